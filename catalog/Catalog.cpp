@@ -1,0 +1,75 @@
+#include "catalog/Catalog.h"
+
+#include "files/Cp1251.h"
+#include "files/Errors.h"
+
+#include <utility>
+
+namespace {
+
+bool inUse(int32_t row, int32_t count)
+{
+    return row >= 0 && row < count;
+}
+
+} // namespace
+
+GrpItem *Catalog::selectedGroup()
+{
+    return inUse(SelGrp, GrpCount) ? &GrpTable[SelGrp] : nullptr;
+}
+
+void Catalog::AddToGroup()
+{
+    GrpItem *group = selectedGroup();
+    if (!group || !inUse(SelApp, PoolCount))
+        return;
+    if (group->AppCount == MaxGroupApps)
+        throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
+    group->Apps[group->AppCount] = AppPool[SelApp];
+    ++group->AppCount;
+}
+
+void Catalog::RemoveFromGroup()
+{
+    GrpItem *group = selectedGroup();
+    if (!group || !inUse(SelGrpApp, group->AppCount))
+        return;
+    for (int32_t i = SelGrpApp; i < group->AppCount - 1; ++i)
+        group->Apps[i] = group->Apps[i + 1];
+    --group->AppCount;
+}
+
+bool Catalog::MoveEntryUp()
+{
+    GrpItem *group = selectedGroup();
+    if (!group || !inUse(SelGrpApp, group->AppCount) || SelGrpApp == 0)
+        return false;
+    std::swap(group->Apps[SelGrpApp], group->Apps[SelGrpApp - 1]);
+    --SelGrpApp;
+    return true;
+}
+
+bool Catalog::MoveEntryDown()
+{
+    GrpItem *group = selectedGroup();
+    if (!group || !inUse(SelGrpApp, group->AppCount - 1))
+        return false;
+    std::swap(group->Apps[SelGrpApp], group->Apps[SelGrpApp + 1]);
+    ++SelGrpApp;
+    return true;
+}
+
+void Catalog::DeleteFromPool()
+{
+    if (!inUse(SelApp, PoolCount))
+        return;
+    for (int32_t i = SelApp; i < PoolCount - 1; ++i)
+        AppPool[i] = AppPool[i + 1];
+    --PoolCount;
+}
+
+void Catalog::ClearPool()
+{
+    PoolCount = 0;
+}

@@ -1,0 +1,23 @@
+#include "files/Errors.h"
+
+#include "files/Cp1251.h"
+
+#include <QFile>
+
+namespace {
+
+// File names come in the file system's own encoding; messages are Windows-1251.
+std::string shownName(const std::string &fileName)
+{
+    return toCp1251(QFile::decodeName(QByteArray::fromStdString(fileName)).toStdU16String());
+}
+
+} // namespace
+
+EFOpenError::EFOpenError(const std::string &fileName)
+    : Error("Cannot open file " + shownName(fileName))
+{}
+
+EFCreateError::EFCreateError(const std::string &fileName)
+    : Error("Cannot create file " + shownName(fileName))
+{}

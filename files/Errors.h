@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+
+// Every failure of the program is one of these. The message is Windows-1251 text, shown
+// to the user as it stands (the window adds a final "." where one is missing).
+class Error : public std::exception
+{
+public:
+    explicit Error(std::string message) : m_message(std::move(message)) {}
+    const char *what() const noexcept override { return m_message.c_str(); }
+    const std::string &message() const { return m_message; }
+
+private:
+    std::string m_message;
+};
+
+// The file names in these messages are shown as the user would read them.
+class EFOpenError : public Error
+{
+public:
+    explicit EFOpenError(const std::string &fileName);
+};
+
+class EFCreateError : public Error
+{
+public:
+    explicit EFCreateError(const std::string &fileName);
+};
+
+class EWriteError : public Error
+{
+public:
+    EWriteError() : Error("Stream write error") {}
+};
+
+class EStringListError : public Error
+{
+public:
+    explicit EStringListError(int32_t index)
+        : Error("List index out of bounds (" + std::to_string(index) + ")")
+    {}
+};
+
+class ERangeError : public Error
+{
+public:
+    ERangeError() : Error("Range check error") {}
+};
+
+// A table is full: a file or an import held more than it can take, or a group more
+// entries. What fitted stays.
+class CapacityError : public Error
+{
+public:
+    using Error::Error;
+};

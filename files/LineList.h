@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalog/Catalog.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A whole file as a list of lines: every file of the program is read and written this way.
+class LineList
+{
+public:
+    void Clear() { m_lines.clear(); }
+    void Add(Text line) { m_lines.push_back(std::move(line)); }
+    int32_t Count() const { return static_cast<int32_t>(m_lines.size()); }
+    // Throws EStringListError when there is no line i.
+    const Text &Get(int32_t i) const;
+
+    // Replaces the lines by those of a regular file. CR, LF and CR LF each end a line, a
+    // NUL ends the text. Throws EFOpenError for anything that is not a readable regular file.
+    void LoadFromFile(const std::string &fileName);
+    // Writes every line followed by CR LF. The file is replaced only once the whole text
+    // is on disk, so a failed save leaves the earlier file as it was.
+    // Throws EFCreateError or EWriteError.
+    void SaveToFile(const std::string &fileName) const;
+
+    // Replaces the lines by those of the bytes, split as LoadFromFile splits a file.
+    void SetText(std::string_view bytes);
+
+private:
+    std::vector<Text> m_lines;
+};
+
+// The field of s that begins at 1-based position from and is at most count long; empty
+// when from or count fall outside s.
+Text SubText(const Text &s, int32_t from, int32_t count);
+// The character at 1-based position i. Throws ERangeError outside s.
+char CharAt(const Text &s, int32_t i);

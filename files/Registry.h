@@ -1,0 +1,16 @@
+#pragma once
+
+#include "catalog/Catalog.h"
+#include "files/LineList.h"
+
+#include <string>
+
+// Appends every application section of a device registry file to the pool, in file order.
+// A section starts at a line beginning with "[" (but "[AutoRun]") whose characters 2 to 37
+// are the Id; its Name is characters 8 on of the first later line beginning with "N".
+//
+// Gives false, and does nothing, when fileName names no existing file or a directory.
+// A malformed file throws ERangeError (an empty line inside a section) or EStringListError
+// (a section without a name line); a full pool throws CapacityError. Entries read before
+// the failure stay in the pool.
+bool ImportRegistry(Catalog &catalog, LineList &workList, const std::string &fileName);

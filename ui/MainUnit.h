@@ -1,0 +1,74 @@
+#pragma once
+
+#include "catalog/Catalog.h"
+#include "files/LineList.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The one window: the pool on the left, the groups and the chosen group's entries on the
+// right, the commands between them. It keeps nothing of its own: everything lasting is in
+// the catalog it is handed.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Builds the window and loads both catalogs of the working directory (FormCreate);
+    // a failure to load is shown in the error box before the window appears.
+    TMainForm(Catalog &catalog, LineList &workList, QWidget *parent = nullptr);
+
+    QListWidget *AppList;
+    QListWidget *CatList;
+    QListWidget *Apps;
+    QLabel *InfoLabel1;
+    QLabel *Tag;
+    QLabel *Name;
+    QPushButton *Add;
+    QPushButton *Remove;
+    QLineEdit *UberSection;
+    QLabel *InfoLabel3;
+    QPushButton *MakeButton;
+    QPushButton *Up;
+    QPushButton *Down;
+    QPushButton *CardButton;
+    QPushButton *SaveList;
+    QPushButton *LoadList;
+    QComboBox *LootBox;
+    QPushButton *Delete2Btn;
+    QPushButton *Custom;
+    QPushButton *ClearButton;
+
+    // Refill a list from its table and highlight the remembered row, if it is in use.
+    void ShowGroups();
+    void ShowPool();
+    void ShowGrpApps(int32_t g);
+
+private:
+    void createControls();
+    void connectHandlers();
+    void showChoice(const AppItem &app);
+    void showChoice(const GrpItem &group);
+
+    void FormCreate();
+    void CatListClick();
+    void AppListClick();
+    void AddClick();
+    void MakeButtonClick();
+    void RemoveClick();
+    void AppsClick();
+    void UpClick();
+    void DownClick();
+    void SaveListClick();
+    void CardButtonClick();
+    void Delete2BtnClick();
+    void ClearButtonClick();
+
+    Catalog &m_catalog;
+    LineList &m_workList;
+};

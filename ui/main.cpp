@@ -1,0 +1,23 @@
+#include "ui/MainUnit.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Only the name, never a display name: Qt would append that to the window's caption.
+    QApplication::setApplicationName(ProgramTitle);
+
+    // The catalog is made before the window and lives until the program ends.
+    const auto catalog = std::make_unique<Catalog>();
+    LineList workList;
+    runGuarded([&] {
+        TMainForm MainForm(*catalog, workList);
+        MainForm.show();
+        QApplication::exec();
+    });
+    return 0;
+}
