@@ -18,6 +18,8 @@ struct SeenBox
     QString text;
     QString caption;
     QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons; // the standard buttons it offered
+    qsizetype buttonCount;                // all its buttons, standard or not
 };
 
 // Closes every message box as soon as it is shown, the way a user would (by default with
@@ -32,7 +34,8 @@ public:
             if (!box || !box->isVisible() || box == m_closing)
                 return;
             m_closing = box;
-            boxes.append({box->text(), box->windowTitle(), box->icon()});
+            boxes.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
+                          box->buttons().size()});
             if (key == Qt::LeftButton)
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             else

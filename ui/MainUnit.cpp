@@ -144,7 +144,7 @@ void TMainForm::createControls()
     LootBox->setInsertPolicy(QComboBox::NoInsert);
     LootBox->addItems({QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                        QStringLiteral("SysRegistry")});
-    LootBox->view()->setItemDelegate(new RowDelegate(LootBox->view()));
+    LootBox->setItemDelegate(new RowDelegate(LootBox));
 
     Delete2Btn = makeButton(this, QStringLiteral("< Удалить"), {160, 64, 105, 25});
     Custom = makeButton(this, QStringLiteral("< Ввести"), {160, 96, 105, 25});

@@ -7,7 +7,10 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The command line is ignored, Qt's own options too: "-qwindowtitle", "-qwindowgeometry",
+    // "-reverse" or "-platform" would change the window or stop the program before it starts.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
     // Only the name, never a display name: Qt would append that to the window's caption.
     QApplication::setApplicationName(ProgramTitle);
 

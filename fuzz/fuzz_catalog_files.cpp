@@ -1,0 +1,47 @@
+// Reading a group or pool file of any bytes: the counts stay within the tables, and a pool
+// saved and read back gives the same rows for every 36-character identifier.
+#include "FuzzSupport.h"
+#include "files/CatalogFiles.h"
+#include "files/Errors.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    enterScratchDirectory();
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    writeFile(GroupsFileName, bytes);
+    writeFile(AppsFileName, bytes);
+
+    auto catalog = std::make_unique<Catalog>();
+    LineList workList;
+    try {
+        LoadGroups(*catalog, workList);
+    } catch (const CapacityError &) {
+        FUZZ_CHECK(catalog->GrpCount == MaxGroups);
+    }
+    try {
+        LoadApps(*catalog, workList);
+    } catch (const CapacityError &) {
+        FUZZ_CHECK(catalog->PoolCount == MaxPoolApps);
+    }
+    FUZZ_CHECK(catalog->GrpCount >= 0 && catalog->GrpCount <= MaxGroups);
+    FUZZ_CHECK(catalog->PoolCount >= 0 && catalog->PoolCount <= MaxPoolApps);
+    for (int32_t g = 0; g < catalog->GrpCount; ++g) {
+        FUZZ_CHECK(catalog->GrpTable[g].AppCount == 0);
+        FUZZ_CHECK(catalog->GrpTable[g].Id.size() <= 36);
+    }
+
+    SaveApps(*catalog, workList, catalog->PoolCount);
+    auto reread = std::make_unique<Catalog>();
+    LoadApps(*reread, workList);
+    FUZZ_CHECK(reread->PoolCount == catalog->PoolCount);
+    for (int32_t i = 0; i < catalog->PoolCount; ++i) {
+        const AppItem &saved = catalog->AppPool[i];
+        if (saved.Id.size() != 36)
+            continue;
+        FUZZ_CHECK(reread->AppPool[i].Id == saved.Id);
+        FUZZ_CHECK(reread->AppPool[i].Name == saved.Name);
+    }
+    return 0;
+}

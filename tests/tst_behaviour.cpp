@@ -1,0 +1,1035 @@
+// What every list and button of the main window does, driven the way a user drives it:
+// mouse clicks on rows and buttons, arrow keys, Enter and Space. What is checked is what
+// the user sees (rows, highlighted rows, the two labels, message boxes) and the bytes of
+// the files the window writes.
+
+#include "WindowSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The sample catalog: three groups and five applications, with Windows-1251 names.
+const QByteArray SampleGroups = "6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;\xCE\xF4\xE8\xF1\r\n"
+                                "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\xC8\xE3\xF0\xFB\r\n"
+                                "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\xD1\xE2\xFF\xE7\xFC\r\n";
+const QByteArray SampleApps =
+    "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0\r\n"
+    "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\xC7\xE0\xEC\xE5\xF2\xEA\xE8\r\n"
+    "3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f;\xCF\xEE\xF7\xF2\xE0\r\n"
+    "4d5e6f7a-8b9c-4d0e-9f1a-3b4c5d6e7f8a;\xD8\xE0\xF5\xEC\xE0\xF2\xFB\r\n"
+    "5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b;\xCA\xE0\xF0\xF2\xFB\r\n";
+
+const QString GroupIds[] = {QStringLiteral("6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a"),
+                            QStringLiteral("9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"),
+                            QStringLiteral("0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b")};
+const QString GroupNames[] = {QStringLiteral("Офис"), QStringLiteral("Игры"),
+                              QStringLiteral("Связь")};
+const QString AppIds[] = {QStringLiteral("1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f"),
+                          QStringLiteral("2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"),
+                          QStringLiteral("3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f"),
+                          QStringLiteral("4d5e6f7a-8b9c-4d0e-9f1a-3b4c5d6e7f8a"),
+                          QStringLiteral("5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b")};
+const QString AppNames[] = {QStringLiteral("Калькулятор"), QStringLiteral("Заметки"),
+                            QStringLiteral("Почта"), QStringLiteral("Шахматы"),
+                            QStringLiteral("Карты")};
+
+// A registry as the device writes it: two sections, noise around them.
+const QByteArray CardRegistry = "[AutoRun]\r\n"
+                                "X = 1\r\n"
+                                "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\n"
+                                "Y = 2\r\n"
+                                "Name = \xCF\xEE\xE3\xEE\xE4\xE0\r\n"
+                                "\r\n"
+                                "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n"
+                                "Name = \xD0\xE0\xE4\xE8\xEE\r\n";
+const QString Weather = QStringLiteral("Погода");
+const QString Radio = QStringLiteral("Радио");
+
+const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
+
+QStringList pool()
+{
+    return {AppNames[0], AppNames[1], AppNames[2], AppNames[3], AppNames[4]};
+}
+
+QStringList shown(const TMainForm &form)
+{
+    return {form.Tag->text(), form.Name->text()};
+}
+
+QStringList rowsOf(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i)->text());
+    return rows;
+}
+
+// The rows the list shows highlighted.
+QList<int> highlighted(const QListWidget *list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            rows.append(i);
+    return rows;
+}
+
+void clickRow(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualItemRect(list->item(row)).center());
+}
+
+void press(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Keys go to the window, which hands them to whatever control has the focus.
+void key(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(form.windowHandle(), k, modifiers);
+}
+
+// Types text, Cyrillic included, into the control that has the focus.
+void type(TMainForm &form, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, form.windowHandle(), Qt::Key(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+}
+
+// Clicks into a one-line field and replaces its text by typing.
+void retype(TMainForm &form, QLineEdit *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    key(form, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        key(form, Qt::Key_Backspace);
+    else
+        type(form, text);
+}
+
+// A file whose name is given as the bytes that stand on disk.
+bool writeRawName(const char *name, const QByteArray &content)
+{
+    std::ofstream file(name, std::ios::binary);
+    file.write(content.constData(), content.size());
+    return bool(file);
+}
+
+// Pixels of a widget that differ from its top-left pixel, the background.
+int inkOf(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != background;
+    return ink;
+}
+
+// One run of the program: a fresh working directory with the catalog files, and the
+// window, shown and active.
+class Session
+{
+public:
+    explicit Session(const QByteArray &apps = SampleApps, const QByteArray &groups = SampleGroups)
+    {
+        ready = dir.isValid() && writeBytes(dir.file(QStringLiteral("KGroups.txt")), groups) &&
+                writeBytes(dir.file(QStringLiteral("KApps.txt")), apps);
+        form = std::make_unique<TMainForm>(*catalog, workList);
+        form->show();
+        ready = ready && QTest::qWaitForWindowActive(form.get());
+    }
+
+    // Chooses a group and adds the given pool rows to it, one click each.
+    void fillGroup(int group, const QList<int> &apps)
+    {
+        clickRow(form->CatList, group);
+        for (int app : apps) {
+            clickRow(form->AppList, app);
+            press(form->Add);
+        }
+    }
+
+    WorkingDirectory dir;
+    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
+    LineList workList;
+    std::unique_ptr<TMainForm> form;
+    bool ready = false;
+};
+
+enum ListKind { PoolList, GroupList, EntryList };
+
+QListWidget *listOf(TMainForm &form, int kind)
+{
+    switch (kind) {
+    case PoolList:
+        return form.AppList;
+    case GroupList:
+        return form.CatList;
+    default:
+        return form.Apps;
+    }
+}
+
+} // namespace
+
+class BehaviourTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startShowsBothCatalogsWithTheFirstRowsHighlighted();
+    void choosingARowWithTheMouseShowsIt_data();
+    void choosingARowWithTheMouseShowsIt();
+    void clickOnTheHighlightedRowShowsIt();
+    void arrowKeysChooseRows_data();
+    void arrowKeysChooseRows();
+    void arrowKeysChooseEntries();
+    void deselectingARowIsNoChoice();
+    void keysPressOnlyTheFocusedButton_data();
+    void keysPressOnlyTheFocusedButton();
+    void addAtStartAddsTheFirstAppToTheFirstGroup();
+    void addAppendsTheChosenAppEachTime();
+    void upAndDownMoveTheChosenEntry_data();
+    void upAndDownMoveTheChosenEntry();
+    void removeTakesOutEntryAfterEntry();
+    void removingTheOnlyEntryEmptiesTheGroup();
+    void anotherGroupKeepsTheEntryPosition();
+    void deleteRemovesPoolRowsButNotGroupEntries();
+    void clearEmptiesThePoolListOnly();
+    void importOfNoFileDoesNothing_data();
+    void importOfNoFileDoesNothing();
+    void importAppendsToThePoolList_data();
+    void importAppendsToThePoolList();
+    void typedRegistryNameIsAFileSystemName();
+    void failedImportStillShowsThePool_data();
+    void failedImportStillShowsThePool();
+    void buildWritesTheMenuTreeThenReminds_data();
+    void buildWritesTheMenuTreeThenReminds();
+    void failedBuildShowsNoReminder();
+    void labelsShowTextsAsTheyAre_data();
+    void labelsShowTextsAsTheyAre();
+    void aLoneAmpersandIsDrawn();
+};
+
+void BehaviourTest::startShowsBothCatalogsWithTheFirstRowsHighlighted()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+
+    QCOMPARE(rowsOf(w.AppList), pool());
+    QCOMPARE(rowsOf(w.CatList), (QStringList{GroupNames[0], GroupNames[1], GroupNames[2]}));
+    QCOMPARE(rowsOf(w.Apps), QStringList());
+    QCOMPARE(highlighted(w.AppList), QList<int>{0});
+    QCOMPARE(highlighted(w.CatList), QList<int>{0});
+    // The highlight of a fill is no choice: the labels have not run.
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
+    QCOMPARE(QApplication::focusWidget(), w.AppList);
+}
+
+void BehaviourTest::choosingARowWithTheMouseShowsIt_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("first app") << int(PoolList) << 0 << AppIds[0] << AppNames[0];
+    QTest::newRow("third app") << int(PoolList) << 2 << AppIds[2] << AppNames[2];
+    QTest::newRow("last app") << int(PoolList) << 4 << AppIds[4] << AppNames[4];
+    QTest::newRow("first group") << int(GroupList) << 0 << GroupIds[0] << GroupNames[0];
+    QTest::newRow("second group") << int(GroupList) << 1 << GroupIds[1] << GroupNames[1];
+    QTest::newRow("last group") << int(GroupList) << 2 << GroupIds[2] << GroupNames[2];
+}
+
+void BehaviourTest::choosingARowWithTheMouseShowsIt()
+{
+    QFETCH(int, list);
+    QFETCH(int, row);
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    // Group 1 holds two entries, so that choosing it lists them.
+    s.fillGroup(1, {3, 0});
+    clickRow(w.CatList, 0);
+    QCOMPARE(rowsOf(w.Apps), QStringList());
+
+    clickRow(listOf(w, list), row);
+
+    QCOMPARE(shown(w), (QStringList{tag, name}));
+    QCOMPARE(highlighted(listOf(w, list)), QList<int>{row});
+    if (list == GroupList) {
+        const QStringList entries =
+            row == 1 ? QStringList{AppNames[3], AppNames[0]} : QStringList();
+        QCOMPARE(rowsOf(w.Apps), entries);
+    }
+}
+
+void BehaviourTest::clickOnTheHighlightedRowShowsIt()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+
+    // Row 0 of both lists is highlighted from the start; a click on it is still a choice.
+    clickRow(w.AppList, 0);
+    QCOMPARE(shown(w), (QStringList{AppIds[0], AppNames[0]}));
+    QCOMPARE(highlighted(w.AppList), QList<int>{0});
+
+    press(w.Add);
+    clickRow(w.CatList, 0);
+    QCOMPARE(shown(w), (QStringList{GroupIds[0], GroupNames[0]}));
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
+
+    // The entry row highlighted by the refill is chosen by a click on it as well.
+    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+    clickRow(w.Apps, 0);
+    QCOMPARE(shown(w), (QStringList{AppIds[0], AppNames[0]}));
+
+    // After a deletion the row that followed is highlighted; clicking it shows it.
+    clickRow(w.AppList, 2);
+    press(w.Delete2Btn);
+    QCOMPARE(highlighted(w.AppList), QList<int>{2});
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    clickRow(w.AppList, 2);
+    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+}
+
+void BehaviourTest::arrowKeysChooseRows_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+
+    // The focus starts in the pool list; Tab takes it on to the group list.
+    QTest::newRow("pool: down") << int(PoolList) << QList<int>{Qt::Key_Down} << 1 << AppIds[1]
+                                << AppNames[1];
+    QTest::newRow("pool: down, down")
+        << int(PoolList) << QList<int>{Qt::Key_Down, Qt::Key_Down} << 2 << AppIds[2] << AppNames[2];
+    QTest::newRow("pool: end") << int(PoolList) << QList<int>{Qt::Key_End} << 4 << AppIds[4]
+                               << AppNames[4];
+    QTest::newRow("pool: end, up")
+        << int(PoolList) << QList<int>{Qt::Key_End, Qt::Key_Up} << 3 << AppIds[3] << AppNames[3];
+    QTest::newRow("pool: down, home back to the first")
+        << int(PoolList) << QList<int>{Qt::Key_Down, Qt::Key_Home} << 0 << AppIds[0] << AppNames[0];
+    QTest::newRow("groups: down") << int(GroupList) << QList<int>{Qt::Key_Tab, Qt::Key_Down} << 1
+                                  << GroupIds[1] << GroupNames[1];
+    QTest::newRow("groups: end") << int(GroupList) << QList<int>{Qt::Key_Tab, Qt::Key_End} << 2
+                                 << GroupIds[2] << GroupNames[2];
+    QTest::newRow("groups: down, up")
+        << int(GroupList) << QList<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Up} << 0 << GroupIds[0]
+        << GroupNames[0];
+}
+
+void BehaviourTest::arrowKeysChooseRows()
+{
+    QFETCH(int, list);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, row);
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+
+    for (int k : keys)
+        key(w, Qt::Key(k));
+
+    QCOMPARE(QApplication::focusWidget(), listOf(w, list));
+    QCOMPARE(highlighted(listOf(w, list)), QList<int>{row});
+    QCOMPARE(shown(w), (QStringList{tag, name}));
+
+    // What the keys chose is what Add acts on: the app, or the group it goes to.
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), QStringList{list == PoolList ? name : AppNames[0]});
+    if (list == GroupList) {
+        clickRow(w.CatList, (row + 1) % 3);
+        clickRow(w.CatList, row);
+        QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
+    }
+}
+
+void BehaviourTest::arrowKeysChooseEntries()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(1, {3, 4, 1});
+    clickRow(w.CatList, 1);
+    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+
+    key(w, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Apps);
+    key(w, Qt::Key_Down);
+    QCOMPARE(highlighted(w.Apps), QList<int>{1});
+    QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
+    key(w, Qt::Key_Down);
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    key(w, Qt::Key_Up);
+    QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
+
+    // The entry chosen with the keys is the one Remove takes out.
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[3], AppNames[1]}));
+}
+
+void BehaviourTest::deselectingARowIsNoChoice()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(2, {1});
+    clickRow(w.AppList, 2);
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+
+    // Ctrl+click takes the highlight away: the list then has no chosen row.
+    clickRow(w.AppList, 2, Qt::ControlModifier);
+    QCOMPARE(highlighted(w.AppList), QList<int>());
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2]}));
+
+    clickRow(w.CatList, 2, Qt::ControlModifier);
+    QCOMPARE(highlighted(w.CatList), QList<int>());
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2]}));
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2], AppNames[2]}));
+}
+
+void BehaviourTest::keysPressOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("entries");
+
+    // From the pool list, Tab reaches the groups, the entries, then Add.
+    QTest::newRow("space on Add") << 3 << int(Qt::Key_Space) << QStringList{AppNames[0]};
+    QTest::newRow("enter on Add") << 3 << int(Qt::Key_Return) << QStringList{AppNames[0]};
+    QTest::newRow("keypad enter on Add") << 3 << int(Qt::Key_Enter) << QStringList{AppNames[0]};
+    QTest::newRow("esc on Add") << 3 << int(Qt::Key_Escape) << QStringList();
+    QTest::newRow("enter in the pool list") << 0 << int(Qt::Key_Return) << QStringList();
+    QTest::newRow("esc in the pool list") << 0 << int(Qt::Key_Escape) << QStringList();
+    QTest::newRow("enter in the group list") << 1 << int(Qt::Key_Return) << QStringList();
+    QTest::newRow("enter in the entries list") << 2 << int(Qt::Key_Return) << QStringList();
+}
+
+void BehaviourTest::keysPressOnlyTheFocusedButton()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(QStringList, entries);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    clickRow(w.CatList, 0);
+    clickRow(w.AppList, 0);
+
+    for (int i = 0; i < tabs; ++i)
+        ::key(w, Qt::Key_Tab);
+    QWidget *const tabOrder[] = {w.AppList, w.CatList, w.Apps, w.Add};
+    QCOMPARE(QApplication::focusWidget(), tabOrder[tabs]);
+    ::key(w, Qt::Key(key));
+
+    // No button is the default one: a key in a list presses nothing, Build included.
+    QCOMPARE(rowsOf(w.Apps), entries);
+    QCOMPARE(closer.boxes.size(), 0);
+    QVERIFY(w.isVisible());
+    QVERIFY(!QFile::exists(s.dir.file(QStringLiteral("UserMenuTree.txt"))));
+}
+
+void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+
+    press(w.Add);
+
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
+    QCOMPARE(highlighted(w.CatList), QList<int>{0});
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
+    clickRow(w.CatList, 1);
+    QCOMPARE(rowsOf(w.Apps), QStringList());
+    clickRow(w.CatList, 0);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
+}
+
+void BehaviourTest::addAppendsTheChosenAppEachTime()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(1, {4});
+    QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
+
+    clickRow(w.AppList, 2);
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[4], AppNames[2]}));
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[4], AppNames[2], AppNames[2]}));
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+
+    // The lists keep their highlights: the chosen app, the chosen group, and the entry the
+    // next Remove would take out.
+    QCOMPARE(highlighted(w.AppList), QList<int>{2});
+    QCOMPARE(highlighted(w.CatList), QList<int>{1});
+    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+    QCOMPARE(rowsOf(w.AppList), pool());
+}
+
+void BehaviourTest::upAndDownMoveTheChosenEntry_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("presses");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("highlight");
+    QTest::addColumn<QStringList>("afterRemove");
+
+    const QString a = AppNames[0], b = AppNames[1], c = AppNames[2];
+    QTest::newRow("third, up twice to the top")
+        << 2 << QStringLiteral("UU") << QStringList{c, a, b} << 0 << QStringList{a, b};
+    QTest::newRow("third, up three times stops at the top")
+        << 2 << QStringLiteral("UUU") << QStringList{c, a, b} << 0 << QStringList{a, b};
+    QTest::newRow("first, up changes nothing")
+        << 0 << QStringLiteral("U") << QStringList{a, b, c} << 0 << QStringList{b, c};
+    QTest::newRow("last, down changes nothing")
+        << 2 << QStringLiteral("D") << QStringList{a, b, c} << 2 << QStringList{a, b};
+    QTest::newRow("first, down twice to the bottom")
+        << 0 << QStringLiteral("DD") << QStringList{b, c, a} << 2 << QStringList{b, c};
+    QTest::newRow("second, down then up")
+        << 1 << QStringLiteral("DU") << QStringList{a, b, c} << 1 << QStringList{a, c};
+    QTest::newRow("second, up then down twice")
+        << 1 << QStringLiteral("UDD") << QStringList{a, c, b} << 2 << QStringList{a, c};
+}
+
+void BehaviourTest::upAndDownMoveTheChosenEntry()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, presses);
+    QFETCH(QStringList, entries);
+    QFETCH(int, highlight);
+    QFETCH(QStringList, afterRemove);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(0, {0, 1, 2});
+    clickRow(w.Apps, chosen);
+    const QStringList chosenEntry = {AppIds[chosen], AppNames[chosen]};
+    QCOMPARE(shown(w), chosenEntry);
+
+    for (const QChar p : presses)
+        press(p == u'U' ? w.Up : w.Down);
+
+    QCOMPARE(rowsOf(w.Apps), entries);
+    // The moved entry stays highlighted, and the labels still show it.
+    QCOMPARE(highlighted(w.Apps), QList<int>{highlight});
+    QCOMPARE(w.Apps->item(highlight)->text(), AppNames[chosen]);
+    QCOMPARE(shown(w), chosenEntry);
+
+    // The highlighted entry is the one the next button acts on.
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), afterRemove);
+}
+
+void BehaviourTest::removeTakesOutEntryAfterEntry()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(0, {0, 1, 2});
+    clickRow(w.Apps, 1);
+
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[0], AppNames[2]}));
+    // The row a second press takes out is highlighted; the labels show the removed entry.
+    QCOMPARE(highlighted(w.Apps), QList<int>{1});
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
+    QCOMPARE(highlighted(w.Apps), QList<int>());
+
+    // Past the last entry nothing is chosen, and Remove, Up and Down do nothing.
+    press(w.Remove);
+    press(w.Up);
+    press(w.Down);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
+    QCOMPARE(highlighted(w.Apps), QList<int>());
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+}
+
+void BehaviourTest::removingTheOnlyEntryEmptiesTheGroup()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    s.fillGroup(1, {3});
+    clickRow(w.Apps, 0);
+
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), QStringList());
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), QStringList());
+
+    // The group is empty for good: a later Add starts it again from its first row.
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[3]});
+    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::anotherGroupKeepsTheEntryPosition()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(0, {0, 1, 2});
+    s.fillGroup(1, {3});
+    s.fillGroup(2, {4, 0, 1});
+
+    clickRow(w.CatList, 0);
+    clickRow(w.Apps, 2);
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+
+    // A group with fewer entries: its list shows, the labels switch to the group, and no
+    // entry is highlighted since none is at the remembered position.
+    clickRow(w.CatList, 1);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[3]});
+    QCOMPARE(shown(w), (QStringList{GroupIds[1], GroupNames[1]}));
+    QCOMPARE(highlighted(w.Apps), QList<int>());
+    press(w.Up);
+    press(w.Remove);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[3]});
+
+    // A group with three entries: the third is highlighted, and Up moves it.
+    clickRow(w.CatList, 2);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[4], AppNames[0], AppNames[1]}));
+    QCOMPARE(shown(w), (QStringList{GroupIds[2], GroupNames[2]}));
+    QCOMPARE(highlighted(w.Apps), QList<int>{2});
+    press(w.Up);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[4], AppNames[1], AppNames[0]}));
+    QCOMPARE(highlighted(w.Apps), QList<int>{1});
+    QCOMPARE(shown(w), (QStringList{GroupIds[2], GroupNames[2]}));
+
+    // Back in the first group the same position is highlighted, its entries untouched.
+    clickRow(w.CatList, 0);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[0], AppNames[1], AppNames[2]}));
+    QCOMPARE(highlighted(w.Apps), QList<int>{1});
+}
+
+void BehaviourTest::deleteRemovesPoolRowsButNotGroupEntries()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    s.fillGroup(0, {3, 4});
+    clickRow(w.AppList, 3);
+
+    press(w.Delete2Btn);
+    QCOMPARE(rowsOf(w.AppList), (QStringList{AppNames[0], AppNames[1], AppNames[2], AppNames[4]}));
+    QCOMPARE(highlighted(w.AppList), QList<int>{3});
+    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[3], AppNames[4]}));
+
+    // A second press deletes the app that followed; then no row is left at that position.
+    press(w.Delete2Btn);
+    QCOMPARE(rowsOf(w.AppList), (QStringList{AppNames[0], AppNames[1], AppNames[2]}));
+    QCOMPARE(highlighted(w.AppList), QList<int>());
+    press(w.Delete2Btn);
+    QCOMPARE(rowsOf(w.AppList), (QStringList{AppNames[0], AppNames[1], AppNames[2]}));
+
+    // The group still holds both deleted apps, with their identifiers.
+    clickRow(w.CatList, 1);
+    clickRow(w.CatList, 0);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[3], AppNames[4]}));
+    clickRow(w.Apps, 1);
+    QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
+
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))),
+             QByteArray("1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;"
+                        "\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0\r\n"
+                        "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\xC7\xE0\xEC\xE5\xF2\xEA\xE8\r\n"
+                        "3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f;\xCF\xEE\xF7\xF2\xE0\r\n"));
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::clearEmptiesThePoolListOnly()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), CardRegistry));
+    s.fillGroup(2, {0, 4});
+    clickRow(w.AppList, 1);
+
+    press(w.ClearButton);
+    QCOMPARE(rowsOf(w.AppList), QStringList());
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[0], AppNames[4]}));
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+
+    // With the pool empty there is nothing to add, and the save writes an empty pool.
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[0], AppNames[4]}));
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), QByteArray());
+
+    // An import fills the pool again from its first row; the remembered row 1 is highlighted.
+    press(w.CardButton);
+    QCOMPARE(rowsOf(w.AppList), (QStringList{Weather, Radio}));
+    QCOMPARE(highlighted(w.AppList), QList<int>{1});
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::importOfNoFileDoesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("directory");
+
+    QTest::newRow("the default name, no such file") << QString() << false;
+    QTest::newRow("a typed name, no such file") << QStringLiteral("Nothing") << false;
+    QTest::newRow("a directory of that name") << QStringLiteral("Folder") << true;
+    QTest::newRow("an empty name") << QStringLiteral("") << false;
+}
+
+void BehaviourTest::importOfNoFileDoesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, directory);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    if (directory)
+        QVERIFY(QDir(s.dir.path()).mkdir(typed));
+    clickRow(w.AppList, 2);
+    if (!typed.isNull())
+        retype(w, w.LootBox->lineEdit(), typed);
+    QCOMPARE(w.LootBox->currentText(), typed.isNull() ? QStringLiteral("CardRegistry") : typed);
+
+    press(w.CardButton);
+
+    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(rowsOf(w.AppList), pool());
+    QCOMPARE(highlighted(w.AppList), QList<int>{2});
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
+}
+
+void BehaviourTest::importAppendsToThePoolList_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("typed");
+
+    // The name comes as it stands, picked from the drop-down with the keys, or typed.
+    QTest::newRow("CardRegistry, as it stands") << QStringLiteral("CardRegistry") << 0 << QString();
+    QTest::newRow("InstalledDB, picked") << QStringLiteral("InstalledDB") << 1 << QString();
+    QTest::newRow("SysRegistry, picked") << QStringLiteral("SysRegistry") << 2 << QString();
+    QTest::newRow("a typed name") << QStringLiteral("backup.reg") << 0
+                                  << QStringLiteral("backup.reg");
+}
+
+void BehaviourTest::importAppendsToThePoolList()
+{
+    QFETCH(QString, file);
+    QFETCH(int, downs);
+    QFETCH(QString, typed);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(writeBytes(s.dir.file(file), CardRegistry));
+    clickRow(w.AppList, 3);
+    QTest::mouseClick(w.LootBox->lineEdit(), Qt::LeftButton);
+    for (int i = 0; i < downs; ++i)
+        key(w, Qt::Key_Down);
+    if (!typed.isNull())
+        retype(w, w.LootBox->lineEdit(), typed);
+    QCOMPARE(w.LootBox->currentText(), file);
+
+    press(w.CardButton);
+
+    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(rowsOf(w.AppList), (pool() + QStringList{Weather, Radio}));
+    QCOMPARE(highlighted(w.AppList), QList<int>{3});
+    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+
+    clickRow(w.AppList, 6);
+    QCOMPARE(shown(w),
+             (QStringList{QStringLiteral("8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e"), Radio}));
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))),
+             SampleApps + "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d;\xCF\xEE\xE3\xEE\xE4\xE0\r\n"
+                          "8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e;\xD0\xE0\xE4\xE8\xEE\r\n");
+}
+
+void BehaviourTest::typedRegistryNameIsAFileSystemName()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    // "Реестр" as the file system spells it (UTF-8), and a decoy spelt in Windows-1251.
+    const char utf8Name[] = "\xD0\xA0\xD0\xB5\xD0\xB5\xD1\x81\xD1\x82\xD1\x80";
+    const char cp1251Name[] = "\xD0\xE5\xE5\xF1\xF2\xF0";
+    // The decoy's name is no UTF-8, so the temporary directory cannot remove it: we do.
+    const struct Remover
+    {
+        const char *name;
+        ~Remover() { std::remove(name); }
+    } removeDecoy{cp1251Name};
+    QVERIFY(writeRawName(utf8Name, "[9c0d1e2f-3a4b-4c5d-8e6f-7a8b9c0d1e2f]\r\n"
+                                   "Name = \xCC\xF3\xE7\xFB\xEA\xE0\r\n"));
+    QVERIFY(writeRawName(cp1251Name, "[0d1e2f3a-4b5c-4d6e-9f7a-8b9c0d1e2f3a]\r\n"
+                                     "Name = Decoy\r\n"));
+
+    retype(w, w.LootBox->lineEdit(), QStringLiteral("Реестр"));
+    QCOMPARE(w.LootBox->currentText(), QStringLiteral("Реестр"));
+    press(w.CardButton);
+
+    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(rowsOf(w.AppList), pool() + QStringList{QStringLiteral("Музыка")});
+}
+
+void BehaviourTest::failedImportStillShowsThePool_data()
+{
+    QTest::addColumn<QByteArray>("registry");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("an empty line after a header")
+        << QByteArray("[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\n"
+                      "Name = \xCF\xEE\xE3\xEE\xE4\xE0\r\n"
+                      "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n"
+                      "\r\n"
+                      "Name = \xD0\xE0\xE4\xE8\xEE\r\n")
+        << QStringLiteral("Range check error.");
+    QTest::newRow("a header on the last line")
+        << QByteArray("[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\n"
+                      "Name = \xCF\xEE\xE3\xEE\xE4\xE0\r\n"
+                      "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n")
+        << QStringLiteral("List index out of bounds (3)");
+}
+
+void BehaviourTest::failedImportStillShowsThePool()
+{
+    QFETCH(QByteArray, registry);
+    QFETCH(QString, message);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), registry));
+    clickRow(w.AppList, 1);
+
+    press(w.CardButton);
+
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes[0].text, message);
+    QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
+    QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
+    // The section read before the failure is in the pool, and the list shows it.
+    QCOMPARE(rowsOf(w.AppList), pool() + QStringList{Weather});
+    QCOMPARE(highlighted(w.AppList), QList<int>{1});
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))),
+             SampleApps + "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d;\xCF\xEE\xE3\xEE\xE4\xE0\r\n");
+    QCOMPARE(closer.boxes.size(), 1);
+}
+
+void BehaviourTest::buildWritesTheMenuTreeThenReminds_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("topLine");
+
+    QTest::newRow("the initial identifier")
+        << QString() << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n");
+    QTest::newRow("typed in Cyrillic")
+        << QStringLiteral("Меню-1") << QByteArray("[\xCC\xE5\xED\xFE-1]\r\n");
+    QTest::newRow("emptied") << QStringLiteral("") << QByteArray("[]\r\n");
+    QTest::newRow("blanks and signs kept")
+        << QStringLiteral(" a;b] ") << QByteArray("[ a;b] ]\r\n");
+}
+
+void BehaviourTest::buildWritesTheMenuTreeThenReminds()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, topLine);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    s.fillGroup(0, {1, 0});
+    clickRow(w.Apps, 0);
+    press(w.Down);
+    s.fillGroup(2, {4, 4});
+    if (!typed.isNull())
+        retype(w, w.UberSection, typed);
+
+    // What the file holds at the moment the reminder appears.
+    const QString tree = s.dir.file(QStringLiteral("UserMenuTree.txt"));
+    QList<QByteArray> atReminder;
+    struct Spy : QObject
+    {
+        std::function<void()> onBox;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+                onBox();
+            return false;
+        }
+    } spy;
+    spy.onBox = [&] { atReminder.append(readBytes(tree)); };
+    qApp->installEventFilter(&spy);
+    BoxCloser closer;
+
+    press(w.MakeButton);
+    qApp->removeEventFilter(&spy);
+
+    const QByteArray expected = topLine + "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
+                                          "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;"
+                                          "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\r\n"
+                                          "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
+                                          "Items = 1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;"
+                                          "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\r\n"
+                                          "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
+                                          "Items = \r\n"
+                                          "[0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b]\r\n"
+                                          "Items = 5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b;"
+                                          "5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b;\r\n";
+    QCOMPARE(readBytes(tree), expected);
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes[0].text, Reminder);
+    QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
+    QCOMPARE(closer.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(atReminder, QList<QByteArray>{expected});
+    // Building changes nothing the window shows.
+    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[4], AppNames[4]}));
+    QCOMPARE(rowsOf(w.AppList), pool());
+}
+
+void BehaviourTest::failedBuildShowsNoReminder()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(QDir(s.dir.path()).mkdir(QStringLiteral("UserMenuTree.txt")));
+
+    press(w.MakeButton);
+
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot create file UserMenuTree.txt."));
+    QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
+
+    // Once the way is clear the same button builds and reminds.
+    QVERIFY(QDir(s.dir.path()).rmdir(QStringLiteral("UserMenuTree.txt")));
+    press(w.MakeButton);
+    QCOMPARE(closer.boxes.size(), 2);
+    QCOMPARE(closer.boxes[1].text, Reminder);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("UserMenuTree.txt"))),
+             QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
+                        "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
+                        "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;"
+                        "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\r\n"
+                        "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
+                        "Items = \r\n"
+                        "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
+                        "Items = \r\n"
+                        "[0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b]\r\n"
+                        "Items = \r\n"));
+}
+
+void BehaviourTest::labelsShowTextsAsTheyAre_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("ampersand in the name")
+        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d;Tom & Jerry")
+        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d") << QStringLiteral("Tom & Jerry");
+    QTest::newRow("double ampersand")
+        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d;R&&D")
+        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d") << QStringLiteral("R&&D");
+    QTest::newRow("ampersand in the identifier")
+        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b&c9d;&\xC4\xE0")
+        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b&c9d") << QStringLiteral("&Да");
+    QTest::newRow("rich-text look-alike")
+        << QByteArray("<b>x</b>;<i>") << QStringLiteral("<b>x</b>;<i>") << QString();
+    QTest::newRow("empty texts") << QByteArray("") << QString() << QString();
+}
+
+void BehaviourTest::labelsShowTextsAsTheyAre()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+
+    Session s(SampleApps + line + "\r\n");
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+
+    clickRow(w.AppList, 5);
+    QCOMPARE(shown(w), (QStringList{tag, name}));
+    press(w.Add);
+    clickRow(w.Apps, 0);
+    QCOMPARE(shown(w), (QStringList{tag, name}));
+}
+
+void BehaviourTest::aLoneAmpersandIsDrawn()
+{
+    // "&" alone as identifier, an empty name: were "&" an access-key mark, nothing would
+    // be drawn at all.
+    Session s(SampleApps + "&\r\n");
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+
+    clickRow(w.AppList, 5);
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("&"), QString()}));
+    QVERIFY(inkOf(w.Tag) > 0);
+    QCOMPARE(inkOf(w.Name), 0);
+}
+
+QTEST_MAIN(BehaviourTest)
+#include "tst_behaviour.moc"

@@ -1,0 +1,682 @@
+// The main window as the user meets it: every control in its place with its text, the tab
+// order, the access keys, the keys that press buttons, and how names are shown.
+
+#include "WindowSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSharedPointer>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+QByteArray idOf(int n)
+{
+    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
+}
+
+QByteArray record(int n, const QByteArray &name)
+{
+    return idOf(n) + ';' + name + "\r\n";
+}
+
+// One registry section, as the device writes it.
+QByteArray section(int n, const QByteArray &name)
+{
+    return "[" + idOf(n) + "]\r\nVersion = 1.0\r\nName = " + name + "\r\nPath = \\x\r\n";
+}
+
+// The window as the program builds it, on the catalog files of the working directory.
+struct Window
+{
+    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
+    LineList workList;
+    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
+
+    TMainForm *operator->() const { return form.get(); }
+};
+
+QList<std::pair<QString, QWidget *>> controlsOf(const TMainForm &f)
+{
+    return {{QStringLiteral("AppList"), f.AppList},
+            {QStringLiteral("CatList"), f.CatList},
+            {QStringLiteral("Apps"), f.Apps},
+            {QStringLiteral("InfoLabel1"), f.InfoLabel1},
+            {QStringLiteral("Tag"), f.Tag},
+            {QStringLiteral("Name"), f.Name},
+            {QStringLiteral("Add"), f.Add},
+            {QStringLiteral("Remove"), f.Remove},
+            {QStringLiteral("UberSection"), f.UberSection},
+            {QStringLiteral("InfoLabel3"), f.InfoLabel3},
+            {QStringLiteral("MakeButton"), f.MakeButton},
+            {QStringLiteral("Up"), f.Up},
+            {QStringLiteral("Down"), f.Down},
+            {QStringLiteral("CardButton"), f.CardButton},
+            {QStringLiteral("SaveList"), f.SaveList},
+            {QStringLiteral("LoadList"), f.LoadList},
+            {QStringLiteral("LootBox"), f.LootBox},
+            {QStringLiteral("Delete2Btn"), f.Delete2Btn},
+            {QStringLiteral("Custom"), f.Custom},
+            {QStringLiteral("ClearButton"), f.ClearButton}};
+}
+
+QWidget *control(const TMainForm &f, const QString &name)
+{
+    for (const auto &[controlName, widget] : controlsOf(f))
+        if (controlName == name)
+            return widget;
+    return nullptr;
+}
+
+QPushButton *button(const TMainForm &f, const QString &name)
+{
+    return qobject_cast<QPushButton *>(control(f, name));
+}
+
+QString nameOf(const TMainForm &f, const QWidget *widget)
+{
+    for (const auto &[controlName, w] : controlsOf(f))
+        if (w == widget)
+            return controlName;
+    return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("none");
+}
+
+QStringList rowsOf(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+// What a control shows: a caption, a label's or an edit field's text, or a list's rows.
+QString textOf(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *pushButton = qobject_cast<const QPushButton *>(widget))
+        return pushButton->text();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->currentText();
+    if (const auto *list = qobject_cast<const QListWidget *>(widget))
+        return rowsOf(list).join(QLatin1Char('\n'));
+    return QStringLiteral("<unknown kind>");
+}
+
+// Everything a press of a button could change: the lists, the labels and the working
+// directory, file by file.
+QStringList snapshot(const TMainForm &f)
+{
+    QStringList state{QStringLiteral("AppList: ") + rowsOf(f.AppList).join(QLatin1Char('|')),
+                      QStringLiteral("CatList: ") + rowsOf(f.CatList).join(QLatin1Char('|')),
+                      QStringLiteral("Apps: ") + rowsOf(f.Apps).join(QLatin1Char('|')),
+                      QStringLiteral("Tag: ") + f.Tag->text(),
+                      QStringLiteral("Name: ") + f.Name->text()};
+    const QFileInfoList entries = QDir::current().entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        state << entry.fileName() + QStringLiteral(": ") +
+                     (entry.isDir() ? QStringLiteral("<directory>")
+                                    : QString::fromLatin1(readBytes(entry.filePath())));
+    return state;
+}
+
+bool showActive(QWidget *window)
+{
+    window->show();
+    return QTest::qWaitForWindowActive(window);
+}
+
+void clickRow(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+
+// Types text into a widget key by key, Cyrillic letters included.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Both catalogs present and empty: the window starts with empty lists and no message.
+void writeEmptyCatalogs()
+{
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), ""));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), ""));
+}
+
+// Two groups, three applications in the pool (with LF line ends, so that a save shows),
+// and a registry with one application.
+void writeSampleFiles()
+{
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games") + record(2, "Office")));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"),
+                       idOf(11) + ";Chess\n" + idOf(12) + ";Mail\n" + idOf(13) + ";Notes\n"));
+    QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
+}
+
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controls_data();
+    void controls();
+    void window();
+    void controlsDoNotOverlap();
+    void labels();
+    void lootBox();
+    void listRowsAre13PixelsHigh();
+    void tabOrder_data();
+    void tabOrder();
+    void accessKeys_data();
+    void accessKeys();
+    void keysOnFocusedButton_data();
+    void keysOnFocusedButton();
+    void inertButtons_data();
+    void inertButtons();
+    void shownNames_data();
+    void shownNames();
+};
+
+void TestLayout::controls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("pointSize");
+
+    const auto row = [](const char *name, const char *kind, QRect geometry, const QString &text,
+                        bool enabled, int pointSize) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << geometry << text << enabled
+                            << pointSize;
+    };
+    row("InfoLabel1", "QLabel", {8, 8, 22, 20}, QStringLiteral("Ид"), true, 12);
+    row("Tag", "QLabel", {40, 8, 337, 20}, QStringLiteral("???"), true, 12);
+    row("Name", "QLabel", {160, 32, 217, 25}, QStringLiteral("???"), true, 12);
+    row("InfoLabel3", "QLabel", {160, 416, 119, 20}, QStringLiteral("Имя Надсекции"), true, 12);
+    row("AppList", "QListWidget", {8, 32, 145, 409}, QString(), true, 8);
+    row("CatList", "QListWidget", {384, 8, 145, 113}, QString(), true, 8);
+    row("Apps", "QListWidget", {384, 128, 145, 281}, QString(), true, 8);
+    row("Add", "QPushButton", {272, 160, 105, 25}, QStringLiteral("&Добавить --->"), true, 8);
+    row("Remove", "QPushButton", {272, 96, 107, 25}, QStringLiteral("&Удалить ><"), true, 8);
+    row("UberSection", "QLineEdit", {288, 416, 241, 21},
+        QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9"), true, 8);
+    row("MakeButton", "QPushButton", {8, 448, 521, 25}, QStringLiteral("Собрать"), true, 8);
+    row("Up", "QPushButton", {272, 64, 107, 25}, QStringLiteral("В&верх /\\"), true, 8);
+    row("Down", "QPushButton", {272, 128, 107, 25}, QStringLiteral("В&низ \\/"), true, 8);
+    row("CardButton", "QPushButton", {160, 128, 105, 25}, QStringLiteral("< Добавить из ..."), true,
+        8);
+    row("SaveList", "QPushButton", {160, 224, 105, 25}, QStringLiteral("< Сохранить"), true, 8);
+    row("LoadList", "QPushButton", {160, 192, 105, 25}, QStringLiteral("< Загрузить"), true, 8);
+    row("LootBox", "QComboBox", {160, 160, 105, 21}, QStringLiteral("CardRegistry"), true, 8);
+    row("Delete2Btn", "QPushButton", {160, 64, 105, 25}, QStringLiteral("< Удалить"), true, 8);
+    row("Custom", "QPushButton", {160, 96, 105, 25}, QStringLiteral("< Ввести"), false, 8);
+    row("ClearButton", "QPushButton", {160, 256, 105, 25}, QStringLiteral("< Очистить"), true, 8);
+}
+
+void TestLayout::controls()
+{
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(int, pointSize);
+
+    WorkingDirectory dir;
+    writeEmptyCatalogs();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+
+    QWidget *widget = control(*w.form, QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QCOMPARE(widget->parentWidget(), w.form.get());
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(textOf(widget), text);
+    QCOMPARE(widget->isEnabled(), enabled);
+    QVERIFY(widget->isVisible());
+    QCOMPARE(widget->font().pointSize(), pointSize);
+    QVERIFY(widget->toolTip().isEmpty());
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void TestLayout::window()
+{
+    WorkingDirectory dir;
+    writeEmptyCatalogs();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+
+    QCOMPARE(w->windowTitle(), QStringLiteral("Zarimbo by Orvath"));
+    QVERIFY(w->isWindow());
+    QCOMPARE(w->size(), QSize(537, 481));
+    QCOMPARE(w->minimumSize(), QSize(537, 481));
+    QCOMPARE(w->maximumSize(), QSize(537, 481));
+    QCOMPARE(w->pos(), QPoint(192, 114));
+
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Without this hint the platform would add its own choice of buttons, maximise among them.
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+
+    const QIcon icon = w->windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY2(icon.availableSizes().contains(QSize(32, 32)),
+             qPrintable(QDebug::toString(icon.availableSizes())));
+    QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+
+    // As the window becomes active the focus is on the first control in tab order.
+    QCOMPARE(nameOf(*w.form, QApplication::focusWidget()), QStringLiteral("AppList"));
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void TestLayout::controlsDoNotOverlap()
+{
+    WorkingDirectory dir;
+    writeEmptyCatalogs();
+    BoxCloser closer;
+    Window w;
+    const auto controls = controlsOf(*w.form);
+    QCOMPARE(controls.size(), 20);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QRect inside(QPoint(0, 0), w->size());
+        QVERIFY2(inside.contains(controls[i].second->geometry()), qPrintable(controls[i].first));
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            QVERIFY2(!controls[i].second->geometry().intersects(controls[j].second->geometry()),
+                     qPrintable(controls[i].first + QStringLiteral(" and ") + controls[j].first));
+    }
+}
+
+void TestLayout::labels()
+{
+    WorkingDirectory dir;
+    writeEmptyCatalogs();
+    BoxCloser closer;
+    Window w;
+
+    for (QLabel *label : {w->InfoLabel1, w->Tag, w->Name, w->InfoLabel3}) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // No label is bound to a control, so an "&" it shows is no access key.
+        QCOMPARE(label->buddy(), nullptr);
+        QVERIFY(!label->wordWrap());
+        QVERIFY(label->alignment().testFlag(Qt::AlignTop));
+    }
+    for (QLabel *label : {w->Tag, w->Name}) {
+        QCOMPARE(label->text(), QStringLiteral("???"));
+        QVERIFY(label->alignment().testFlag(Qt::AlignHCenter));
+    }
+    for (QLabel *label : {w->InfoLabel1, w->InfoLabel3})
+        QVERIFY(label->alignment().testFlag(Qt::AlignLeft));
+}
+
+void TestLayout::lootBox()
+{
+    WorkingDirectory dir;
+    writeEmptyCatalogs();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+    QComboBox *box = w->LootBox;
+
+    const QStringList offered{QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
+                              QStringLiteral("SysRegistry")};
+    const auto items = [box] {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    QVERIFY(box->isEditable());
+    QVERIFY(box->lineEdit());
+    QCOMPARE(items(), offered);
+    QCOMPARE(box->currentText(), QStringLiteral("CardRegistry"));
+
+    // Choosing an entry puts its text into the field.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QStringLiteral("InstalledDB"));
+
+    // A typed name, confirmed with Enter, is used as it stands and not added to the entries.
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    typeText(box->lineEdit(), QStringLiteral("Реестр-2"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->currentText(), QStringLiteral("Реестр-2"));
+    QCOMPARE(items(), offered);
+
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    typeText(box->lineEdit(), QStringLiteral("SysRegistry"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Enter);
+    QCOMPARE(box->currentText(), QStringLiteral("SysRegistry"));
+    QCOMPARE(items(), offered);
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void TestLayout::listRowsAre13PixelsHigh()
+{
+    WorkingDirectory dir;
+    writeSampleFiles();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+    QCOMPARE(w->CatList->count(), 2);
+    QCOMPARE(w->AppList->count(), 3);
+
+    // Two entries in the first group, so that Apps has rows too.
+    clickRow(w->CatList, 0);
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QCOMPARE(w->Apps->count(), 2);
+
+    for (QListWidget *list : {w->AppList, w->CatList, w->Apps}) {
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->visualItemRect(list->item(i)).height(), 13);
+        // Rows follow one another without gaps.
+        QCOMPARE(list->visualItemRect(list->item(1)).top() -
+                     list->visualItemRect(list->item(0)).top(),
+                 13);
+    }
+
+    // The drop-down rows of LootBox too.
+    w->LootBox->showPopup();
+    QAbstractItemView *view = w->LootBox->view();
+    QTRY_VERIFY(view->isVisible());
+    for (int i = 0; i < w->LootBox->count(); ++i)
+        QCOMPARE(view->visualRect(w->LootBox->model()->index(i, 0)).height(), 13);
+    w->LootBox->hidePopup();
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void TestLayout::tabOrder_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("chain");
+
+    // Custom is disabled and is passed over; the chain closes on itself.
+    const QStringList forward{
+        QStringLiteral("AppList"),    QStringLiteral("CatList"),    QStringLiteral("Apps"),
+        QStringLiteral("Add"),        QStringLiteral("Remove"),     QStringLiteral("UberSection"),
+        QStringLiteral("MakeButton"), QStringLiteral("Up"),         QStringLiteral("Down"),
+        QStringLiteral("CardButton"), QStringLiteral("SaveList"),   QStringLiteral("LoadList"),
+        QStringLiteral("LootBox"),    QStringLiteral("Delete2Btn"), QStringLiteral("ClearButton"),
+        QStringLiteral("AppList")};
+    QStringList backward = forward;
+    std::reverse(backward.begin(), backward.end());
+
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << forward;
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << backward;
+}
+
+void TestLayout::tabOrder()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, chain);
+
+    WorkingDirectory dir;
+    writeSampleFiles();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+
+    QCOMPARE(nameOf(*w.form, QApplication::focusWidget()), QStringLiteral("AppList"));
+    QStringList visited{nameOf(*w.form, QApplication::focusWidget())};
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        visited << nameOf(*w.form, QApplication::focusWidget());
+    }
+    QCOMPARE(visited, chain);
+    // Walking the chain presses nothing.
+    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(w->AppList->count(), 3);
+}
+
+void TestLayout::accessKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("pressed");
+
+    QTest::newRow("Alt+Д presses Add") << 0x0414 << QStringLiteral("д") << QStringLiteral("Add");
+    QTest::newRow("Alt+У presses Remove")
+        << 0x0423 << QStringLiteral("у") << QStringLiteral("Remove");
+    QTest::newRow("Alt+в presses Up") << 0x0412 << QStringLiteral("в") << QStringLiteral("Up");
+    QTest::newRow("Alt+н presses Down") << 0x041D << QStringLiteral("н") << QStringLiteral("Down");
+    // The first letters of other captions are no access keys.
+    QTest::newRow("Alt+С presses nothing") << 0x0421 << QStringLiteral("с") << QString();
+    QTest::newRow("Alt+З presses nothing") << 0x0417 << QStringLiteral("з") << QString();
+    QTest::newRow("Alt+О presses nothing") << 0x041E << QStringLiteral("о") << QString();
+    QTest::newRow("Alt+И presses nothing") << 0x0418 << QStringLiteral("и") << QString();
+}
+
+void TestLayout::accessKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, letter);
+    QFETCH(QString, pressed);
+
+    WorkingDirectory dir;
+    writeSampleFiles();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+
+    // Only the four captions carry an access mark; no other text on the window has one.
+    const QList<std::pair<QString, QKeySequence>> marked{
+        {QStringLiteral("Add"), QKeySequence(Qt::ALT | Qt::Key(0x0414))},
+        {QStringLiteral("Remove"), QKeySequence(Qt::ALT | Qt::Key(0x0423))},
+        {QStringLiteral("Up"), QKeySequence(Qt::ALT | Qt::Key(0x0412))},
+        {QStringLiteral("Down"), QKeySequence(Qt::ALT | Qt::Key(0x041D))}};
+    QList<std::pair<QString, QSharedPointer<QSignalSpy>>> spies;
+    for (const auto &[name, widget] : controlsOf(*w.form)) {
+        QKeySequence expected;
+        for (const auto &[markedName, sequence] : marked)
+            if (markedName == name)
+                expected = sequence;
+        QCOMPARE(QKeySequence::mnemonic(textOf(widget)), expected);
+        QCOMPARE(textOf(widget).contains(QLatin1Char('&')), !expected.isEmpty());
+        if (auto *pushButton = qobject_cast<QPushButton *>(widget))
+            spies.append(
+                {name, QSharedPointer<QSignalSpy>::create(pushButton, &QAbstractButton::clicked)});
+    }
+
+    // The key works wherever the focus is: here on a list.
+    QCOMPARE(QApplication::focusWidget(), w->AppList);
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), letter,
+                        Qt::AltModifier);
+
+    // An access key shows the button going down and up before the click, so give it time.
+    const auto clicked = [&spies = std::as_const(spies)] {
+        QStringList names;
+        for (const auto &[name, spy] : spies)
+            for (qsizetype i = 0; i < spy->count(); ++i)
+                names << name;
+        return names;
+    };
+    QTest::qWait(300);
+    QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void TestLayout::keysOnFocusedButton_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("presses");
+
+    // The entry of Apps chosen before the key goes to each button, so that a press shows.
+    const QList<std::pair<const char *, int>> keys{{"Enter", Qt::Key_Return},
+                                                   {"keypad Enter", Qt::Key_Enter},
+                                                   {"Space", Qt::Key_Space},
+                                                   {"Esc", Qt::Key_Escape}};
+    const char *buttons[] = {"Add",         "Remove",   "Up",         "Down",      "Delete2Btn",
+                             "ClearButton", "SaveList", "CardButton", "MakeButton"};
+    for (const char *name : buttons)
+        for (const auto &[keyName, key] : keys)
+            QTest::addRow("%s on %s", keyName, name)
+                << QString::fromLatin1(name) << key << (key != Qt::Key_Escape);
+}
+
+void TestLayout::keysOnFocusedButton()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(int, key);
+    QFETCH(bool, presses);
+
+    WorkingDirectory dir;
+    writeSampleFiles();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+
+    // The first group holds Chess and Mail; Mail is chosen in it for Up, Chess otherwise.
+    clickRow(w->CatList, 0);
+    clickRow(w->AppList, 0);
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    clickRow(w->AppList, 1);
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QCOMPARE(rowsOf(w->Apps), (QStringList{QStringLiteral("Chess"), QStringLiteral("Mail")}));
+    clickRow(w->Apps, buttonName == QLatin1String("Up") ? 1 : 0);
+
+    QPushButton *target = button(*w.form, buttonName);
+    QVERIFY(target);
+    QVERIFY(!target->isDefault());
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    const QStringList before = snapshot(*w.form);
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    const QStringList after = snapshot(*w.form);
+
+    if (presses) {
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY2(after != before, qPrintable(after.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(after, before);
+        QCOMPARE(closer.boxes.size(), 0);
+        QVERIFY(w->isVisible());
+    }
+}
+
+void TestLayout::inertButtons_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<bool>("enabled");
+
+    // LoadList can be pressed but has nothing to do; Custom cannot even be pressed.
+    QTest::newRow("LoadList") << QStringLiteral("LoadList") << true;
+    QTest::newRow("Custom") << QStringLiteral("Custom") << false;
+}
+
+void TestLayout::inertButtons()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(bool, enabled);
+
+    WorkingDirectory dir;
+    writeSampleFiles();
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+    clickRow(w->CatList, 1);
+    clickRow(w->AppList, 2);
+
+    QPushButton *target = button(*w.form, buttonName);
+    QVERIFY(target);
+    QCOMPARE(target->isEnabled(), enabled);
+    const QStringList before = snapshot(*w.form);
+    const Catalog catalogBefore = *w.catalog;
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+
+    QTest::mouseClick(target, Qt::LeftButton);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget() == target, enabled);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QCOMPARE(clicked.count(), enabled ? 3 : 0);
+    QCOMPARE(snapshot(*w.form), before);
+    QCOMPARE(w.catalog->PoolCount, catalogBefore.PoolCount);
+    QCOMPARE(w.catalog->GrpCount, catalogBefore.GrpCount);
+    QCOMPARE(w.catalog->SelApp, catalogBefore.SelApp);
+    QCOMPARE(w.catalog->SelGrp, catalogBefore.SelGrp);
+    QCOMPARE(w.catalog->SelGrpApp, catalogBefore.SelGrpApp);
+    QCOMPARE(w.catalog->GrpTable[1].AppCount, 0);
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void TestLayout::shownNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Cyrillic") << QByteArray("\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0")
+                              << QStringLiteral("Калькулятор");
+    QTest::newRow("Cyrillic with Ё and №")
+        << QByteArray("\xA8\xEB\xEA\xE0 \xB9\x31") << QStringLiteral("Ёлка №1");
+    QTest::newRow("euro sign and dashes")
+        << QByteArray("\x88 \x96 \x97") << QStringLiteral("€ – —");
+    QTest::newRow("ampersand") << QByteArray("A&B") << QStringLiteral("A&B");
+    QTest::newRow("double ampersand") << QByteArray("&&x&") << QStringLiteral("&&x&");
+    QTest::newRow("markup is text") << QByteArray("<b>bold</b>") << QStringLiteral("<b>bold</b>");
+    QTest::newRow("blanks kept") << QByteArray("  two  ") << QStringLiteral("  two  ");
+}
+
+void TestLayout::shownNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+
+    WorkingDirectory dir;
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, name)));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), record(2, "first") + record(3, name)));
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+
+    QCOMPARE(rowsOf(w->CatList), QStringList{shown});
+    QCOMPARE(rowsOf(w->AppList), (QStringList{QStringLiteral("first"), shown}));
+
+    clickRow(w->AppList, 1);
+    QCOMPARE(w->Tag->text(), QString::fromLatin1(idOf(3)));
+    QCOMPARE(w->Name->text(), shown);
+
+    clickRow(w->CatList, 0);
+    QCOMPARE(w->Tag->text(), QString::fromLatin1(idOf(1)));
+    QCOMPARE(w->Name->text(), shown);
+
+    // The entry placed in the group shows the same name, and so do the labels once chosen.
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QCOMPARE(rowsOf(w->Apps), QStringList{shown});
+    clickRow(w->Apps, 0);
+    QCOMPARE(w->Tag->text(), QString::fromLatin1(idOf(3)));
+    QCOMPARE(w->Name->text(), shown);
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"
