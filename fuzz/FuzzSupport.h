@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 // A failed property stops the fuzzer with the input that broke it.
-#define FUZZ_CHECK(condition)                                                                     \
+#define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
             std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);  \
