@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <string>
 
@@ -28,6 +29,14 @@ inline std::string bytes(const QByteArray &b)
 {
     return b.toStdString();
 }
+
+// Texts are std::string bytes: show them as bytes when a comparison fails.
+namespace QTest {
+template <> inline char *toString(const std::string &text)
+{
+    return toString(QByteArray::fromStdString(text));
+}
+} // namespace QTest
 
 // A fresh working directory for one test: the process works in it while the object lives.
 class WorkingDirectory

@@ -1,0 +1,365 @@
+#include "TestSupport.h"
+
+#include "catalog/Catalog.h"
+#include "files/Errors.h"
+#include "files/LineList.h"
+#include "files/MenuTree.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
+
+// Names carry this marker (and Cyrillic letters that no identifier of these tests uses), so
+// that a name written into the file shows up.
+const QByteArray NameMarker = "@name\xC3\xF0\xF3\xEF\xEF\xE0@";
+
+// One group: its Id first, then the Ids of its entries in order.
+using GroupSpec = QByteArrayList;
+
+// A catalog of the given groups. Every name holds NameMarker, and the row after the last
+// group and the row after each group's last entry hold stale data that must not be written.
+std::unique_ptr<Catalog> makeCatalog(const QList<GroupSpec> &groups)
+{
+    auto catalog = std::make_unique<Catalog>();
+    for (const GroupSpec &spec : groups) {
+        GrpItem &group = catalog->GrpTable[catalog->GrpCount];
+        group.Id = spec.value(0).toStdString();
+        group.Name = (NameMarker + "group " + QByteArray::number(catalog->GrpCount)).toStdString();
+        for (qsizetype i = 1; i < spec.size(); ++i) {
+            group.Apps[group.AppCount] = {spec[i].toStdString(),
+                                          (NameMarker + "app " + spec[i]).toStdString()};
+            ++group.AppCount;
+        }
+        if (group.AppCount < MaxGroupApps)
+            group.Apps[group.AppCount] = {"STALE-ENTRY", "stale entry"};
+        ++catalog->GrpCount;
+    }
+    if (catalog->GrpCount < MaxGroups) {
+        GrpItem &stale = catalog->GrpTable[catalog->GrpCount];
+        stale.Id = "STALE-GROUP";
+        stale.AppCount = 1;
+        stale.Apps[0] = {"STALE-GROUP-ENTRY", "stale"};
+    }
+    return catalog;
+}
+
+QByteArray menuTreeFile()
+{
+    return readBytes(QStringLiteral("UserMenuTree.txt"));
+}
+
+QByteArray workListText(const LineList &workList)
+{
+    return QByteArray::fromStdString(workList.GetText());
+}
+
+} // namespace
+
+class TestMenuTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void workedExampleIs298Bytes();
+    void noGroupsIs50Bytes();
+    void fullCatalog();
+    void writingTwiceReplacesTheFile();
+    void followsTheEditedOrder();
+    void failedSaveKeepsBuiltLines();
+    void refusedSaveLeavesEarlierFile();
+};
+
+void TestMenuTree::layout_data()
+{
+    QTest::addColumn<QByteArray>("topId");
+    QTest::addColumn<QList<GroupSpec>>("groups");
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("worked example") << QByteArray(DefaultTopId)
+                                    << QList<GroupSpec>{{"6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a",
+                                                         "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
+                                                         "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"},
+                                                        {"9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"}}
+                                    << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
+                                                  "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
+                                                  "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\r\n"
+                                                  "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
+                                                  "Items = 1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;"
+                                                  "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\r\n"
+                                                  "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
+                                                  "Items = \r\n");
+    QTest::newRow("no groups") << QByteArray(DefaultTopId) << QList<GroupSpec>{}
+                               << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
+                                             "Items = \r\n");
+    QTest::newRow("only empty groups")
+        << QByteArray("top") << QList<GroupSpec>{{"g1"}, {"g2"}}
+        << QByteArray("[top]\r\nItems = g1;g2;\r\n[g1]\r\nItems = \r\n[g2]\r\nItems = \r\n");
+    QTest::newRow("empty top identifier")
+        << QByteArray() << QList<GroupSpec>{{"g1", "a"}}
+        << QByteArray("[]\r\nItems = g1;\r\n[g1]\r\nItems = a;\r\n");
+    QTest::newRow("top identifier with blanks, brackets and semicolons")
+        << QByteArray(" [top; id] ") << QList<GroupSpec>{}
+        << QByteArray("[ [top; id] ]\r\nItems = \r\n");
+    QTest::newRow("top identifier of 40 characters")
+        << QByteArray("0123456789012345678901234567890123456789") << QList<GroupSpec>{}
+        << QByteArray("[0123456789012345678901234567890123456789]\r\nItems = \r\n");
+    QTest::newRow("entry listed twice in place")
+        << QByteArray("t") << QList<GroupSpec>{{"g", "a", "b", "a", "a"}}
+        << QByteArray("[t]\r\nItems = g;\r\n[g]\r\nItems = a;b;a;a;\r\n");
+    QTest::newRow("one application in several groups")
+        << QByteArray("t") << QList<GroupSpec>{{"g1", "a"}, {"g2", "b", "a"}, {"g3", "a"}}
+        << QByteArray("[t]\r\nItems = g1;g2;g3;\r\n"
+                      "[g1]\r\nItems = a;\r\n[g2]\r\nItems = b;a;\r\n[g3]\r\nItems = a;\r\n");
+    QTest::newRow("empty identifiers") << QByteArray("t") << QList<GroupSpec>{{"", "", "a", ""}}
+                                       << QByteArray("[t]\r\nItems = ;\r\n[]\r\nItems = ;a;;\r\n");
+    QTest::newRow("identifiers are written as they are")
+        << QByteArray("\xCA\xE0\xEB") << QList<GroupSpec>{{"[g] ;", " a b ", "\xCA\xE0\xEB"}}
+        << QByteArray(
+               "[\xCA\xE0\xEB]\r\nItems = [g] ;;\r\n[[g] ;]\r\nItems =  a b ;\xCA\xE0\xEB;\r\n");
+    QTest::newRow("groups in table order")
+        << QByteArray("t") << QList<GroupSpec>{{"z", "3"}, {"a", "2"}, {"m", "1"}}
+        << QByteArray("[t]\r\nItems = z;a;m;\r\n"
+                      "[z]\r\nItems = 3;\r\n[a]\r\nItems = 2;\r\n[m]\r\nItems = 1;\r\n");
+}
+
+void TestMenuTree::layout()
+{
+    QFETCH(QByteArray, topId);
+    QFETCH(QList<GroupSpec>, groups);
+    QFETCH(QByteArray, file);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto catalog = makeCatalog(groups);
+    const Catalog before = *catalog;
+    LineList workList;
+    workList.Add("left over");
+
+    WriteMenuTree(*catalog, workList, topId.toStdString());
+
+    const QByteArray written = menuTreeFile();
+    QCOMPARE(written, file);
+    QVERIFY(written.endsWith("\r\n"));
+    QCOMPARE(written.count("\r\n"), 2 + 2 * groups.size());
+    QVERIFY(!written.contains(NameMarker));
+    QVERIFY(!written.contains("\xC3\xF0\xF3"));
+    QVERIFY(!written.contains("STALE"));
+    // The scratch list is left holding exactly the lines written.
+    QCOMPARE(workList.Count(), int32_t(2 + 2 * groups.size()));
+    QCOMPARE(workListText(workList), file);
+    // Writing reads the catalog only.
+    QCOMPARE(catalog->GrpCount, before.GrpCount);
+    for (int32_t g = 0; g < MaxGroups; ++g) {
+        QCOMPARE(catalog->GrpTable[g].AppCount, before.GrpTable[g].AppCount);
+        QCOMPARE(catalog->GrpTable[g].Name, before.GrpTable[g].Name);
+    }
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("UserMenuTree.txt")});
+}
+
+void TestMenuTree::workedExampleIs298Bytes()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto catalog = makeCatalog(
+        {{"6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a", "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
+          "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"},
+         {"9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"}});
+    LineList workList;
+    WriteMenuTree(*catalog, workList, DefaultTopId);
+    const QByteArray written = menuTreeFile();
+    QCOMPARE(written.size(), 298);
+    QVERIFY(written.endsWith("]\r\nItems = \r\n"));
+}
+
+void TestMenuTree::noGroupsIs50Bytes()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto catalog = std::make_unique<Catalog>();
+    LineList workList;
+    WriteMenuTree(*catalog, workList, DefaultTopId);
+    const QByteArray written = menuTreeFile();
+    QCOMPARE(written.size(), 50);
+    QCOMPARE(written, QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\nItems = \r\n"));
+}
+
+// Ten groups of 100 entries each: every entry, in order, in its group's line.
+void TestMenuTree::fullCatalog()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto catalog = std::make_unique<Catalog>();
+    for (int32_t g = 0; g < MaxGroups; ++g) {
+        GrpItem &group = catalog->GrpTable[g];
+        group.Id = "group-" + std::to_string(g);
+        group.Name = NameMarker.toStdString();
+        for (int32_t j = 0; j < MaxGroupApps; ++j)
+            group.Apps[j] = {"g" + std::to_string(g) + "e" + std::to_string(j), group.Name};
+        group.AppCount = MaxGroupApps;
+    }
+    catalog->GrpCount = MaxGroups;
+
+    LineList workList;
+    WriteMenuTree(*catalog, workList, DefaultTopId);
+    const QByteArray written = menuTreeFile();
+    QVERIFY(written.endsWith("\r\n"));
+    QByteArrayList lines = written.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines[1], QByteArray("Items = group-0;group-1;group-2;group-3;group-4;group-5;"
+                                  "group-6;group-7;group-8;group-9;\r"));
+    for (int g = 0; g < MaxGroups; ++g) {
+        QCOMPARE(lines[2 + 2 * g], "[group-" + QByteArray::number(g) + "]\r");
+        QByteArray items = "Items = ";
+        for (int j = 0; j < MaxGroupApps; ++j)
+            items += "g" + QByteArray::number(g) + "e" + QByteArray::number(j) + ";";
+        QCOMPARE(lines[3 + 2 * g], items + "\r");
+    }
+    QVERIFY(!written.contains(NameMarker));
+}
+
+void TestMenuTree::writingTwiceReplacesTheFile()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")),
+                       QByteArray(4000, 'x') + "an earlier file"));
+    auto catalog = makeCatalog({{"g1", "a", "b"}, {"g2", "c"}});
+    LineList workList;
+
+    WriteMenuTree(*catalog, workList, "t");
+    const QByteArray first = menuTreeFile();
+    QCOMPARE(first, QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;b;\r\n"
+                               "[g2]\r\nItems = c;\r\n"));
+    WriteMenuTree(*catalog, workList, "t");
+    QCOMPARE(menuTreeFile(), first);
+
+    // A smaller tree replaces the larger one whole.
+    catalog->GrpCount = 1;
+    WriteMenuTree(*catalog, workList, "t");
+    QCOMPARE(menuTreeFile(), QByteArray("[t]\r\nItems = g1;\r\n[g1]\r\nItems = a;b;\r\n"));
+}
+
+// The file lists the entries as they stand after the edits of the session.
+void TestMenuTree::followsTheEditedOrder()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto catalog = makeCatalog({{"g0", "A", "B", "C"}, {"g1"}});
+    catalog->AppPool[0] = {"P", "pool P"};
+    catalog->AppPool[1] = {"Q", "pool Q"};
+    catalog->PoolCount = 2;
+    LineList workList;
+
+    catalog->SelGrpApp = 2;
+    QVERIFY(catalog->MoveEntryUp());
+    QVERIFY(catalog->MoveEntryUp());
+    WriteMenuTree(*catalog, workList, "t");
+    QCOMPARE(menuTreeFile(),
+             QByteArray("[t]\r\nItems = g0;g1;\r\n[g0]\r\nItems = C;A;B;\r\n[g1]\r\nItems = \r\n"));
+
+    catalog->SelApp = 1;
+    catalog->AddToGroup();
+    catalog->AddToGroup();
+    catalog->SelGrpApp = 1;
+    catalog->RemoveFromGroup();
+    catalog->SelGrp = 1;
+    catalog->SelApp = 0;
+    catalog->AddToGroup();
+    catalog->SelApp = 1;
+    catalog->AddToGroup();
+    catalog->SelGrpApp = 0;
+    QVERIFY(catalog->MoveEntryDown());
+    catalog->DeleteFromPool();
+    WriteMenuTree(*catalog, workList, "t");
+    QCOMPARE(menuTreeFile(), QByteArray("[t]\r\nItems = g0;g1;\r\n[g0]\r\nItems = C;B;Q;Q;\r\n"
+                                        "[g1]\r\nItems = Q;P;\r\n"));
+}
+
+void TestMenuTree::failedSaveKeepsBuiltLines()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("UserMenuTree.txt")));
+    auto catalog = makeCatalog({{"g1", "a"}});
+    LineList workList;
+    workList.Add("left over");
+
+    QByteArray message = "<nothing thrown>";
+    try {
+        WriteMenuTree(*catalog, workList, "top");
+    } catch (const EFCreateError &error) {
+        message = QByteArray::fromStdString(error.message());
+    }
+    QCOMPARE(message, QByteArray("Cannot create file UserMenuTree.txt"));
+    QCOMPARE(workListText(workList), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = a;\r\n"));
+    QVERIFY(QFileInfo(dir.file(QStringLiteral("UserMenuTree.txt"))).isDir());
+    QVERIFY(QDir(dir.file(QStringLiteral("UserMenuTree.txt"))).isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("UserMenuTree.txt")});
+}
+
+// Root may write anywhere, so a child that has dropped to nobody writes into a directory
+// it may not change, over an earlier file: the save is refused and the file stays.
+void TestMenuTree::refusedSaveLeavesEarlierFile()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QByteArray earlier = "[old]\r\nItems = \r\n";
+    QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), earlier));
+    QVERIFY(::chmod("UserMenuTree.txt", 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string report = "<nothing thrown>";
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            report = "cannot drop privileges";
+        } else {
+            auto catalog = makeCatalog({{"g1", "a"}});
+            LineList workList;
+            try {
+                WriteMenuTree(*catalog, workList, "top");
+            } catch (const EFCreateError &error) {
+                report = error.message();
+            } catch (const Error &error) {
+                report = "other error: " + error.message();
+            }
+        }
+        const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
+        ::_exit(written == ssize_t(report.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray report;
+    char buffer[256];
+    ssize_t got;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(report, QByteArray("Cannot create file UserMenuTree.txt"));
+    QCOMPARE(menuTreeFile(), earlier);
+}
+
+QTEST_GUILESS_MAIN(TestMenuTree)
+#include "tst_menutree.moc"

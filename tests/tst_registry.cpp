@@ -1,0 +1,492 @@
+#include "TestSupport.h"
+
+#include "catalog/Catalog.h"
+#include "files/Errors.h"
+#include "files/LineList.h"
+#include "files/Registry.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+// "В списке не может быть больше 200 приложений: импорт остановлен." in Windows-1251.
+const char PoolFullMessage[] =
+    "\xC2 \xF1\xEF\xE8\xF1\xEA\xE5 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC "
+    "\xE1\xEE\xEB\xFC\xF8\xE5 200 \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE9: "
+    "\xE8\xEC\xEF\xEE\xF0\xF2 \xEE\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED.";
+
+const QByteArray Id1 = "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f";
+const QByteArray Id2 = "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e";
+
+// The eight lines of the worked example of the registry format.
+const QByteArray WorkedExample = "[AutoRun]\r\n"
+                                 "X = 1\r\n"
+                                 "[" +
+                                 Id1 +
+                                 "]\r\n"
+                                 "Y = 2\r\n"
+                                 "Name = Calculator\r\n"
+                                 "\r\n"
+                                 "[" +
+                                 Id2 +
+                                 "]\r\n"
+                                 "Name = Notes\r\n";
+
+// Every import starts from a pool that already holds two applications, so that appending
+// at PoolCount, and leaving the rows before it alone, is checked each time.
+std::unique_ptr<Catalog> catalogWithTwoApps()
+{
+    auto catalog = std::make_unique<Catalog>();
+    catalog->AppPool[0] = {"old-0", "Old zero"};
+    catalog->AppPool[1] = {"old-1", "Old one"};
+    catalog->PoolCount = 2;
+    catalog->GrpTable[0] = GrpItem{"grp", "Group", 1, {}};
+    catalog->GrpTable[0].Apps[0] = {"entry", "Entry"};
+    catalog->GrpCount = 1;
+    catalog->SelApp = 7;
+    catalog->SelGrp = 3;
+    catalog->SelGrpApp = -1;
+    return catalog;
+}
+
+// The pool rows from row `from` on, as "Id|Name" lines.
+QByteArrayList poolRows(const Catalog &catalog, int32_t from = 2)
+{
+    QByteArrayList rows;
+    for (int32_t i = from; i < catalog.PoolCount; ++i)
+        rows << QByteArray::fromStdString(catalog.AppPool[i].Id + "|" + catalog.AppPool[i].Name);
+    return rows;
+}
+
+// The two applications of catalogWithTwoApps(), its group and its selections, untouched.
+bool startIsIntact(const Catalog &catalog)
+{
+    return catalog.AppPool[0].Id == "old-0" && catalog.AppPool[0].Name == "Old zero" &&
+           catalog.AppPool[1].Id == "old-1" && catalog.AppPool[1].Name == "Old one" &&
+           catalog.GrpCount == 1 && catalog.GrpTable[0].AppCount == 1 &&
+           catalog.GrpTable[0].Apps[0].Id == "entry" &&
+           catalog.GrpTable[0].Apps[0].Name == "Entry" && catalog.GrpTable[1].AppCount == 0 &&
+           catalog.SelApp == 7 && catalog.SelGrp == 3 && catalog.SelGrpApp == -1;
+}
+
+// Runs the import and gives what it threw, as "<kind>: <message>", or "true"/"false".
+QByteArray importOutcome(Catalog &catalog, LineList &workList, const std::string &name)
+{
+    try {
+        return ImportRegistry(catalog, workList, name) ? "true" : "false";
+    } catch (const ERangeError &error) {
+        return "ERangeError: " + QByteArray::fromStdString(error.message());
+    } catch (const EStringListError &error) {
+        return "EStringListError: " + QByteArray::fromStdString(error.message());
+    } catch (const EFOpenError &error) {
+        return "EFOpenError: " + QByteArray::fromStdString(error.message());
+    } catch (const CapacityError &error) {
+        return "CapacityError: " + QByteArray::fromStdString(error.message());
+    }
+}
+
+} // namespace
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sections_data();
+    void sections();
+    void lineEndsGiveTheSameEntries_data();
+    void lineEndsGiveTheSameEntries();
+    void malformedFileStopsTheImport_data();
+    void malformedFileStopsTheImport();
+    void noFileDoesNothing_data();
+    void noFileDoesNothing();
+    void fifoIsRefusedAtOnce();
+    void unreadableFileIsRefused();
+    void importingTwiceAppendsTwice();
+    void fullPoolStopsTheImport_data();
+    void fullPoolStopsTheImport();
+};
+
+void TestRegistry::sections_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArrayList>("entries");
+
+    const QByteArray id36 = "0123456789abcdef0123456789abcdef0123";
+    QCOMPARE(id36.size(), 36);
+
+    QTest::newRow("worked example")
+        << WorkedExample << QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes"};
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
+    QTest::newRow("no header") << QByteArray("X = 1\r\nName = Stray\r\n\r\n ordinary line\r\nN\r\n")
+                               << QByteArrayList{};
+    QTest::newRow("only [AutoRun] and other lines")
+        << QByteArray("[AutoRun]\r\nName = A\r\n[AutoRun]\r\n\r\nY = 2\r\n") << QByteArrayList{};
+    QTest::newRow("[AutoRun] with a trailing blank is a header")
+        << QByteArray("[AutoRun] \r\nName = A\r\n") << QByteArrayList{"AutoRun] |A"};
+    QTest::newRow("[autorun] is a header")
+        << QByteArray("[autorun]\r\nName = A\r\n") << QByteArrayList{"autorun]|A"};
+    QTest::newRow("[AUTORUN] is a header")
+        << QByteArray("[AUTORUN]\r\nName = A\r\n") << QByteArrayList{"AUTORUN]|A"};
+    QTest::newRow("[AutoRun] after a blank is skipped like any line")
+        << QByteArray(" [AutoRun]\r\nName = A\r\n") << QByteArrayList{};
+    QTest::newRow("36-character identifier") << "[" + id36 + "]\r\nName = A\r\n"
+                                             << QByteArrayList{id36 + "|A"};
+    QTest::newRow("what follows character 37 is not read")
+        << "[" + id36 + "] ; trailing text\r\nName = A\r\n"
+        << QByteArrayList{id36 + "|A"};
+    QTest::newRow("3-character identifier keeps its bracket")
+        << QByteArray("[abc]\r\nName = A\r\n") << QByteArrayList{"abc]|A"};
+    QTest::newRow("longer identifier is cut to 36") << "[" + id36 + "XYZW]\r\nName = A\r\n"
+                                                    << QByteArrayList{id36 + "|A"};
+    QTest::newRow("37 characters after the bracket") << "[" + id36 + "]]\r\nName = A\r\n"
+                                                     << QByteArrayList{id36 + "|A"};
+    QTest::newRow("[ alone gives an empty Id")
+        << QByteArray("[\r\nName = A\r\n") << QByteArrayList{"|A"};
+    QTest::newRow("[] gives ]") << QByteArray("[]\r\nName = A\r\n") << QByteArrayList{"]|A"};
+    QTest::newRow("blank before [ is no header")
+        << QByteArray(" [abc]\r\nName = A\r\n[def]\r\nName = B\r\n") << QByteArrayList{"def]|B"};
+    QTest::newRow("tab before [ is no header")
+        << QByteArray("\t[abc]\r\nName = A\r\n") << QByteArrayList{};
+    QTest::newRow("section without name line takes the next one")
+        << QByteArray("[first]\r\nX = 1\r\n[second]\r\nY = 2\r\nName = Both\r\n")
+        << QByteArrayList{"first]|Both"};
+    QTest::newRow("[AutoRun] inside a section is passed over")
+        << QByteArray("[abc]\r\n[AutoRun]\r\nName = A\r\n") << QByteArrayList{"abc]|A"};
+    QTest::newRow("name line of one character")
+        << QByteArray("[abc]\r\nN\r\n") << QByteArrayList{"abc]|"};
+    QTest::newRow("name line of seven characters")
+        << QByteArray("[abc]\r\nName = \r\n") << QByteArrayList{"abc]|"};
+    QTest::newRow("name line of exactly eight characters")
+        << QByteArray("[abc]\r\nName = X\r\n") << QByteArrayList{"abc]|X"};
+    QTest::newRow("characters 2 to 7 are never read")
+        << QByteArray("[abc]\r\nN------Value\r\n[def]\r\nNo name here\r\n")
+        << QByteArrayList{"abc]|Value", "def]| here"};
+    QTest::newRow("small n is no name line")
+        << QByteArray("[abc]\r\nname = wrong\r\nName = Right\r\n") << QByteArrayList{"abc]|Right"};
+    QTest::newRow("name keeps blanks, semicolons and Cyrillic")
+        << QByteArray("[abc]\r\nName =  \xCA\xE0\xEB\xFC\xEA; x \r\n")
+        << QByteArrayList{"abc]| \xCA\xE0\xEB\xFC\xEA; x "};
+    QTest::newRow("empty lines after a name line are harmless")
+        << QByteArray("[abc]\r\nName = A\r\n\r\n\r\n[def]\r\nName = B\r\n\r\n")
+        << QByteArrayList{"abc]|A", "def]|B"};
+    QTest::newRow("line starting with N between sections is skipped")
+        << QByteArray("Name = Stray\r\n[abc]\r\nName = A\r\nNote = x\r\nName = B\r\n")
+        << QByteArrayList{"abc]|A"};
+    QTest::newRow("scan goes on after the name line")
+        << QByteArray("[abc]\r\n[def]\r\nName = A\r\n[ghi]\r\nName = B\r\n")
+        << QByteArrayList{"abc]|A", "ghi]|B"};
+    QTest::newRow("the same Id twice gives two entries")
+        << "[" + Id1 + "]\r\nName = A\r\n[" + Id1 + "]\r\nName = A\r\n"
+        << QByteArrayList{Id1 + "|A", Id1 + "|A"};
+    QTest::newRow("last line without a line break")
+        << QByteArray("[abc]\r\nName = A") << QByteArrayList{"abc]|A"};
+    QTest::newRow("NUL ends the text")
+        << QByteArray("[abc]\r\nName = A\r\n\0[def]\r\n\r\n", 23) << QByteArrayList{"abc]|A"};
+    QTest::newRow("byte-order mark makes the first line no header")
+        << QByteArray("\xEF\xBB\xBF[abc]\r\nName = A\r\n[def]\r\nName = B\r\n")
+        << QByteArrayList{"def]|B"};
+}
+
+void TestRegistry::sections()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, entries);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), file));
+    auto catalog = catalogWithTwoApps();
+    LineList workList;
+    workList.Add("left over");
+
+    QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"), QByteArray("true"));
+    QCOMPARE(poolRows(*catalog), entries);
+    QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
+    QVERIFY(startIsIntact(*catalog));
+
+    // The registry's lines stay in the scratch list; nothing of what was there before.
+    LineList expectedLines;
+    expectedLines.SetText(std::string(file.constData(), size_t(file.size())));
+    QCOMPARE(workList.GetText(), expectedLines.GetText());
+    QCOMPARE(readBytes(dir.file(QStringLiteral("CardRegistry"))), file);
+}
+
+// The same registries with CR LF, LF and CR line ends, with and without a final line end.
+void TestRegistry::lineEndsGiveTheSameEntries_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("finalLineEnd");
+
+    for (const char *lineEnd : {"\r\n", "\n", "\r"}) {
+        for (bool finalLineEnd : {true, false}) {
+            QTest::addRow("%s%s", QByteArray(lineEnd).toPercentEncoding().constData(),
+                          finalLineEnd ? "" : " without final line end")
+                << QByteArray(lineEnd) << finalLineEnd;
+        }
+    }
+}
+
+void TestRegistry::lineEndsGiveTheSameEntries()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, finalLineEnd);
+
+    const QByteArrayList lines{
+        "[AutoRun]", "X = 1",      "[" + Id1 + "]", "Y = 2",        "Name = Calculator",
+        "",          "",           "[" + Id2 + "]", "Name = Notes", "",
+        "[abc]",     "Name = Last"};
+    QByteArray file = lines.join(lineEnd);
+    if (finalLineEnd)
+        file += lineEnd;
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("SysRegistry")), file));
+    auto catalog = catalogWithTwoApps();
+    LineList workList;
+    QCOMPARE(importOutcome(*catalog, workList, "SysRegistry"), QByteArray("true"));
+    QCOMPARE(poolRows(*catalog),
+             (QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes", "abc]|Last"}));
+    QCOMPARE(workList.Count(), int32_t(lines.size()));
+    QVERIFY(startIsIntact(*catalog));
+}
+
+// The import stops at the failing line; the entries read before stay and are counted.
+void TestRegistry::malformedFileStopsTheImport_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("outcome");
+    QTest::addColumn<QByteArrayList>("entries");
+
+    const QByteArray range = "ERangeError: Range check error";
+    QTest::newRow("empty line right after the header")
+        << QByteArray("[abc]\r\n\r\nName = A\r\n") << range << QByteArrayList{};
+    QTest::newRow("empty line after a passed-over line")
+        << QByteArray("[abc]\r\nX = 1\r\n\r\nName = A\r\n") << range << QByteArrayList{};
+    QTest::newRow("empty line in the second section")
+        << QByteArray("[abc]\r\nName = A\r\n[def]\r\n\r\nName = B\r\n[ghi]\r\nName = C\r\n")
+        << range << QByteArrayList{"abc]|A"};
+    QTest::newRow("empty line after the header in the worked example")
+        << QByteArray(WorkedExample).replace("Y = 2\r\n", "\r\n") << range << QByteArrayList{};
+    QTest::newRow("header on the only line")
+        << QByteArray("[abc]") << QByteArray("EStringListError: List index out of bounds (1)")
+        << QByteArrayList{};
+    QTest::newRow("header on the last line")
+        << QByteArray("[abc]\r\nName = A\r\n[def]\r\n")
+        << QByteArray("EStringListError: List index out of bounds (3)") << QByteArrayList{"abc]|A"};
+    QTest::newRow("header on the last line without line break")
+        << QByteArray("[abc]\r\nName = A\r\n\r\n[def]")
+        << QByteArray("EStringListError: List index out of bounds (4)") << QByteArrayList{"abc]|A"};
+    QTest::newRow("no name line up to the end")
+        << QByteArray("[abc]\r\nName = A\r\n[def]\r\nX = 1\r\n[ghi]\r\nname = small\r\n")
+        << QByteArray("EStringListError: List index out of bounds (6)") << QByteArrayList{"abc]|A"};
+    QTest::newRow("NUL cuts the name line off")
+        << QByteArray("[abc]\r\n\0Name = A\r\n", 18)
+        << QByteArray("EStringListError: List index out of bounds (1)") << QByteArrayList{};
+}
+
+void TestRegistry::malformedFileStopsTheImport()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, outcome);
+    QFETCH(QByteArrayList, entries);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")), file));
+    auto catalog = catalogWithTwoApps();
+    LineList workList;
+
+    QCOMPARE(importOutcome(*catalog, workList, "InstalledDB"), outcome);
+    QCOMPARE(poolRows(*catalog), entries);
+    QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
+    QVERIFY(startIsIntact(*catalog));
+}
+
+void TestRegistry::noFileDoesNothing_data()
+{
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("missing file") << QByteArray("CardRegistry");
+    QTest::newRow("name with a trailing blank") << QByteArray("InstalledDB ");
+    QTest::newRow("other capitals") << QByteArray("installeddb");
+    QTest::newRow("directory") << QByteArray("folder");
+    QTest::newRow("directory with a slash") << QByteArray("folder/");
+    QTest::newRow("missing file in a directory") << QByteArray("folder/CardRegistry");
+    QTest::newRow("empty name") << QByteArray();
+}
+
+void TestRegistry::noFileDoesNothing()
+{
+    QFETCH(QByteArray, name);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")), WorkedExample));
+    auto catalog = catalogWithTwoApps();
+    const Catalog before = *catalog;
+    LineList workList;
+    workList.Add("left over");
+
+    QCOMPARE(importOutcome(*catalog, workList, name.toStdString()), QByteArray("false"));
+    QCOMPARE(catalog->PoolCount, 2);
+    QVERIFY(startIsIntact(*catalog));
+    for (int32_t i = 0; i < MaxPoolApps; ++i) {
+        QCOMPARE(catalog->AppPool[i].Id, before.AppPool[i].Id);
+        QCOMPARE(catalog->AppPool[i].Name, before.AppPool[i].Name);
+    }
+    QCOMPARE(workList.Count(), 0);
+}
+
+// A FIFO exists and is no directory, but it is no file to read: the import must refuse it
+// at once instead of waiting for a writer. The alarm ends a blocked run instead of the
+// test run's time limit.
+void TestRegistry::fifoIsRefusedAtOnce()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::mkfifo("pipe registry", 0666) == 0);
+    auto catalog = catalogWithTwoApps();
+    LineList workList;
+
+    const auto start = std::chrono::steady_clock::now();
+    ::alarm(20);
+    const QByteArray outcome = importOutcome(*catalog, workList, "pipe registry");
+    ::alarm(0);
+    QCOMPARE(outcome, QByteArray("EFOpenError: Cannot open file pipe registry"));
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
+    QCOMPARE(catalog->PoolCount, 2);
+    QVERIFY(startIsIntact(*catalog));
+}
+
+// Root reads every file, so a child that has dropped to nobody (when run as root) tries the
+// import of a file that nobody may read.
+void TestRegistry::unreadableFileIsRefused()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("SysRegistry")), WorkedExample));
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod("SysRegistry", 0) == 0);
+
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        QByteArray report;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            report = "cannot drop privileges";
+        } else {
+            auto catalog = catalogWithTwoApps();
+            LineList workList;
+            report = importOutcome(*catalog, workList, "SysRegistry");
+            if (catalog->PoolCount != 2 || !startIsIntact(*catalog))
+                report += " (pool changed)";
+        }
+        const ssize_t written = ::write(pipeEnds[1], report.constData(), size_t(report.size()));
+        ::_exit(written == report.size() ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray report;
+    char buffer[256];
+    ssize_t got;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(report, QByteArray("EFOpenError: Cannot open file SysRegistry"));
+}
+
+void TestRegistry::importingTwiceAppendsTwice()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), WorkedExample));
+    auto catalog = catalogWithTwoApps();
+    LineList workList;
+
+    QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"), QByteArray("true"));
+    QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"), QByteArray("true"));
+    QCOMPARE(poolRows(*catalog), (QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes",
+                                                 Id1 + "|Calculator", Id2 + "|Notes"}));
+    QCOMPARE(catalog->PoolCount, 6);
+    QVERIFY(startIsIntact(*catalog));
+}
+
+// The pool holds `filled` applications before a registry of `sections` sections is read.
+void TestRegistry::fullPoolStopsTheImport_data()
+{
+    QTest::addColumn<int>("filled");
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("full pool, one section") << 200 << 1 << 0 << true;
+    QTest::newRow("one free slot, two sections") << 199 << 2 << 1 << true;
+    QTest::newRow("five free slots, nine sections") << 195 << 9 << 5 << true;
+    QTest::newRow("two free slots, two sections") << 198 << 2 << 2 << false;
+    QTest::newRow("empty pool, 200 sections") << 0 << 200 << 200 << false;
+    QTest::newRow("empty pool, 201 sections") << 0 << 201 << 200 << true;
+    QTest::newRow("full pool, no section") << 200 << 0 << 0 << false;
+}
+
+void TestRegistry::fullPoolStopsTheImport()
+{
+    QFETCH(int, filled);
+    QFETCH(int, sections);
+    QFETCH(int, stored);
+    QFETCH(bool, refused);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QByteArray file = "[AutoRun]\r\nName = not a section\r\n";
+    for (int i = 0; i < sections; ++i)
+        file += "[new-" + QByteArray::number(i) + "]\r\nX = 1\r\nName = New " +
+                QByteArray::number(i) + "\r\n\r\n";
+    QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), file));
+
+    auto catalog = std::make_unique<Catalog>();
+    for (int i = 0; i < filled; ++i)
+        catalog->AppPool[i] = {"old-" + std::to_string(i), "Old " + std::to_string(i)};
+    catalog->PoolCount = filled;
+    catalog->SelApp = 199;
+    LineList workList;
+
+    const QByteArray outcome = importOutcome(*catalog, workList, "CardRegistry");
+    QCOMPARE(outcome,
+             refused ? "CapacityError: " + QByteArray(PoolFullMessage) : QByteArray("true"));
+    QCOMPARE(catalog->PoolCount, filled + stored);
+    for (int i = 0; i < filled; ++i) {
+        QCOMPARE(catalog->AppPool[i].Id, "old-" + std::to_string(i));
+        QCOMPARE(catalog->AppPool[i].Name, "Old " + std::to_string(i));
+    }
+    for (int i = 0; i < stored; ++i) {
+        QCOMPARE(catalog->AppPool[filled + i].Id, "new-" + std::to_string(i) + "]");
+        QCOMPARE(catalog->AppPool[filled + i].Name, "New " + std::to_string(i));
+    }
+    QCOMPARE(catalog->SelApp, 199);
+
+    // A full pool stays full: the next import is stopped at its first section.
+    if (catalog->PoolCount == MaxPoolApps && sections > 0) {
+        QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"),
+                 "CapacityError: " + QByteArray(PoolFullMessage));
+        QCOMPARE(catalog->PoolCount, MaxPoolApps);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_registry.moc"
