@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -31,9 +32,50 @@ private:
     int m_fd;
 };
 
-// The whole content of a regular file. A FIFO or a device could block or never end, so
+// Where the next c is in [pos, end), or end.
+const char *nextOf(const char *pos, const char *end, char c)
+{
+    if (pos == end)
+        return end; // an empty view may have no data pointer at all
+    const void *found = std::memchr(pos, c, static_cast<size_t>(end - pos));
+    return found ? static_cast<const char *>(found) : end;
+}
+
+// Appends the lines of [pos, end) to lines and gives where the bytes not yet taken begin.
+// When more bytes may follow (last is false), a line is taken only once its line break is
+// seen whole: an unended line, or a CR that may be the first half of a CR LF, waits.
+const char *appendLines(const char *pos, const char *end, bool last, std::vector<Text> &lines)
+{
+    // The next CR and the next LF are each looked for once, not at every line: a file
+    // with LF line breaks is searched for CR only once.
+    const char *cr = nextOf(pos, end, '\r');
+    const char *lf = nextOf(pos, end, '\n');
+    while (pos != end) {
+        const char *lineEnd = std::min(cr, lf);
+        if (!last && (lineEnd == end || (lineEnd + 1 == end && *lineEnd == '\r')))
+            break;
+        lines.emplace_back(pos, lineEnd);
+        pos = lineEnd;
+        // A line ends at CR LF, or at a lone CR or LF: the files come from several editors.
+        if (pos != end && *pos == '\r')
+            ++pos;
+        if (pos != end && *pos == '\n')
+            ++pos;
+        if (cr < pos)
+            cr = nextOf(pos, end, '\r');
+        if (lf < pos)
+            lf = nextOf(pos, end, '\n');
+    }
+    return pos;
+}
+
+// The file is read a piece at a time into one small buffer and split as it comes, so a
+// large file is never held twice; only the lines take memory.
+constexpr size_t PieceSize = 256 * 1024;
+
+// Reads the lines of a regular file. A FIFO or a device could block or never end, so
 // anything else is refused before a byte is read.
-std::string readRegularFile(const std::string &fileName)
+std::vector<Text> readLines(const std::string &fileName)
 {
     const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info
@@ -41,24 +83,42 @@ std::string readRegularFile(const std::string &fileName)
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
 
-    std::string content;
-    content.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t used = 0;
+    std::vector<Text> lines;
+    std::vector<char> buffer(PieceSize);
+    size_t kept = 0; // the bytes of a line not yet ended, moved to the front of the buffer
+    bool reserved = false;
     for (;;) {
-        if (used == content.size())
-            content.resize(content.size() * 2);
-        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
-        if (got == 0)
-            break;
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const ssize_t got = ::read(file.get(), buffer.data() + kept, buffer.size() - kept);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw EFOpenError(fileName);
         }
-        used += static_cast<size_t>(got);
+        const char *const begin = buffer.data();
+        const char *end = begin + kept + got;
+        // Nothing after a NUL byte is text, so nothing after it needs reading.
+        const char *const nul = nextOf(begin + kept, end, '\0');
+        const bool last = got == 0 || nul != end;
+        end = nul;
+
+        const char *const rest = appendLines(begin, end, last, lines);
+        if (last)
+            break;
+        // The lines of the first piece tell how many the file holds. Room for a few more
+        // costs nothing until it is used, and saves copying every line as the list grows;
+        // a first piece of nothing but line breaks must not make the guess absurd.
+        if (!reserved && rest != begin) {
+            reserved = true;
+            const auto size = static_cast<double>(info.st_size);
+            const double guess = static_cast<double>(lines.size()) / (rest - begin) * size;
+            lines.reserve(static_cast<size_t>(std::min(guess * 1.125, size / 4)) + 16);
+        }
+        kept = static_cast<size_t>(end - rest);
+        std::memmove(buffer.data(), rest, kept);
     }
-    content.resize(used);
-    return content;
+    return lines;
 }
 
 } // namespace
@@ -72,40 +132,35 @@ const Text &LineList::Get(int32_t i) const
 
 void LineList::LoadFromFile(const std::string &fileName)
 {
-    SetText(readRegularFile(fileName));
+    // The lines are replaced only when the whole file has been read.
+    m_lines = readLines(fileName);
 }
 
 void LineList::SetText(std::string_view bytes)
 {
+    m_lines.clear();
     // Nothing after a NUL byte is text.
     bytes = bytes.substr(0, bytes.find('\0'));
-
-    m_lines.clear();
-    const char *pos = bytes.data();
-    const char *const end = pos + bytes.size();
-    while (pos != end) {
-        const char *lineEnd = std::find_if(pos, end, [](char c) { return c == '\r' || c == '\n'; });
-        m_lines.emplace_back(pos, lineEnd);
-        pos = lineEnd;
-        // A line ends at CR LF, or at a lone CR or LF: the files come from several editors.
-        if (pos != end && *pos == '\r')
-            ++pos;
-        if (pos != end && *pos == '\n')
-            ++pos;
-    }
+    appendLines(bytes.data(), bytes.data() + bytes.size(), true, m_lines);
 }
 
-void LineList::SaveToFile(const std::string &fileName) const
+std::string LineList::GetText() const
 {
-    std::string content;
     size_t size = 0;
     for (const Text &line : m_lines)
         size += line.size() + 2;
+    std::string content;
     content.reserve(size);
     for (const Text &line : m_lines) {
         content += line;
         content += "\r\n";
     }
+    return content;
+}
+
+void LineList::SaveToFile(const std::string &fileName) const
+{
+    const std::string content = GetText();
 
     // QSaveFile writes beside the target and renames over it only after a complete write.
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));

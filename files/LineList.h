@@ -25,7 +25,9 @@ public:
     // Throws EFCreateError or EWriteError.
     void SaveToFile(const std::string &fileName) const;
 
-    // Replaces the lines by those of the bytes, split as LoadFromFile splits a file.
+    // The lines as SaveToFile writes them, and back: replaces the lines by those of the
+    // bytes, split as LoadFromFile splits a file.
+    std::string GetText() const;
     void SetText(std::string_view bytes);
 
 private:

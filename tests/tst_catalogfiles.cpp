@@ -1,0 +1,807 @@
+// KGroups.txt and KApps.txt: records cut at fixed positions, the pool written back as
+// Id;Name lines, missing files, capacities, and saves that fail without harming the file
+// that was there before.
+#include "catalog/Catalog.h"
+#include "files/CatalogFiles.h"
+#include "files/Cp1251.h"
+#include "files/Errors.h"
+#include "files/LineList.h"
+
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+// Id and Name of one row.
+using Record = QPair<QByteArray, QByteArray>;
+using Records = QList<Record>;
+
+namespace {
+
+// A literal with its NUL bytes: QByteArray("A\0B") would stop at the first one.
+template <size_t N> QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+// Identifiers of the usual 36 characters.
+const QByteArray IdA("5b3e2c10-8f4a-4d6e-9c21-0a7b3d9e4f01");
+const QByteArray IdB("e0c4a7d2-1b3f-4a58-b6c9-2d8e7f6a5b4c");
+// "Приложение" and "Калькулятор" in Windows-1251.
+const QByteArray NameRu("\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5");
+const QByteArray CalcRu("\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0");
+
+const QByteArray TooManyGroups(
+    "\xC2 \xF4\xE0\xE9\xEB\xE5 KGroups.txt \xE1\xEE\xEB\xFC\xF8\xE5 10 \xE3\xF0\xF3\xEF\xEF: "
+    "\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xFB \xEF\xE5\xF0\xE2\xFB\xE5 10.");
+const QByteArray
+    TooManyApps("\xC2 \xF4\xE0\xE9\xEB\xE5 KApps.txt \xE1\xEE\xEB\xFC\xF8\xE5 200 "
+                "\xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE9: \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xFB "
+                "\xEF\xE5\xF0\xE2\xFB\xE5 200.");
+
+std::unique_ptr<Catalog> emptyCatalog()
+{
+    return std::make_unique<Catalog>();
+}
+
+Records poolOf(const Catalog &catalog)
+{
+    Records records;
+    for (int32_t i = 0; i < catalog.PoolCount; ++i)
+        records << Record(QByteArray::fromStdString(catalog.AppPool[i].Id),
+                          QByteArray::fromStdString(catalog.AppPool[i].Name));
+    return records;
+}
+
+Records groupsOf(const Catalog &catalog)
+{
+    Records records;
+    for (int32_t i = 0; i < catalog.GrpCount; ++i)
+        records << Record(QByteArray::fromStdString(catalog.GrpTable[i].Id),
+                          QByteArray::fromStdString(catalog.GrpTable[i].Name));
+    return records;
+}
+
+// The pool holds records, and behind them a row that is not in use and must never be saved.
+void fillPool(Catalog &catalog, const Records &records)
+{
+    int32_t row = 0;
+    for (const Record &record : records) {
+        catalog.AppPool[row].Id = record.first.toStdString();
+        catalog.AppPool[row].Name = record.second.toStdString();
+        ++row;
+    }
+    catalog.PoolCount = row;
+    if (row < MaxPoolApps)
+        catalog.AppPool[row] = AppItem{"not-in-use", "Not in use"};
+}
+
+// A full pool whose KApps.txt is about 200 KB.
+std::unique_ptr<Catalog> largePool()
+{
+    auto catalog = emptyCatalog();
+    Records records;
+    for (int i = 0; i < MaxPoolApps; ++i)
+        records << Record(IdA, QByteArray(1000, char('a' + i % 26)));
+    fillPool(*catalog, records);
+    return catalog;
+}
+
+QByteArray savedBytes(const Records &records)
+{
+    QByteArray bytes;
+    for (const Record &record : records)
+        bytes += record.first + ';' + record.second + "\r\n";
+    return bytes;
+}
+
+QStringList entriesOf(const QString &path)
+{
+    return QDir(path).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray kindOf(const Error &error)
+{
+    if (dynamic_cast<const EFOpenError *>(&error))
+        return "EFOpenError";
+    if (dynamic_cast<const EFCreateError *>(&error))
+        return "EFCreateError";
+    if (dynamic_cast<const EWriteError *>(&error))
+        return "EWriteError";
+    if (dynamic_cast<const CapacityError *>(&error))
+        return "CapacityError";
+    return "Error";
+}
+
+// "Kind: message" of what operation throws, or "no error".
+QByteArray failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const Error &error) {
+        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
+    } catch (...) {
+        return "an exception that is no Error";
+    }
+    return "no error";
+}
+
+// Runs work in a child process, where limits and a lesser user do not touch the test
+// itself, and gives what it reported, or "<still running>" after the time is up.
+QByteArray reportFromChild(const std::function<QByteArray()> &work, int timeoutMs = 30000)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "<no fork>";
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray report;
+        try {
+            report = work();
+        } catch (...) {
+            report = "uncaught exception";
+        }
+        for (qsizetype done = 0; done < report.size();) {
+            const ssize_t put = ::write(channel[1], report.constData() + done,
+                                        static_cast<size_t>(report.size() - done));
+            if (put <= 0 && errno != EINTR)
+                break;
+            done += put > 0 ? put : 0;
+        }
+        // No destructors: the working directory belongs to the parent.
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    bool finished = false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pollfd wait{channel[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            finished = true;
+            break;
+        }
+        report.append(buffer, got);
+    }
+    ::close(channel[0]);
+    if (!finished)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return finished ? report : QByteArray("<still running>");
+}
+
+constexpr uid_t Nobody = 65534;
+
+bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+}
+
+class UmaskGuard
+{
+public:
+    explicit UmaskGuard(mode_t mask) : m_previous(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(m_previous); }
+    UmaskGuard(const UmaskGuard &) = delete;
+    UmaskGuard &operator=(const UmaskGuard &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+class TestCatalogFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loadRecords_data();
+    void loadRecords();
+    void loadGroupsStartsEveryGroupEmpty();
+    void zeroByteGroupsThenApps();
+    void missingFiles_data();
+    void missingFiles();
+    void capacities_data();
+    void capacities();
+    void capacityMessagesAreWindows1251();
+    void saveApps_data();
+    void saveApps();
+    void saveAndReload_data();
+    void saveAndReload();
+    void loadThenSave_data();
+    void loadThenSave();
+    void saveFailingForLackOfSpaceKeepsEarlierFile();
+    void saveRefusedOnDirectory();
+    void saveRefusedOnReadOnlyTarget_data();
+    void saveRefusedOnReadOnlyTarget();
+    void saveThroughSymbolicLink_data();
+    void saveThroughSymbolicLink();
+    void savedFilePermissions_data();
+    void savedFilePermissions();
+};
+
+void TestCatalogFiles::initTestCase()
+{
+    QCOMPARE(IdA.size(), 36);
+    QCOMPARE(IdB.size(), 36);
+}
+
+void TestCatalogFiles::loadRecords_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Records>("records");
+
+    QTest::newRow("Id ; Name") << IdA + ";Calculator\r\n" << Records{{IdA, "Calculator"}};
+    QTest::newRow("20 characters")
+        << QByteArray("12345678901234567890\r\n") << Records{{"12345678901234567890", ""}};
+    QTest::newRow("35 characters") << IdA.left(35) + "\r\n" << Records{{IdA.left(35), ""}};
+    QTest::newRow("36 characters") << IdA + "\r\n" << Records{{IdA, ""}};
+    QTest::newRow("37 characters") << IdA + ";\r\n" << Records{{IdA, ""}};
+    QTest::newRow("37th dropped, whatever it is") << IdA + "X\r\n" << Records{{IdA, ""}};
+    QTest::newRow("38 characters") << IdA + ";N\r\n" << Records{{IdA, "N"}};
+    QTest::newRow("TAB at 37") << IdA + "\tName\r\n" << Records{{IdA, "Name"}};
+    QTest::newRow("blank at 37") << IdA + " Name\r\n" << Records{{IdA, "Name"}};
+    QTest::newRow("letter at 37") << IdA + "XName\r\n" << Records{{IdA, "Name"}};
+    QTest::newRow("semicolons in the name") << IdA + ";a;b;\r\n" << Records{{IdA, "a;b;"}};
+    QTest::newRow("blanks around the name") << IdA + ";  Name  \r\n" << Records{{IdA, "  Name  "}};
+    QTest::newRow("name of blanks") << IdA + ";   \r\n" << Records{{IdA, "   "}};
+    QTest::newRow("Cyrillic name") << IdA + ";" + NameRu + "\r\n" << Records{{IdA, NameRu}};
+    QTest::newRow("Cyrillic Id") << QByteArray(36, '\xC0') + ";" + CalcRu + "\r\n"
+                                 << Records{{QByteArray(36, '\xC0'), CalcRu}};
+    QTest::newRow("empty line inside") << IdA + ";x\r\n\r\n" + IdB + ";y\r\n"
+                                       << Records{{IdA, "x"}, {"", ""}, {IdB, "y"}};
+    QTest::newRow("only CR LF") << QByteArray("\r\n") << Records{{"", ""}};
+    QTest::newRow("zero bytes") << QByteArray() << Records{};
+    QTest::newRow("last line without break")
+        << IdA + ";x\r\n" + IdB + ";y" << Records{{IdA, "x"}, {IdB, "y"}};
+    QTest::newRow("LF and CR breaks")
+        << IdA + ";x\n" + IdB + ";y\r" + IdA + ";z" << Records{{IdA, "x"}, {IdB, "y"}, {IdA, "z"}};
+    QTest::newRow("two equal Ids") << IdA + ";x\r\n" + IdA + ";y\r\n"
+                                   << Records{{IdA, "x"}, {IdA, "y"}};
+    QTest::newRow("byte-order mark is part of the Id")
+        << "\xEF\xBB\xBF" + IdA + ";x\r\n"
+        << Records{{"\xEF\xBB\xBF" + IdA.left(33), IdA.right(2) + ";x"}};
+    QTest::newRow("long name") << IdA + ";" + QByteArray(5000, 'n') + "\r\n"
+                               << Records{{IdA, QByteArray(5000, 'n')}};
+    QTest::newRow("NUL ends the file") << IdA + ";x\r\n" + IdB + raw(";y\0z\r\n") + IdA + ";w\r\n"
+                                       << Records{{IdA, "x"}, {IdB, "y"}};
+    QTest::newRow("ten-character Id as written")
+        << QByteArray("0123456789;Calculator of the device screen\r\n")
+        << Records{{"0123456789;Calculator of the device ", "creen"}};
+}
+
+void TestCatalogFiles::loadRecords()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Records, records);
+
+    // Both files share the format; the group file holds at most ten of these records.
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), file));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
+
+    auto catalog = emptyCatalog();
+    LineList workList;
+    LoadGroups(*catalog, workList);
+    LoadApps(*catalog, workList);
+
+    QCOMPARE(groupsOf(*catalog), records);
+    QCOMPARE(catalog->GrpCount, int32_t(records.size()));
+    QCOMPARE(poolOf(*catalog), records);
+    QCOMPARE(catalog->PoolCount, int32_t(records.size()));
+}
+
+void TestCatalogFiles::loadGroupsStartsEveryGroupEmpty()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")),
+                       IdA + ";Games\r\n" + IdB + ";Office\r\n" + IdA + ";Tools\r\n"));
+
+    auto catalog = emptyCatalog();
+    for (int g = 0; g < 3; ++g) {
+        catalog->GrpTable[g].AppCount = g == 2 ? MaxGroupApps : 4;
+        catalog->GrpTable[g].Apps[0] = AppItem{"earlier", "entry"};
+    }
+    LineList workList;
+    LoadGroups(*catalog, workList);
+
+    QCOMPARE(groupsOf(*catalog), (Records{{IdA, "Games"}, {IdB, "Office"}, {IdA, "Tools"}}));
+    for (int g = 0; g < 3; ++g)
+        QCOMPARE(catalog->GrpTable[g].AppCount, 0);
+}
+
+void TestCatalogFiles::zeroByteGroupsThenApps()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), ""));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), IdA + ";x\r\n" + IdB + ";y\r\n"));
+
+    auto catalog = emptyCatalog();
+    LineList workList;
+    QCOMPARE(failureOf([&] { LoadGroups(*catalog, workList); }), QByteArray("no error"));
+    QCOMPARE(catalog->GrpCount, 0);
+    LoadApps(*catalog, workList);
+    QCOMPARE(poolOf(*catalog), (Records{{IdA, "x"}, {IdB, "y"}}));
+}
+
+void TestCatalogFiles::missingFiles_data()
+{
+    // What stands in the place of each file: a "file", "nothing" or a "directory".
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("apps");
+    QTest::addColumn<QByteArray>("groupsFailure");
+    QTest::addColumn<int>("grpCount");
+    QTest::addColumn<QByteArray>("appsFailure");
+    QTest::addColumn<int>("poolCount");
+
+    const QString file = QStringLiteral("file");
+    const QString nothing = QStringLiteral("nothing");
+    const QString directory = QStringLiteral("directory");
+    const QByteArray noGroups("EFOpenError: Cannot open file KGroups.txt");
+    const QByteArray noApps("EFOpenError: Cannot open file KApps.txt");
+    const QByteArray fine("no error");
+
+    QTest::newRow("neither file") << nothing << nothing << noGroups << 0 << noApps << 0;
+    QTest::newRow("no KGroups.txt") << nothing << file << noGroups << 0 << fine << 2;
+    QTest::newRow("KGroups.txt is a directory") << directory << file << noGroups << 0 << fine << 2;
+    QTest::newRow("no KApps.txt") << file << nothing << fine << 2 << noApps << 0;
+    QTest::newRow("KApps.txt is a directory") << file << directory << fine << 2 << noApps << 0;
+}
+
+void TestCatalogFiles::missingFiles()
+{
+    QFETCH(QString, groups);
+    QFETCH(QString, apps);
+    QFETCH(QByteArray, groupsFailure);
+    QFETCH(int, grpCount);
+    QFETCH(QByteArray, appsFailure);
+    QFETCH(int, poolCount);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QByteArray records = IdA + ";x\r\n" + IdB + ";y\r\n";
+    for (const auto &[name, kind] : {std::pair(QStringLiteral("KGroups.txt"), groups),
+                                     std::pair(QStringLiteral("KApps.txt"), apps)}) {
+        if (kind == QLatin1String("file"))
+            QVERIFY(writeBytes(dir.file(name), records));
+        else if (kind == QLatin1String("directory"))
+            QVERIFY(QDir(dir.path()).mkdir(name));
+    }
+
+    auto catalog = emptyCatalog();
+    LineList workList;
+    QCOMPARE(failureOf([&] { LoadGroups(*catalog, workList); }), groupsFailure);
+    QCOMPARE(catalog->GrpCount, grpCount);
+    QCOMPARE(failureOf([&] { LoadApps(*catalog, workList); }), appsFailure);
+    QCOMPARE(catalog->PoolCount, poolCount);
+    // Nothing was created in place of a missing file.
+    QCOMPARE(QFileInfo::exists(dir.file(QStringLiteral("KGroups.txt"))),
+             groups != QLatin1String("nothing"));
+    QCOMPARE(QFileInfo::exists(dir.file(QStringLiteral("KApps.txt"))),
+             apps != QLatin1String("nothing"));
+}
+
+void TestCatalogFiles::capacities_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("failure");
+
+    const QString groups = QStringLiteral("KGroups.txt");
+    const QString apps = QStringLiteral("KApps.txt");
+    const QByteArray fine("no error");
+
+    QTest::newRow("10 groups fit") << groups << 10 << 10 << fine;
+    QTest::newRow("11 groups") << groups << 11 << 10 << "CapacityError: " + TooManyGroups;
+    QTest::newRow("500 groups") << groups << 500 << 10 << "CapacityError: " + TooManyGroups;
+    QTest::newRow("200 applications fit") << apps << 200 << 200 << fine;
+    QTest::newRow("201 applications") << apps << 201 << 200 << "CapacityError: " + TooManyApps;
+    QTest::newRow("230 applications") << apps << 230 << 200 << "CapacityError: " + TooManyApps;
+}
+
+void TestCatalogFiles::capacities()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, lines);
+    QFETCH(int, count);
+    QFETCH(QByteArray, failure);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QByteArray file;
+    for (int i = 0; i < lines; ++i)
+        file += "id-" + QByteArray::number(i) + "\r\n";
+    QVERIFY(writeBytes(dir.file(fileName), file));
+
+    auto catalog = emptyCatalog();
+    LineList workList;
+    const bool isGroups = fileName == QLatin1String("KGroups.txt");
+    QCOMPARE(failureOf([&] {
+                 if (isGroups)
+                     LoadGroups(*catalog, workList);
+                 else
+                     LoadApps(*catalog, workList);
+             }),
+             failure);
+
+    // The first lines fill the table in order, and the count stops at the capacity.
+    const Records loaded = isGroups ? groupsOf(*catalog) : poolOf(*catalog);
+    QCOMPARE(isGroups ? catalog->GrpCount : catalog->PoolCount, count);
+    QCOMPARE(int(loaded.size()), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(loaded[i].first, "id-" + QByteArray::number(i));
+}
+
+void TestCatalogFiles::capacityMessagesAreWindows1251()
+{
+    QCOMPARE(QByteArray::fromStdString(
+                 toCp1251(u"В файле KGroups.txt больше 10 групп: загружены первые 10.")),
+             TooManyGroups);
+    QCOMPARE(QByteArray::fromStdString(
+                 toCp1251(u"В файле KApps.txt больше 200 приложений: загружены первые 200.")),
+             TooManyApps);
+    // "В" is one byte in Windows-1251, two in UTF-8.
+    QCOMPARE(uchar(TooManyGroups.at(0)), uchar(0xC2));
+    QCOMPARE(uchar(TooManyApps.at(0)), uchar(0xC2));
+}
+
+void TestCatalogFiles::saveApps_data()
+{
+    QTest::addColumn<Records>("pool");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QByteArray>("file");
+
+    const Records two{{IdA, "Calculator"}, {IdB, NameRu}};
+    const QByteArray both = IdA + ";Calculator\r\n" + IdB + ";" + NameRu + "\r\n";
+
+    QTest::newRow("every row") << two << 2 << both;
+    QTest::newRow("first row only") << two << 1 << IdA + ";Calculator\r\n";
+    QTest::newRow("no rows") << two << 0 << QByteArray();
+    QTest::newRow("negative rows") << two << -1 << QByteArray();
+    QTest::newRow("more rows than the pool holds") << two << 5 << both;
+    QTest::newRow("empty pool") << Records{} << 0 << QByteArray();
+    QTest::newRow("empty Id and Name") << Records{{"", ""}} << 1 << QByteArray(";\r\n");
+    QTest::newRow("ten-character Id")
+        << Records{{"0123456789", "Calculator of the device screen"}} << 1
+        << QByteArray("0123456789;Calculator of the device screen\r\n");
+    QTest::newRow("Id longer than 36") << Records{{IdA + "xyz", "N"}} << 1 << IdA + "xyz;N\r\n";
+    QTest::newRow("semicolons and blanks") << Records{{IdA, " a;b "}} << 1 << IdA + "; a;b \r\n";
+    QTest::newRow("Cyrillic name") << Records{{IdA, CalcRu}} << 1 << IdA + ";" + CalcRu + "\r\n";
+    QTest::newRow("empty name") << Records{{IdA, ""}} << 1 << IdA + ";\r\n";
+}
+
+void TestCatalogFiles::saveApps()
+{
+    QFETCH(Records, pool);
+    QFETCH(int, rows);
+    QFETCH(QByteArray, file);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, pool);
+    // Whatever an earlier operation left in the work list is not saved.
+    LineList workList;
+    workList.Add("left over");
+
+    QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("KApps.txt"))));
+    SaveApps(*catalog, workList, rows);
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
+    QCOMPARE(poolOf(*catalog), pool);
+
+    // An existing, longer file is replaced whole.
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), QByteArray(4096, 'o')));
+    SaveApps(*catalog, workList, rows);
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
+}
+
+void TestCatalogFiles::saveAndReload_data()
+{
+    QTest::addColumn<Records>("pool");
+    QTest::addColumn<Records>("reloaded");
+
+    const Records usual{{IdA, "Calculator"}, {IdB, NameRu}, {IdA, " a;b "}, {IdB, ""}, {IdA, "\t"}};
+    QTest::newRow("36-character Ids come back unchanged") << usual << usual;
+    QTest::newRow("ten-character Id cut at fixed positions")
+        << Records{{"0123456789", "Calculator of the device screen"}}
+        << Records{{"0123456789;Calculator of the device ", "creen"}};
+    QTest::newRow("short Id and name")
+        << Records{{"0123456789", "Calc"}} << Records{{"0123456789;Calc", ""}};
+    QTest::newRow("empty row comes back as a lone ;") << Records{{"", ""}} << Records{{";", ""}};
+}
+
+void TestCatalogFiles::saveAndReload()
+{
+    QFETCH(Records, pool);
+    QFETCH(Records, reloaded);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    auto saved = emptyCatalog();
+    fillPool(*saved, pool);
+    LineList workList;
+    SaveApps(*saved, workList, saved->PoolCount);
+
+    auto loaded = emptyCatalog();
+    LoadApps(*loaded, workList);
+    QCOMPARE(poolOf(*loaded), reloaded);
+}
+
+void TestCatalogFiles::loadThenSave_data()
+{
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("empty line saved as ;")
+        << IdA + ";x\r\n\r\n" + IdB + ";y" << IdA + ";x\r\n;\r\n" + IdB + ";y\r\n";
+    QTest::newRow("LF breaks become CR LF") << IdA + ";x\n" + IdB + ";y\n"
+                                            << IdA + ";x\r\n" + IdB + ";y\r\n";
+    QTest::newRow("TAB separator becomes ;") << IdA + "\tx\r\n" << IdA + ";x\r\n";
+    QTest::newRow("short line gains ;") << QByteArray("short\r\n") << QByteArray("short;\r\n");
+    QTest::newRow("Cyrillic and blanks kept") << IdA + ";  " + NameRu + " ;\r\n"
+                                              << IdA + ";  " + NameRu + " ;\r\n";
+    QTest::newRow("zero bytes") << QByteArray() << QByteArray();
+}
+
+void TestCatalogFiles::loadThenSave()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QByteArray, saved);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), loaded));
+
+    auto catalog = emptyCatalog();
+    LineList workList;
+    LoadApps(*catalog, workList);
+    SaveApps(*catalog, workList, catalog->PoolCount);
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), saved);
+}
+
+void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QByteArray earlier = IdA + ";Calculator\r\n" + IdB + ";" + NameRu + "\r\n";
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), earlier));
+    const auto catalog = largePool();
+
+    // The child may write files of 16 KB at most: the disk is full after that.
+    const QByteArray report = reportFromChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return QByteArray("cannot limit the file size");
+        LineList workList;
+        return failureOf([&] { SaveApps(*catalog, workList, catalog->PoolCount); });
+    });
+
+    QCOMPARE(report, QByteArray("EWriteError: Stream write error"));
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), earlier);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
+
+    // With room on the disk the same save goes through.
+    LineList workList;
+    SaveApps(*catalog, workList, catalog->PoolCount);
+    const QByteArray full = readBytes(dir.file(QStringLiteral("KApps.txt")));
+    QCOMPARE(full.size(), MaxPoolApps * (36 + 1 + 1000 + 2));
+    QCOMPARE(full, savedBytes(poolOf(*catalog)));
+}
+
+void TestCatalogFiles::saveRefusedOnDirectory()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KApps.txt")));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt/inside.txt")), "inside\r\n"));
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdA, "Calculator"}});
+    LineList workList;
+    QCOMPARE(failureOf([&] { SaveApps(*catalog, workList, 1); }),
+             QByteArray("EFCreateError: Cannot create file KApps.txt"));
+
+    QVERIFY(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).isDir());
+    QCOMPARE(entriesOf(dir.file(QStringLiteral("KApps.txt"))),
+             QStringList{QStringLiteral("inside.txt")});
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt/inside.txt"))), QByteArray("inside\r\n"));
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
+}
+
+void TestCatalogFiles::saveRefusedOnReadOnlyTarget_data()
+{
+    QTest::addColumn<uint>("directoryOwner");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("refused");
+
+    // The saving user is nobody. In a directory of its own it may create and rename files,
+    // so only the target's owner and permission bits can stop the save; in root's
+    // directory it can create nothing, not even the new copy beside the target, so the save
+    // is refused rather than written in place, where a failure could destroy the file.
+    QTest::newRow("root's file, writable by root only") << uint(Nobody) << uint(0) << 0644u << true;
+    QTest::newRow("root's read-only file") << uint(Nobody) << uint(0) << 0444u << true;
+    QTest::newRow("own read-only file") << uint(Nobody) << uint(Nobody) << 0444u << true;
+    QTest::newRow("own writable file") << uint(Nobody) << uint(Nobody) << 0644u << false;
+    QTest::newRow("root's file, writable by all") << uint(Nobody) << uint(0) << 0666u << false;
+    QTest::newRow("root's directory, root's file") << uint(0) << uint(0) << 0644u << true;
+    QTest::newRow("root's directory, own writable file")
+        << uint(0) << uint(Nobody) << 0644u << true;
+    QTest::newRow("root's directory, root's file writable by all")
+        << uint(0) << uint(0) << 0666u << true;
+}
+
+void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
+{
+    QFETCH(uint, directoryOwner);
+    QFETCH(uint, owner);
+    QFETCH(uint, mode);
+    QFETCH(bool, refused);
+
+    if (::geteuid() != 0)
+        QSKIP("changing owners and dropping privileges needs root");
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(".", 0755), 0);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    QCOMPARE(::chown("shared", directoryOwner, directoryOwner), 0);
+    const QString target = dir.file(QStringLiteral("shared/KApps.txt"));
+    const QByteArray earlier = IdA + ";Calculator\r\n";
+    QVERIFY(writeBytes(target, earlier));
+    QCOMPARE(::chown("shared/KApps.txt", owner, owner), 0);
+    QCOMPARE(::chmod("shared/KApps.txt", mode), 0);
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdB, NameRu}});
+    const QByteArray report = reportFromChild([&] {
+        if (::chdir("shared") != 0 || !dropToNobody())
+            return QByteArray("cannot become nobody");
+        LineList workList;
+        return failureOf([&] { SaveApps(*catalog, workList, 1); });
+    });
+
+    if (refused) {
+        QCOMPARE(report, QByteArray("EFCreateError: Cannot create file KApps.txt"));
+        QCOMPARE(readBytes(target), earlier);
+        struct stat info
+        {};
+        QCOMPARE(::stat("shared/KApps.txt", &info), 0);
+        QCOMPARE(uint(info.st_uid), owner);
+        QCOMPARE(uint(info.st_mode & 07777), mode);
+    } else {
+        QCOMPARE(report, QByteArray("no error"));
+        QCOMPARE(readBytes(target), IdB + ";" + NameRu + "\r\n");
+    }
+    QCOMPARE(entriesOf(dir.file(QStringLiteral("shared"))),
+             QStringList{QStringLiteral("KApps.txt")});
+}
+
+void TestCatalogFiles::saveThroughSymbolicLink_data()
+{
+    QTest::addColumn<QString>("linkTarget");
+    QTest::addColumn<bool>("targetExists");
+    // What each directory holds afterwards: no temporary file stays behind.
+    QTest::addColumn<QStringList>("workingEntries");
+    QTest::addColumn<QStringList>("dataEntries");
+
+    const QString link = QStringLiteral("KApps.txt");
+    const QString data = QStringLiteral("data");
+    const QString real = QStringLiteral("real.txt");
+
+    QTest::newRow("link to a file beside it")
+        << real << true << QStringList{link, data, real} << QStringList{};
+    QTest::newRow("link into another directory")
+        << QStringLiteral("data/real.txt") << true << QStringList{link, data} << QStringList{real};
+    QTest::newRow("link to a file not yet there")
+        << QStringLiteral("data/real.txt") << false << QStringList{link, data} << QStringList{real};
+}
+
+void TestCatalogFiles::saveThroughSymbolicLink()
+{
+    QFETCH(QString, linkTarget);
+    QFETCH(bool, targetExists);
+    QFETCH(QStringList, workingEntries);
+    QFETCH(QStringList, dataEntries);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    if (targetExists)
+        QVERIFY(writeBytes(dir.file(linkTarget), "earlier\r\n"));
+    QCOMPARE(::symlink(QFile::encodeName(linkTarget).constData(), "KApps.txt"), 0);
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdA, "Calculator"}, {IdB, NameRu}});
+    LineList workList;
+    SaveApps(*catalog, workList, 2);
+
+    // The link is still a link, to the same name, and the file it names holds the pool.
+    QVERIFY(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).isSymLink());
+    char pointsTo[256] = {};
+    QVERIFY(::readlink("KApps.txt", pointsTo, sizeof pointsTo - 1) > 0);
+    QCOMPARE(QFile::decodeName(pointsTo), linkTarget);
+    QCOMPARE(readBytes(dir.file(linkTarget)), savedBytes({{IdA, "Calculator"}, {IdB, NameRu}}));
+    QCOMPARE(entriesOf(dir.path()), workingEntries);
+    QCOMPARE(entriesOf(dir.file(QStringLiteral("data"))), dataEntries);
+}
+
+void TestCatalogFiles::savedFilePermissions_data()
+{
+    QTest::addColumn<uint>("mask");
+    QTest::addColumn<int>("earlierMode"); // -1: no earlier file
+    QTest::addColumn<uint>("mode");
+
+    QTest::newRow("new file, umask 022") << 022u << -1 << 0644u;
+    QTest::newRow("new file, umask 002") << 002u << -1 << 0664u;
+    QTest::newRow("new file, umask 077") << 077u << -1 << 0600u;
+    QTest::newRow("earlier 0640 file stays 0640") << 022u << 0640 << 0640u;
+    QTest::newRow("earlier 0600 file stays 0600") << 022u << 0600 << 0600u;
+    QTest::newRow("earlier 0666 file stays 0666") << 022u << 0666 << 0666u;
+}
+
+void TestCatalogFiles::savedFilePermissions()
+{
+    QFETCH(uint, mask);
+    QFETCH(int, earlierMode);
+    QFETCH(uint, mode);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    if (earlierMode >= 0) {
+        QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), "earlier\r\n"));
+        QCOMPARE(::chmod("KApps.txt", mode_t(earlierMode)), 0);
+    }
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdA, "Calculator"}});
+    {
+        const UmaskGuard guard(mask);
+        LineList workList;
+        SaveApps(*catalog, workList, 1);
+    }
+
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");
+    struct stat info
+    {};
+    QCOMPARE(::stat("KApps.txt", &info), 0);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
+}
+
+QTEST_GUILESS_MAIN(TestCatalogFiles)
+#include "tst_catalogfiles.moc"

@@ -1,0 +1,798 @@
+// Line lists: how bytes on disk become lines and lines become bytes, the text helpers that
+// cut records into fields, the error kinds with their messages, and the Windows-1251 codec.
+#include "files/Cp1251.h"
+#include "files/Errors.h"
+#include "files/LineList.h"
+
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <typeinfo>
+
+using Lines = QList<QByteArray>;
+using Operation = std::function<void()>;
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+// A literal with its NUL bytes: QByteArray("A\0B") would stop at the first one.
+template <size_t N> QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+Lines linesOf(const LineList &list)
+{
+    Lines lines;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        lines << QByteArray::fromStdString(list.Get(i));
+    return lines;
+}
+
+LineList listOf(const Lines &lines)
+{
+    LineList list;
+    for (const QByteArray &line : lines)
+        list.Add(line.toStdString());
+    return list;
+}
+
+// The name of the error kind, for messages that say which kind came instead.
+QByteArray kindOf(const Error &error)
+{
+    if (dynamic_cast<const EFOpenError *>(&error))
+        return "EFOpenError";
+    if (dynamic_cast<const EFCreateError *>(&error))
+        return "EFCreateError";
+    if (dynamic_cast<const EWriteError *>(&error))
+        return "EWriteError";
+    if (dynamic_cast<const EStringListError *>(&error))
+        return "EStringListError";
+    if (dynamic_cast<const ERangeError *>(&error))
+        return "ERangeError";
+    if (dynamic_cast<const CapacityError *>(&error))
+        return "CapacityError";
+    return "Error";
+}
+
+// "Kind: message" of what operation throws, or "no error".
+QByteArray failureOf(const Operation &operation)
+{
+    try {
+        operation();
+    } catch (const Error &error) {
+        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
+    } catch (...) {
+        return "an exception that is no Error";
+    }
+    return "no error";
+}
+
+// Runs work in a child process and gives what it reported, or "<still running>" when it
+// has not finished in time: an operation that blocks must fail the test, not hang it.
+QByteArray reportFromChild(const std::function<QByteArray()> &work, int timeoutMs = 20000)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "<no fork>";
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray report;
+        try {
+            report = work();
+        } catch (const Error &error) {
+            report =
+                "uncaught " + kindOf(error) + ": " + QByteArray::fromStdString(error.message());
+        } catch (...) {
+            report = "uncaught exception";
+        }
+        for (qsizetype done = 0; done < report.size();) {
+            const ssize_t put = ::write(channel[1], report.constData() + done,
+                                        static_cast<size_t>(report.size() - done));
+            if (put <= 0 && errno != EINTR)
+                break;
+            done += put > 0 ? put : 0;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    bool finished = false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pollfd wait{channel[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            finished = true;
+            break;
+        }
+        report.append(buffer, got);
+    }
+    ::close(channel[0]);
+    if (!finished)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return finished ? report : QByteArray("<still running>");
+}
+
+bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+} // namespace
+
+class TestLineList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadSplitsLines_data();
+    void loadSplitsLines();
+    void loadReplacesEarlierLines();
+    void loadAcrossReadBoundaries_data();
+    void loadAcrossReadBoundaries();
+    void loadKeepsVeryLongLine();
+    void loadIsLinear_data();
+    void loadIsLinear();
+    void loadRefuses_data();
+    void loadRefuses();
+    void saveWritesCrLf_data();
+    void saveWritesCrLf();
+    void loadThenSave_data();
+    void loadThenSave();
+    void addKeepsOrderDuplicatesAndEmptyLines();
+    void getOutOfBounds_data();
+    void getOutOfBounds();
+    void subText_data();
+    void subText();
+    void charAt_data();
+    void charAt();
+    void errorKinds_data();
+    void errorKinds();
+    void fromCp1251Maps_data();
+    void fromCp1251Maps();
+    void fromCp1251CoversUpperHalf();
+    void toCp1251RoundTrips();
+    void toCp1251Replaces_data();
+    void toCp1251Replaces();
+};
+
+void TestLineList::loadSplitsLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Lines>("lines");
+
+    QTest::newRow("CR LF") << raw("A\r\nB\r\n") << Lines{"A", "B"};
+    QTest::newRow("lone LF") << raw("A\nB") << Lines{"A", "B"};
+    QTest::newRow("lone CR") << raw("A\rB") << Lines{"A", "B"};
+    QTest::newRow("LF CR is two breaks") << raw("A\n\rB") << Lines{"A", "", "B"};
+    QTest::newRow("CR CR LF is two breaks") << raw("A\r\r\nB") << Lines{"A", "", "B"};
+    QTest::newRow("final CR LF adds no line") << raw("A\r\n") << Lines{"A"};
+    QTest::newRow("CR LF CR LF") << raw("A\r\n\r\n") << Lines{"A", ""};
+    QTest::newRow("LF LF in the middle") << raw("A\n\nB") << Lines{"A", "", "B"};
+    QTest::newRow("CR CR at the end") << raw("A\r\r") << Lines{"A", ""};
+    QTest::newRow("only CR LF") << raw("\r\n") << Lines{""};
+    QTest::newRow("only LF") << raw("\n") << Lines{""};
+    QTest::newRow("only CR") << raw("\r") << Lines{""};
+    QTest::newRow("zero bytes") << raw("") << Lines{};
+    QTest::newRow("last line without break") << raw("A\r\nB") << Lines{"A", "B"};
+    QTest::newRow("mixed breaks") << raw("A\r\nB\nC\rD\r\n") << Lines{"A", "B", "C", "D"};
+    QTest::newRow("NUL ends the data") << raw("A\0B\r\nC") << Lines{"A"};
+    QTest::newRow("NUL at a line start") << raw("A\r\n\0B\r\nC") << Lines{"A"};
+    QTest::newRow("NUL as first byte") << raw("\0A\r\nB\r\n") << Lines{};
+    QTest::newRow("NUL right after CR") << raw("A\r\0\nB") << Lines{"A"};
+    QTest::newRow("byte-order mark kept") << raw("\xEF\xBB\xBF"
+                                                 "A\r\nB")
+                                          << Lines{raw("\xEF\xBB\xBF"
+                                                       "A"),
+                                                   "B"};
+    QTest::newRow("Windows-1251 bytes kept")
+        << raw("\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5\r\n\xC0\xFF\xA8\xB8")
+        << Lines{raw("\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5"), raw("\xC0\xFF\xA8\xB8")};
+    QTest::newRow("bytes 128 to 255 kept")
+        << raw("\x80\x98\xA0\xFF\r\n") << Lines{raw("\x80\x98\xA0\xFF")};
+    QTest::newRow("TAB and control bytes kept")
+        << raw("a\tb\x01\x1A\x1B\x7F\x0B\x0C\r\n") << Lines{raw("a\tb\x01\x1A\x1B\x7F\x0B\x0C")};
+    QTest::newRow("blanks kept") << raw("  A  \r\n \r\n") << Lines{"  A  ", " "};
+    QTest::newRow("equal lines kept") << raw("A\r\nA\r\nA") << Lines{"A", "A", "A"};
+}
+
+void TestLineList::loadSplitsLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("lines.txt")), file));
+
+    LineList list;
+    list.LoadFromFile("lines.txt");
+    QCOMPARE(linesOf(list), lines);
+    QCOMPARE(list.Count(), int32_t(lines.size()));
+
+    // Bytes already in memory split the same way, and replace what the list held.
+    LineList fromText = listOf({"earlier"});
+    fromText.SetText(std::string_view(file.constData(), size_t(file.size())));
+    QCOMPARE(linesOf(fromText), lines);
+}
+
+void TestLineList::loadReplacesEarlierLines()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("one.txt")), "A\r\n"));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("empty.txt")), ""));
+
+    LineList list = listOf({"X", "Y", "Z"});
+    list.LoadFromFile("one.txt");
+    QCOMPARE(linesOf(list), Lines{"A"});
+
+    list.LoadFromFile("empty.txt");
+    QCOMPARE(list.Count(), 0);
+}
+
+void TestLineList::loadAcrossReadBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Lines>("lines");
+
+    // A file may be read in pieces: a line break, or a NUL, that falls where one piece ends
+    // and the next begins must split as anywhere else. Each case puts the second byte of
+    // interest at the given offset, around the usual buffer sizes.
+    for (const int size : {4096, 65536, 262144, 1048576}) {
+        for (const int shift : {-1, 0, 1}) {
+            const int at = size + shift;
+            const QByteArray head(at - 1, 'a');
+            const QByteArray name = QByteArray::number(at);
+            QTest::newRow((name + ": CR | LF").constData()) << head + "\r\nb" << Lines{head, "b"};
+            QTest::newRow((name + ": LF | CR").constData())
+                << head + "\n\rb" << Lines{head, "", "b"};
+            QTest::newRow((name + ": CR | CR LF").constData())
+                << head + "\r\r\nb" << Lines{head, "", "b"};
+            QTest::newRow((name + ": CR | end").constData()) << head + "\r" << Lines{head};
+            QTest::newRow((name + ": CR | NUL").constData())
+                << head + raw("\r\0b\r\n") << Lines{head};
+            QTest::newRow((name + ": text | NUL").constData())
+                << head + raw("a\0b\r\nc") << Lines{head + "a"};
+            QTest::newRow((name + ": LF | NUL").constData()) << head + raw("\n\0b") << Lines{head};
+            QTest::newRow((name + ": text | LF").constData())
+                << head + "a\nb" << Lines{head + "a", "b"};
+        }
+    }
+}
+
+void TestLineList::loadAcrossReadBoundaries()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("lines.txt")), file));
+
+    LineList list;
+    list.LoadFromFile("lines.txt");
+    // Compared by size first: a failure should not print a megabyte.
+    QCOMPARE(list.Count(), int32_t(lines.size()));
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        QCOMPARE(qsizetype(list.Get(i).size()), lines[i].size());
+        QVERIFY2(QByteArray::fromStdString(list.Get(i)) == lines[i], QByteArray::number(i));
+    }
+}
+
+void TestLineList::loadKeepsVeryLongLine()
+{
+    // 8 MB of every byte that may stand in a line, then a second line.
+    QByteArray line;
+    line.reserve(8 << 20);
+    for (int i = 0; line.size() < (8 << 20); ++i) {
+        const char c = static_cast<char>(i % 256);
+        if (c != '\0' && c != '\r' && c != '\n')
+            line += c;
+    }
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("long.txt")), line + "\r\nend"));
+
+    LineList list;
+    list.LoadFromFile("long.txt");
+    QCOMPARE(list.Count(), 2);
+    QVERIFY(QByteArray::fromStdString(list.Get(0)) == line);
+    QCOMPARE(QByteArray::fromStdString(list.Get(1)), QByteArray("end"));
+}
+
+void TestLineList::loadIsLinear_data()
+{
+    QTest::addColumn<QByteArray>("lineBreak");
+
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR") << QByteArray("\r");
+}
+
+void TestLineList::loadIsLinear()
+{
+    QFETCH(QByteArray, lineBreak);
+
+    // About 20 MB of short lines. Splitting them takes a fraction of a second; a load that
+    // rescans or shifts the text for every line, or searches all the rest of the text for
+    // a kind of line break that never comes, takes far longer. The bound is loose on
+    // purpose: the machine that runs the tests may be slow and busy.
+    constexpr int LineCount = 1 << 20;
+    QByteArray file;
+    file.reserve(LineCount * 20);
+    for (int i = 0; i < LineCount; ++i)
+        file += "line " + QByteArray::number(i).rightJustified(13, '0') + lineBreak;
+    QVERIFY(file.size() > 19 * 1000 * 1000);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("big.txt")), file));
+
+    LineList list;
+    QElapsedTimer timer;
+    timer.start();
+    list.LoadFromFile("big.txt");
+    const qint64 elapsed = timer.elapsed();
+
+    QCOMPARE(list.Count(), LineCount);
+    QCOMPARE(QByteArray::fromStdString(list.Get(0)), QByteArray("line 0000000000000"));
+    QCOMPARE(QByteArray::fromStdString(list.Get(LineCount - 1)),
+             "line " + QByteArray::number(LineCount - 1).rightJustified(13, '0'));
+    QVERIFY2(elapsed < 5000, QByteArray::number(elapsed) + " ms for 20 MB");
+}
+
+void TestLineList::loadRefuses_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("asNobody");
+
+    QTest::newRow("missing file") << QByteArray("KApps.txt") << false;
+    QTest::newRow("missing, name kept as passed") << QByteArray("./no/../KApps.txt") << false;
+    QTest::newRow("missing directory") << QByteArray("no/such/dir/KApps.txt") << false;
+    QTest::newRow("directory") << QByteArray("folder") << false;
+    QTest::newRow("FIFO without writer") << QByteArray("fifo") << false;
+    QTest::newRow("FIFO with an idle writer") << QByteArray("busy fifo") << false;
+    QTest::newRow("endless device") << QByteArray("/dev/zero") << false;
+    QTest::newRow("file the user may not read") << QByteArray("secret.txt") << true;
+}
+
+void TestLineList::loadRefuses()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, asNobody);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("folder/KApps.txt")), "inside\r\n"));
+    QCOMPARE(::mkfifo("fifo", 0666), 0);
+    QCOMPARE(::mkfifo("busy fifo", 0666), 0);
+    // Holding the FIFO open for writing: a reader would then wait for bytes that never come.
+    const int writer = ::open("busy fifo", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    QVERIFY(writeBytes(dir.file(QStringLiteral("secret.txt")), "secret\r\n"));
+    if (asNobody) {
+        if (::geteuid() != 0) {
+            ::close(writer);
+            QSKIP("dropping privileges needs root");
+        }
+        // Anyone may look into the directory, only the owner (root) may read the file.
+        QCOMPARE(::chmod(".", 0755), 0);
+        QCOMPARE(::chmod("secret.txt", 0600), 0);
+        QVERIFY(writeBytes(dir.file(QStringLiteral("readable.txt")), "open\r\n"));
+        QCOMPARE(::chmod("readable.txt", 0644), 0);
+    }
+
+    const QByteArray report = reportFromChild([&] {
+        if (asNobody) {
+            if (!dropToNobody())
+                return QByteArray("cannot drop privileges");
+            // The lesser user can read what anyone may read: only the file's bits stop it.
+            LineList readable;
+            if (failureOf([&] { readable.LoadFromFile("readable.txt"); }) != "no error" ||
+                linesOf(readable) != Lines{"open"})
+                return QByteArray("cannot read a readable file");
+        }
+        // The child may not eat the machine's memory if something reads an endless file.
+        const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+#if !defined(__SANITIZE_ADDRESS__)
+        ::setrlimit(RLIMIT_AS, &memory);
+#else
+        Q_UNUSED(memory);
+#endif
+        LineList list = listOf({"kept", "", "lines"});
+        const QByteArray failure = failureOf([&] { list.LoadFromFile(name.toStdString()); });
+        return failure + " | " + linesOf(list).join('/');
+    });
+    ::close(writer);
+
+    QCOMPARE(report, "EFOpenError: Cannot open file " + name + " | kept//lines");
+}
+
+void TestLineList::saveWritesCrLf_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("a line and an empty line") << Lines{"A", ""} << raw("A\r\n\r\n");
+    QTest::newRow("empty list") << Lines{} << raw("");
+    QTest::newRow("one empty line") << Lines{""} << raw("\r\n");
+    QTest::newRow("several lines") << Lines{"A", "B", "C"} << raw("A\r\nB\r\nC\r\n");
+    QTest::newRow("caller's line breaks and NUL kept")
+        << Lines{"a\rb", "c\nd", "e\r\nf", raw("g\0h")}
+        << raw("a\rb\r\nc\nd\r\ne\r\nf\r\ng\0h\r\n");
+    QTest::newRow("no byte-order mark added, a given one kept") << Lines{raw("\xEF\xBB\xBF"
+                                                                             "A")}
+                                                                << raw("\xEF\xBB\xBF"
+                                                                       "A\r\n");
+    QTest::newRow("Windows-1251, TAB and control bytes")
+        << Lines{raw("\xCF\xF0\xE8\tx\x01\x7F\x98\xFF")}
+        << raw("\xCF\xF0\xE8\tx\x01\x7F\x98\xFF\r\n");
+    QTest::newRow("blanks kept") << Lines{"  A  ", " "} << raw("  A  \r\n \r\n");
+}
+
+void TestLineList::saveWritesCrLf()
+{
+    QFETCH(Lines, lines);
+    QFETCH(QByteArray, file);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const LineList list = listOf(lines);
+
+    QCOMPARE(QByteArray::fromStdString(list.GetText()), file);
+
+    // A new file is created...
+    QVERIFY(!QFile::exists(dir.file(QStringLiteral("out.txt"))));
+    list.SaveToFile("out.txt");
+    QCOMPARE(readBytes(dir.file(QStringLiteral("out.txt"))), file);
+
+    // ...and an existing, longer one replaced with nothing of it left behind.
+    QVERIFY(writeBytes(dir.file(QStringLiteral("old.txt")), QByteArray(5000, 'o') + "\r\n"));
+    list.SaveToFile("old.txt");
+    QCOMPARE(readBytes(dir.file(QStringLiteral("old.txt"))), file);
+
+    // The list itself is not changed by saving.
+    QCOMPARE(linesOf(list), lines);
+}
+
+void TestLineList::loadThenSave_data()
+{
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("LF breaks") << raw("A\nB\n") << raw("A\r\nB\r\n");
+    QTest::newRow("CR breaks") << raw("A\rB") << raw("A\r\nB\r\n");
+    QTest::newRow("mixed breaks") << raw("A\nB\rC\r\nD\n\rE")
+                                  << raw("A\r\nB\r\nC\r\nD\r\n\r\nE\r\n");
+    QTest::newRow("text after NUL dropped") << raw("A\r\nB\0C\r\n") << raw("A\r\nB\r\n");
+    QTest::newRow("zero bytes") << raw("") << raw("");
+}
+
+void TestLineList::loadThenSave()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QByteArray, saved);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), loaded));
+
+    LineList list;
+    list.LoadFromFile("file.txt");
+    list.SaveToFile("file.txt");
+    QCOMPARE(readBytes(dir.file(QStringLiteral("file.txt"))), saved);
+}
+
+void TestLineList::addKeepsOrderDuplicatesAndEmptyLines()
+{
+    LineList list;
+    for (const char *line : {"b", "a", "", "b", "a", ""})
+        list.Add(line);
+    QCOMPARE(linesOf(list), (Lines{"b", "a", "", "b", "a", ""}));
+
+    // Get hands out the line; changing the copy leaves the list alone.
+    Text copy = list.Get(0);
+    copy += "changed";
+    QCOMPARE(QByteArray::fromStdString(list.Get(0)), QByteArray("b"));
+
+    list.Clear();
+    QCOMPARE(list.Count(), 0);
+    QCOMPARE(failureOf([&] { list.Get(0); }),
+             QByteArray("EStringListError: List index out of bounds (0)"));
+}
+
+void TestLineList::getOutOfBounds_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("Count on three lines") << 3 << 3 << QByteArray("List index out of bounds (3)");
+    QTest::newRow("Count on no lines") << 0 << 0 << QByteArray("List index out of bounds (0)");
+    QTest::newRow("-1") << 3 << -1 << QByteArray("List index out of bounds (-1)");
+    QTest::newRow("far past the end") << 3 << 1000 << QByteArray("List index out of bounds (1000)");
+    QTest::newRow("largest index")
+        << 3 << INT_MAX << QByteArray("List index out of bounds (2147483647)");
+    QTest::newRow("smallest index")
+        << 3 << INT_MIN << QByteArray("List index out of bounds (-2147483648)");
+}
+
+void TestLineList::getOutOfBounds()
+{
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(QByteArray, message);
+
+    Lines lines;
+    for (int i = 0; i < count; ++i)
+        lines << "line " + QByteArray::number(i);
+    const LineList list = listOf(lines);
+
+    QCOMPARE(failureOf([&] { list.Get(index); }), "EStringListError: " + message);
+    QCOMPARE(linesOf(list), lines);
+    if (count > 0)
+        QCOMPARE(QByteArray::fromStdString(list.Get(count - 1)), lines.last());
+}
+
+void TestLineList::subText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("field");
+
+    QTest::newRow("from 2, count 5: the last two")
+        << QByteArray("abc") << 2 << 5 << QByteArray("bc");
+    QTest::newRow("from 4: past the end") << QByteArray("abc") << 4 << 1 << QByteArray();
+    QTest::newRow("from 0") << QByteArray("abc") << 0 << 3 << QByteArray();
+    QTest::newRow("from -1") << QByteArray("abc") << -1 << 3 << QByteArray();
+    QTest::newRow("count -1") << QByteArray("abc") << 1 << -1 << QByteArray();
+    QTest::newRow("count 0") << QByteArray("abc") << 1 << 0 << QByteArray();
+    QTest::newRow("whole text") << QByteArray("abc") << 1 << 3 << QByteArray("abc");
+    QTest::newRow("first character") << QByteArray("abc") << 1 << 1 << QByteArray("a");
+    QTest::newRow("middle character") << QByteArray("abc") << 2 << 1 << QByteArray("b");
+    QTest::newRow("last character") << QByteArray("abc") << 3 << 1 << QByteArray("c");
+    QTest::newRow("huge count") << QByteArray("abc") << 2 << INT_MAX << QByteArray("bc");
+    QTest::newRow("huge from") << QByteArray("abc") << INT_MAX << INT_MAX << QByteArray();
+    QTest::newRow("smallest from") << QByteArray("abc") << INT_MIN << 3 << QByteArray();
+    QTest::newRow("empty text, from 1") << QByteArray() << 1 << 1 << QByteArray();
+    QTest::newRow("empty text, from 0") << QByteArray() << 0 << 5 << QByteArray();
+    QTest::newRow("empty text, count -1") << QByteArray() << 1 << -1 << QByteArray();
+    QTest::newRow("record name field")
+        << QByteArray("012345678901234567890123456789012345;Name") << 38 << 5 << QByteArray("Name");
+    QTest::newRow("bytes kept") << raw("x\xCF\xF0\0\xE8") << 2 << 4 << raw("\xCF\xF0\0\xE8");
+}
+
+void TestLineList::subText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, from);
+    QFETCH(int, count);
+    QFETCH(QByteArray, field);
+
+    QCOMPARE(QByteArray::fromStdString(SubText(text.toStdString(), from, count)), field);
+}
+
+void TestLineList::charAt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("empty text") << QByteArray() << 1
+                                << QByteArray("ERangeError: Range check error");
+    QTest::newRow("one character") << QByteArray("x") << 1 << QByteArray("x");
+    QTest::newRow("last of three") << QByteArray("abc") << 3 << QByteArray("c");
+    QTest::newRow("past the end") << QByteArray("abc") << 4
+                                  << QByteArray("ERangeError: Range check error");
+    QTest::newRow("position 0") << QByteArray("abc") << 0
+                                << QByteArray("ERangeError: Range check error");
+    QTest::newRow("position -1") << QByteArray("abc") << -1
+                                 << QByteArray("ERangeError: Range check error");
+    QTest::newRow("largest position")
+        << QByteArray("abc") << INT_MAX << QByteArray("ERangeError: Range check error");
+    QTest::newRow("Windows-1251 byte") << raw("a\xC0") << 2 << raw("\xC0");
+}
+
+void TestLineList::charAt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, position);
+    QFETCH(QByteArray, result);
+
+    QByteArray got;
+    const QByteArray failure =
+        failureOf([&] { got = QByteArray(1, CharAt(text.toStdString(), position)); });
+    QCOMPARE(failure == "no error" ? got : failure, result);
+}
+
+void TestLineList::errorKinds_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("message");
+
+    // Each kind as the operations raise it, in a working directory that holds a folder
+    // "Dir" and nothing else.
+    QTest::newRow("open: missing file")
+        << Operation([] { LineList().LoadFromFile("KGroups.txt"); }) << QByteArray("EFOpenError")
+        << QByteArray("Cannot open file KGroups.txt");
+    QTest::newRow("open: name as passed")
+        << Operation([] { LineList().LoadFromFile("./Dir/../none.txt"); })
+        << QByteArray("EFOpenError") << QByteArray("Cannot open file ./Dir/../none.txt");
+    QTest::newRow("open: absolute name")
+        << Operation([] { LineList().LoadFromFile("/nonexistent/KApps.txt"); })
+        << QByteArray("EFOpenError") << QByteArray("Cannot open file /nonexistent/KApps.txt");
+    QTest::newRow("create: directory in the way")
+        << Operation([] { listOf({"A"}).SaveToFile("Dir"); }) << QByteArray("EFCreateError")
+        << QByteArray("Cannot create file Dir");
+    QTest::newRow("create: missing directory")
+        << Operation([] { listOf({"A"}).SaveToFile("none/./out.txt"); })
+        << QByteArray("EFCreateError") << QByteArray("Cannot create file none/./out.txt");
+    QTest::newRow("write") << Operation([] { throw EWriteError(); }) << QByteArray("EWriteError")
+                           << QByteArray("Stream write error");
+    QTest::newRow("list index") << Operation([] {
+        listOf({"A", "B"}).Get(2);
+    }) << QByteArray("EStringListError")
+                                << QByteArray("List index out of bounds (2)");
+    QTest::newRow("negative list index")
+        << Operation([] { LineList().Get(-7); }) << QByteArray("EStringListError")
+        << QByteArray("List index out of bounds (-7)");
+    QTest::newRow("range") << Operation([] { CharAt(Text(), 1); }) << QByteArray("ERangeError")
+                           << QByteArray("Range check error");
+    QTest::newRow("capacity keeps its bytes")
+        << Operation([] { throw CapacityError("\xC2 \xF4\xE0\xE9\xEB\xE5"); })
+        << QByteArray("CapacityError") << QByteArray("\xC2 \xF4\xE0\xE9\xEB\xE5");
+}
+
+void TestLineList::errorKinds()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, message);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Dir")));
+
+    // Every kind is an Error, and so a std::exception, that carries its message.
+    bool caught = false;
+    try {
+        operation();
+    } catch (const std::exception &exception) {
+        caught = true;
+        const auto *error = dynamic_cast<const Error *>(&exception);
+        QVERIFY2(error, "not derived from Error");
+        QCOMPARE(kindOf(*error), kind);
+        QCOMPARE(QByteArray::fromStdString(error->message()), message);
+        QCOMPARE(QByteArray(exception.what()), message);
+    }
+    QVERIFY2(caught, "nothing was thrown");
+    // Nothing was created on the way.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Dir")});
+}
+
+void TestLineList::fromCp1251Maps_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("character");
+
+    QTest::newRow("A") << 0x41 << 0x0041;
+    QTest::newRow("NUL") << 0x00 << 0x0000;
+    QTest::newRow("DEL") << 0x7F << 0x007F;
+    QTest::newRow("Cyrillic capital A") << 0xC0 << 0x0410;
+    QTest::newRow("Cyrillic capital Ve") << 0xC2 << 0x0412;
+    QTest::newRow("Cyrillic capital Ya") << 0xDF << 0x042F;
+    QTest::newRow("Cyrillic small a") << 0xE0 << 0x0430;
+    QTest::newRow("Cyrillic small ya") << 0xFF << 0x044F;
+    QTest::newRow("Cyrillic capital Yo") << 0xA8 << 0x0401;
+    QTest::newRow("Cyrillic small yo") << 0xB8 << 0x0451;
+    QTest::newRow("euro sign") << 0x88 << 0x20AC;
+    QTest::newRow("numero sign") << 0xB9 << 0x2116;
+    QTest::newRow("Cyrillic capital Dje") << 0x80 << 0x0402;
+    QTest::newRow("no-break space") << 0xA0 << 0x00A0;
+    QTest::newRow("Cyrillic capital Ghe with upturn") << 0xA5 << 0x0490;
+    QTest::newRow("Cyrillic small yi") << 0xBF << 0x0457;
+    QTest::newRow("trade mark") << 0x99 << 0x2122;
+    QTest::newRow("0x98 has no character") << 0x98 << 0xFFFD;
+}
+
+void TestLineList::fromCp1251Maps()
+{
+    QFETCH(int, byte);
+    QFETCH(int, character);
+
+    const std::string text(1, static_cast<char>(byte));
+    QCOMPARE(QString::fromStdU16String(fromCp1251(text)), QString(QChar(character)));
+}
+
+void TestLineList::fromCp1251CoversUpperHalf()
+{
+    // Every byte but 0x98 is a character of its own, none of them ASCII.
+    QSet<int> seen;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (byte == 0x98)
+            continue;
+        const std::u16string text = fromCp1251(std::string(1, static_cast<char>(byte)));
+        QCOMPARE(text.size(), size_t(1));
+        QVERIFY2(text[0] >= 0x80 && text[0] != 0xFFFD, QByteArray::number(byte, 16));
+        seen.insert(text[0]);
+    }
+    QCOMPARE(seen.size(), 127);
+
+    for (int byte = 0; byte < 0x80; ++byte)
+        QCOMPARE(QString::fromStdU16String(fromCp1251(std::string(1, static_cast<char>(byte)))),
+                 QString(QChar(byte)));
+}
+
+void TestLineList::toCp1251RoundTrips()
+{
+    std::string all;
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        QCOMPARE(toCp1251(fromCp1251(one)), byte == 0x98 ? std::string("?") : one);
+        if (byte != 0x98)
+            all += one;
+    }
+    QCOMPARE(toCp1251(fromCp1251(all)), all);
+}
+
+void TestLineList::toCp1251Replaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("Russian") << QStringLiteral("Приложение")
+                             << raw("\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5");
+    QTest::newRow("Yo and yo") << QStringLiteral("Ёё") << raw("\xA8\xB8");
+    QTest::newRow("euro and numero signs") << QStringLiteral("€№") << raw("\x88\xB9");
+    QTest::newRow("CJK") << QStringLiteral("a中b") << raw("a?b");
+    QTest::newRow("Latin-1 letter") << QStringLiteral("Àé") << raw("??");
+    QTest::newRow("replacement character") << QString(QChar(0xFFFD)) << raw("?");
+    QTest::newRow("ASCII and controls") << QStringLiteral("a\tb\r\n") << raw("a\tb\r\n");
+}
+
+void TestLineList::toCp1251Replaces()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(QByteArray::fromStdString(toCp1251(text.toStdU16String())), bytes);
+}
+
+QTEST_GUILESS_MAIN(TestLineList)
+#include "tst_linelist.moc"
