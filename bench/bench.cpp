@@ -1,0 +1,578 @@
+// Measures Zarimbo against the cheapest program that does the same job, and prints the
+// results as a Markdown table for the README. Every figure is the median of interleaved
+// runs, so that a machine busy with something else slows both sides alike.
+
+#include "catalog/Catalog.h"
+#include "files/CatalogFiles.h"
+#include "files/Cp1251.h"
+#include "files/LineList.h"
+#include "files/MenuTree.h"
+#include "files/Registry.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options
+{
+    int startupRuns = 20;
+    int fileRuns = 11;
+    int writeRuns = 31;
+    int loadMiB = 64;
+    std::string startupExe;
+};
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+[[noreturn]] void fail(const std::string &what)
+{
+    throw std::runtime_error(what + (errno ? std::string(": ") + std::strerror(errno) : ""));
+}
+
+// --- Test data: deterministic, so that every run measures the same bytes -----------------
+
+class Random
+{
+public:
+    explicit Random(uint64_t seed) : m_state(seed) {}
+    uint32_t next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return static_cast<uint32_t>(m_state >> 16);
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+
+private:
+    uint64_t m_state;
+};
+
+Text guid(Random &random)
+{
+    static const char hex[] = "0123456789abcdef";
+    Text id;
+    for (int i = 0; i < 36; ++i)
+        id += (i == 8 || i == 13 || i == 18 || i == 23) ? '-' : hex[random.below(16)];
+    return id;
+}
+
+const std::u16string_view Words[] = {u"Калькулятор", u"Заметки", u"Календарь", u"Почта",
+                                     u"Проводник",   u"Словарь", u"Погода",    u"Часы",
+                                     u"Карты",       u"Музыка",  u"Фото",      u"Контакты",
+                                     u"Задачи",      u"Браузер", u"Игры",      u"Настройки"};
+
+Text appName(int i)
+{
+    return toCp1251(Words[static_cast<size_t>(i) % std::size(Words)]) + ' ' + std::to_string(i + 1);
+}
+
+Text groupName(int g)
+{
+    return toCp1251(u"Группа ") + std::to_string(g + 1);
+}
+
+void writeFile(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush())
+        fail("cannot write " + path.string());
+}
+
+// KGroups.txt with the 10 groups and KApps.txt with the 200 applications the tables hold.
+void writeCatalogs(const fs::path &dir)
+{
+    Random random(1);
+    std::string groups;
+    for (int g = 0; g < MaxGroups; ++g)
+        groups += guid(random) + ';' + groupName(g) + "\r\n";
+    std::string apps;
+    for (int i = 0; i < MaxPoolApps; ++i)
+        apps += guid(random) + ';' + appName(i) + "\r\n";
+    writeFile(dir / GroupsFileName, groups);
+    writeFile(dir / AppsFileName, apps);
+}
+
+// Lines of 0 to 40 characters, Latin and Cyrillic, each followed by lineEnd, up to size
+// bytes. The same seed gives the same lines whatever the line end.
+std::string shortLines(size_t size, std::string_view lineEnd, int32_t &lines)
+{
+    static const std::string alphabet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 =.\\_-" +
+        toCp1251(u"абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    Random random(2);
+    std::string text;
+    text.reserve(size + 64);
+    lines = 0;
+    while (text.size() < size) {
+        const uint32_t length = random.below(41);
+        for (uint32_t i = 0; i < length; ++i)
+            text += alphabet[random.below(static_cast<uint32_t>(alphabet.size()))];
+        text += lineEnd;
+        ++lines;
+    }
+    return text;
+}
+
+// A device registry: sections spread evenly among other lines, CR LF throughout.
+std::string registry(int sections, int otherLines, int32_t &lines)
+{
+    static const char *const keys[] = {"Version = 1.0",
+                                       "Icon = \\Windows\\Icons\\app.ico",
+                                       "Flags = 0x00000012",
+                                       "Size = 1048576",
+                                       "",
+                                       "Path = \\Storage Card\\Programs\\app.exe",
+                                       "Installed = 2008-11-17",
+                                       "Vendor = Unknown"};
+    Random random(3);
+    std::string text = "[AutoRun]\r\nPath = \\Storage Card\\autorun.exe\r\n";
+    lines = 2;
+    const int gap = otherLines / sections;
+    int others = 2;
+    for (int s = 0; s < sections; ++s) {
+        for (; others < (s + 1) * gap; ++others, ++lines)
+            text += std::string(keys[random.below(std::size(keys))]) + "\r\n";
+        text += '[' + guid(random) + "]\r\nVersion = 2.1\r\nName = " + appName(s) +
+                "\r\nPath = \\Storage Card\\Programs\\" + appName(s) + ".exe\r\n";
+        lines += 4;
+    }
+    for (; others < otherLines; ++others, ++lines)
+        text += std::string(keys[random.below(std::size(keys))]) + "\r\n";
+    return text;
+}
+
+// The catalog at its fullest: 200 applications, 10 groups of 100 entries.
+void fillCatalog(Catalog &catalog)
+{
+    Random random(4);
+    for (int i = 0; i < MaxPoolApps; ++i)
+        catalog.AppPool[static_cast<size_t>(i)] = {guid(random), appName(i)};
+    catalog.PoolCount = MaxPoolApps;
+    for (int g = 0; g < MaxGroups; ++g) {
+        GrpItem &group = catalog.GrpTable[static_cast<size_t>(g)];
+        group.Id = guid(random);
+        group.Name = groupName(g);
+        for (int j = 0; j < MaxGroupApps; ++j)
+            group.Apps[static_cast<size_t>(j)] =
+                catalog.AppPool[static_cast<size_t>((g * 37 + j) % MaxPoolApps)];
+        group.AppCount = MaxGroupApps;
+    }
+    catalog.GrpCount = MaxGroups;
+}
+
+// --- Baselines ------------------------------------------------------------------------
+
+// What any program pays to have a file in memory: one buffer, read() until the end.
+size_t readPlain(const fs::path &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info
+    {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        fail("cannot open " + path.string());
+    const auto size = static_cast<size_t>(info.st_size);
+    const std::unique_ptr<char[]> buffer(new char[size]);
+    size_t used = 0;
+    while (used < size) {
+        const ssize_t got = ::read(fd, buffer.get() + used, size - used);
+        if (got <= 0)
+            fail("cannot read " + path.string());
+        used += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return used;
+}
+
+// What any program pays to put bytes in a file: open, write, close.
+void writePlain(const char *fileName, const std::string &bytes)
+{
+    const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        fail(std::string("cannot write ") + fileName);
+    ::close(fd);
+}
+
+// Runs two timed steps the same number of times, alternating which goes first. Before
+// each step the allocator hands its free memory back to the system, so that neither side
+// finds pages the other has already touched: both pay for fresh memory, as a program that
+// reads its first file does.
+std::pair<double, double> interleaved(int runs, const std::function<double()> &first,
+                                      const std::function<double()> &second)
+{
+    const auto fresh = [](const std::function<double()> &step) {
+        ::malloc_trim(0);
+        return step();
+    };
+    // One untimed round each brings the file into the page cache.
+    fresh(first);
+    fresh(second);
+    std::vector<double> a, b;
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 0) {
+            a.push_back(fresh(first));
+            b.push_back(fresh(second));
+        } else {
+            b.push_back(fresh(second));
+            a.push_back(fresh(first));
+        }
+    }
+    return {median(a), median(b)};
+}
+
+// --- Start-up ---------------------------------------------------------------------------
+
+struct Start
+{
+    double wallMs;
+    double cpuMs;
+    double maxRssMiB;
+};
+
+Start startOnce(const std::string &exe, const char *mode, const fs::path &log)
+{
+    const auto started = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        ::execl(exe.c_str(), exe.c_str(), mode, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage
+    {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        fail("wait4");
+    const double wall = millisecondsSince(started);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        errno = 0;
+        fail(exe + ' ' + mode + " failed (status " + std::to_string(status) + "), see " +
+             log.string());
+    }
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {wall, ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss / 1024.0};
+}
+
+// --- Report -----------------------------------------------------------------------------
+
+struct Row
+{
+    std::string what;
+    std::string ours;
+    std::string baseline;
+    double ratio;
+    double target; // 0: none
+};
+
+std::string format(const char *pattern, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string ratioText(double ratio)
+{
+    return format("%.2fx", ratio);
+}
+
+void printTable(const std::vector<Row> &rows)
+{
+    std::printf("| Measurement | Zarimbo | Baseline | Ratio | Target |\n");
+    std::printf("|---|---:|---:|---:|---|\n");
+    for (const Row &row : rows) {
+        const std::string target = row.target > 0
+                                       ? "≤ " + format("%.2fx", row.target) +
+                                             (row.ratio <= row.target ? " (met)" : " (missed)")
+                                       : "—";
+        std::printf("| %s | %s | %s | %s | %s |\n", row.what.c_str(), row.ours.c_str(),
+                    row.baseline.c_str(), ratioText(row.ratio).c_str(), target.c_str());
+    }
+}
+
+std::string firstLineOf(const char *path, const char *prefix)
+{
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+        if (line.rfind(prefix, 0) == 0)
+            return line.substr(line.find(':') + 2);
+    return "unknown";
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    file >> one;
+    return one.empty() ? "unknown" : one;
+}
+
+void progress(const std::string &what)
+{
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+}
+
+void run(const Options &options, const fs::path &dir)
+{
+    std::vector<Row> rows;
+    const std::string loadBefore = loadAverage();
+
+    // Start-up: whole processes, the three kinds interleaved in turn.
+    progress("start-up, " + std::to_string(options.startupRuns) + " runs of each kind");
+    writeCatalogs(dir);
+    const fs::path log = dir / "startup.log";
+    const char *const kinds[] = {"--window", "--empty", "--label"};
+    std::vector<Start> starts[std::size(kinds)];
+    for (const char *kind : kinds)
+        startOnce(options.startupExe, kind, log);
+    for (int r = 0; r < options.startupRuns; ++r)
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            const size_t kind = (k + static_cast<size_t>(r)) % std::size(kinds);
+            starts[kind].push_back(startOnce(options.startupExe, kinds[kind], log));
+        }
+    const auto medianOf = [&](size_t kind, double Start::*field) {
+        std::vector<double> values;
+        for (const Start &start : starts[kind])
+            values.push_back(start.*field);
+        return median(values);
+    };
+    // Each against the bare window and, where it tells something, against the least window
+    // that shows a text, to separate what any text costs from what this window costs.
+    const auto startRows = [&](const char *what, double Start::*field, const char *unit,
+                               double target, bool againstText) {
+        const double window = medianOf(0, field);
+        const double empty = medianOf(1, field);
+        const double label = medianOf(2, field);
+        const std::string ours = format("%.1f ", window) + unit;
+        rows.push_back({what, ours, format("%.1f ", empty) + unit + " (empty QWidget)",
+                        window / empty, target});
+        if (againstText)
+            rows.push_back({std::string(what) + ", against a window showing text", ours,
+                            format("%.1f ", label) + unit + " (QWidget with one QLabel)",
+                            window / label, 0});
+    };
+    startRows("Start-up to an exposed window (10 groups, 200 applications), wall time",
+              &Start::wallMs, "ms", 1.10, true);
+    startRows("Start-up, CPU time (user + system)", &Start::cpuMs, "ms", 0, false);
+    startRows("Start-up, peak memory (max RSS)", &Start::maxRssMiB, "MiB", 1.10, true);
+
+    // Loading: LoadFromFile against read() of the same file.
+    const size_t loadSize = static_cast<size_t>(options.loadMiB) * 1024 * 1024;
+    const fs::path linesPath = dir / "lines.txt";
+    for (const auto &[name, lineEnd] :
+         {std::pair<const char *, std::string_view>{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}}) {
+        progress(std::string("loading, ") + name);
+        int32_t lines = 0;
+        writeFile(linesPath, shortLines(loadSize, lineEnd, lines));
+        const double size = static_cast<double>(fs::file_size(linesPath));
+        const auto timeLoad = [&] {
+            LineList list;
+            const auto start = Clock::now();
+            list.LoadFromFile(linesPath.string());
+            const double ms = millisecondsSince(start);
+            if (list.Count() != lines)
+                throw std::runtime_error("LoadFromFile gave a wrong number of lines");
+            return ms;
+        };
+        const auto timeRead = [&] {
+            const auto start = Clock::now();
+            readPlain(linesPath);
+            return millisecondsSince(start);
+        };
+        const auto [loadMs, readMs] = interleaved(options.fileRuns, timeLoad, timeRead);
+        rows.push_back({format("LoadFromFile, %.0f MiB of short lines, ", size / MiB) + name +
+                            " (" + std::to_string(lines) + " lines)",
+                        format("%.0f MiB/s", size / MiB / (loadMs / 1e3)),
+                        format("%.0f MiB/s (read() into memory)", size / MiB / (readMs / 1e3)),
+                        loadMs / readMs, 1.5});
+        fs::remove(linesPath);
+    }
+
+    // Import: ImportRegistry against LoadFromFile of the same registry.
+    {
+        progress("import");
+        const int otherLines = 1000000;
+        int32_t lines = 0;
+        const fs::path registryPath = dir / "CardRegistry";
+        writeFile(registryPath, registry(MaxPoolApps, otherLines, lines));
+        const double size = static_cast<double>(fs::file_size(registryPath));
+        const auto timeImport = [&] {
+            const auto catalog = std::make_unique<Catalog>();
+            LineList list;
+            const auto start = Clock::now();
+            const bool imported = ImportRegistry(*catalog, list, registryPath.string());
+            const double ms = millisecondsSince(start);
+            if (!imported || catalog->PoolCount != MaxPoolApps)
+                throw std::runtime_error("ImportRegistry did not import every section");
+            return ms;
+        };
+        const auto timeLoad = [&] {
+            LineList list;
+            const auto start = Clock::now();
+            list.LoadFromFile(registryPath.string());
+            const double ms = millisecondsSince(start);
+            if (list.Count() != lines)
+                throw std::runtime_error("LoadFromFile gave a wrong number of lines");
+            return ms;
+        };
+        const auto [importMs, loadMs] = interleaved(options.fileRuns, timeImport, timeLoad);
+        rows.push_back({"ImportRegistry, 200 sections among " + std::to_string(otherLines) +
+                            format(" other lines (%.1f MiB)", size / MiB),
+                        format("%.1f ms", importMs), format("%.1f ms (LoadFromFile)", loadMs),
+                        importMs / loadMs, 2.0});
+        fs::remove(registryPath);
+    }
+
+    // Writing: both writers from full tables, against writing their bytes plainly.
+    {
+        progress("writing");
+        const auto catalog = std::make_unique<Catalog>();
+        fillCatalog(*catalog);
+        LineList list;
+        const Text topId = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
+        const auto timed = [](const std::function<void()> &step) {
+            const auto start = Clock::now();
+            step();
+            return millisecondsSince(start);
+        };
+        WriteMenuTree(*catalog, list, topId);
+        const std::string menuTree = list.GetText();
+        SaveApps(*catalog, list, MaxPoolApps);
+        const std::string apps = list.GetText();
+
+        const auto [treeMs, treePlainMs] = interleaved(
+            options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
+            [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
+        rows.push_back({"WriteMenuTree, 10 groups of 100 entries (" +
+                            std::to_string(menuTree.size()) + " bytes)",
+                        format("%.2f ms", treeMs),
+                        format("%.2f ms (open, write, close)", treePlainMs), treeMs / treePlainMs,
+                        0});
+        const auto [appsMs, appsPlainMs] = interleaved(
+            options.writeRuns,
+            [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
+            [&] { return timed([&] { writePlain("plain.txt", apps); }); });
+        rows.push_back({"SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)",
+                        format("%.2f ms", appsMs),
+                        format("%.2f ms (open, write, close)", appsPlainMs), appsMs / appsPlainMs,
+                        0});
+    }
+
+    printTable(rows);
+    std::printf("\nMedians of %d interleaved start-ups of each kind (offscreen), %d runs of each "
+                "file measurement and %d of each write. The writers write a new file, flush it to "
+                "disk and rename it over the old one; the plain writes overwrite the file in "
+                "place. %s, %ld cores, load average %s before and %s after.\n",
+                options.startupRuns, options.fileRuns, options.writeRuns,
+                firstLineOf("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+                loadBefore.c_str(), loadAverage().c_str());
+}
+
+int positiveNumber(const char *text)
+{
+    const int value = std::atoi(text);
+    if (value <= 0)
+        throw std::runtime_error(std::string("not a positive number: ") + text);
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Options options;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            const bool hasValue = i + 1 < argc;
+            if (arg == "--startup-runs" && hasValue)
+                options.startupRuns = positiveNumber(argv[++i]);
+            else if (arg == "--file-runs" && hasValue)
+                options.fileRuns = positiveNumber(argv[++i]);
+            else if (arg == "--write-runs" && hasValue)
+                options.writeRuns = positiveNumber(argv[++i]);
+            else if (arg == "--megabytes" && hasValue)
+                options.loadMiB = positiveNumber(argv[++i]);
+            else if (arg == "--startup-exe" && hasValue)
+                options.startupExe = argv[++i];
+            else
+                throw std::runtime_error(
+                    "usage: zarimbo_bench [--startup-runs N] [--file-runs N] [--write-runs N] "
+                    "[--megabytes N] [--startup-exe PATH]");
+        }
+        if (options.startupExe.empty())
+            options.startupExe =
+                (fs::read_symlink("/proc/self/exe").parent_path() / "zarimbo_startup_bench")
+                    .string();
+        options.startupExe = fs::absolute(options.startupExe).string();
+
+        // Both kinds of start-up run offscreen: no display is needed and none interferes.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+        std::string pattern = (fs::temp_directory_path() / "zarimbo-bench.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            fail("mkdtemp");
+        const fs::path dir = pattern;
+        // The writers write into the working directory, and the start-ups read from it.
+        fs::current_path(dir);
+        try {
+            run(options, dir);
+        } catch (...) {
+            std::fprintf(stderr, "bench: the working directory %s is kept\n", dir.c_str());
+            throw;
+        }
+        fs::current_path("/");
+        fs::remove_all(dir);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "zarimbo_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
