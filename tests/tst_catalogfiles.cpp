@@ -7,22 +7,17 @@
 #include "files/Errors.h"
 #include "files/LineList.h"
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QtTest>
 
-#include <grp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <functional>
 #include <memory>
 
 // Id and Name of one row.
@@ -112,96 +107,6 @@ QStringList entriesOf(const QString &path)
 {
     return QDir(path).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QByteArray kindOf(const Error &error)
-{
-    if (dynamic_cast<const EFOpenError *>(&error))
-        return "EFOpenError";
-    if (dynamic_cast<const EFCreateError *>(&error))
-        return "EFCreateError";
-    if (dynamic_cast<const EWriteError *>(&error))
-        return "EWriteError";
-    if (dynamic_cast<const CapacityError *>(&error))
-        return "CapacityError";
-    return "Error";
-}
-
-// "Kind: message" of what operation throws, or "no error".
-QByteArray failureOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const Error &error) {
-        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
-    } catch (...) {
-        return "an exception that is no Error";
-    }
-    return "no error";
-}
-
-// Runs work in a child process, where limits and a lesser user do not touch the test
-// itself, and gives what it reported, or "<still running>" after the time is up.
-QByteArray reportFromChild(const std::function<QByteArray()> &work, int timeoutMs = 30000)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "<no pipe>";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "<no fork>";
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray report;
-        try {
-            report = work();
-        } catch (...) {
-            report = "uncaught exception";
-        }
-        for (qsizetype done = 0; done < report.size();) {
-            const ssize_t put = ::write(channel[1], report.constData() + done,
-                                        static_cast<size_t>(report.size() - done));
-            if (put <= 0 && errno != EINTR)
-                break;
-            done += put > 0 ? put : 0;
-        }
-        // No destructors: the working directory belongs to the parent.
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    bool finished = false;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        pollfd wait{channel[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            finished = true;
-            break;
-        }
-        report.append(buffer, got);
-    }
-    ::close(channel[0]);
-    if (!finished)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return finished ? report : QByteArray("<still running>");
-}
-
-constexpr uid_t Nobody = 65534;
-
-bool dropToNobody()
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
 }
 
 class UmaskGuard

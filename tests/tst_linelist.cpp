@@ -4,23 +4,18 @@
 #include "files/Errors.h"
 #include "files/LineList.h"
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QtTest>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <functional>
 #include <typeinfo>
@@ -51,101 +46,6 @@ LineList listOf(const Lines &lines)
     for (const QByteArray &line : lines)
         list.Add(line.toStdString());
     return list;
-}
-
-// The name of the error kind, for messages that say which kind came instead.
-QByteArray kindOf(const Error &error)
-{
-    if (dynamic_cast<const EFOpenError *>(&error))
-        return "EFOpenError";
-    if (dynamic_cast<const EFCreateError *>(&error))
-        return "EFCreateError";
-    if (dynamic_cast<const EWriteError *>(&error))
-        return "EWriteError";
-    if (dynamic_cast<const EStringListError *>(&error))
-        return "EStringListError";
-    if (dynamic_cast<const ERangeError *>(&error))
-        return "ERangeError";
-    if (dynamic_cast<const CapacityError *>(&error))
-        return "CapacityError";
-    return "Error";
-}
-
-// "Kind: message" of what operation throws, or "no error".
-QByteArray failureOf(const Operation &operation)
-{
-    try {
-        operation();
-    } catch (const Error &error) {
-        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
-    } catch (...) {
-        return "an exception that is no Error";
-    }
-    return "no error";
-}
-
-// Runs work in a child process and gives what it reported, or "<still running>" when it
-// has not finished in time: an operation that blocks must fail the test, not hang it.
-QByteArray reportFromChild(const std::function<QByteArray()> &work, int timeoutMs = 20000)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "<no pipe>";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "<no fork>";
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray report;
-        try {
-            report = work();
-        } catch (const Error &error) {
-            report =
-                "uncaught " + kindOf(error) + ": " + QByteArray::fromStdString(error.message());
-        } catch (...) {
-            report = "uncaught exception";
-        }
-        for (qsizetype done = 0; done < report.size();) {
-            const ssize_t put = ::write(channel[1], report.constData() + done,
-                                        static_cast<size_t>(report.size() - done));
-            if (put <= 0 && errno != EINTR)
-                break;
-            done += put > 0 ? put : 0;
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    bool finished = false;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        pollfd wait{channel[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            finished = true;
-            break;
-        }
-        report.append(buffer, got);
-    }
-    ::close(channel[0]);
-    if (!finished)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return finished ? report : QByteArray("<still running>");
-}
-
-bool dropToNobody()
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
 } // namespace
@@ -415,27 +315,29 @@ void TestLineList::loadRefuses()
         QCOMPARE(::chmod("readable.txt", 0644), 0);
     }
 
-    const QByteArray report = reportFromChild([&] {
-        if (asNobody) {
-            if (!dropToNobody())
-                return QByteArray("cannot drop privileges");
-            // The lesser user can read what anyone may read: only the file's bits stop it.
-            LineList readable;
-            if (failureOf([&] { readable.LoadFromFile("readable.txt"); }) != "no error" ||
-                linesOf(readable) != Lines{"open"})
-                return QByteArray("cannot read a readable file");
-        }
-        // The child may not eat the machine's memory if something reads an endless file.
-        const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+    const QByteArray report = reportFromChild(
+        [&] {
+            if (asNobody) {
+                if (!dropToNobody())
+                    return QByteArray("cannot drop privileges");
+                // The lesser user can read what anyone may read: only the file's bits stop it.
+                LineList readable;
+                if (failureOf([&] { readable.LoadFromFile("readable.txt"); }) != "no error" ||
+                    linesOf(readable) != Lines{"open"})
+                    return QByteArray("cannot read a readable file");
+            }
+            // The child may not eat the machine's memory if something reads an endless file.
+            const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
 #if !defined(__SANITIZE_ADDRESS__)
-        ::setrlimit(RLIMIT_AS, &memory);
+            ::setrlimit(RLIMIT_AS, &memory);
 #else
-        Q_UNUSED(memory);
+            Q_UNUSED(memory);
 #endif
-        LineList list = listOf({"kept", "", "lines"});
-        const QByteArray failure = failureOf([&] { list.LoadFromFile(name.toStdString()); });
-        return failure + " | " + linesOf(list).join('/');
-    });
+            LineList list = listOf({"kept", "", "lines"});
+            const QByteArray failure = failureOf([&] { list.LoadFromFile(name.toStdString()); });
+            return failure + " | " + linesOf(list).join('/');
+        },
+        20000);
     ::close(writer);
 
     QCOMPARE(report, "EFOpenError: Cannot open file " + name + " | kept//lines");

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
@@ -8,7 +9,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -323,40 +323,21 @@ void TestMenuTree::refusedSaveLeavesEarlierFile()
     QVERIFY(::chmod("UserMenuTree.txt", 0644) == 0);
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
 
-    int pipeEnds[2];
-    QVERIFY(::pipe(pipeEnds) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string report = "<nothing thrown>";
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            report = "cannot drop privileges";
-        } else {
-            auto catalog = makeCatalog({{"g1", "a"}});
-            LineList workList;
-            try {
-                WriteMenuTree(*catalog, workList, "top");
-            } catch (const EFCreateError &error) {
-                report = error.message();
-            } catch (const Error &error) {
-                report = "other error: " + error.message();
-            }
+    const QByteArray report = reportFromChild([]() -> QByteArray {
+        if (::geteuid() == 0 && !dropToNobody())
+            return "cannot drop privileges";
+        auto catalog = makeCatalog({{"g1", "a"}});
+        LineList workList;
+        try {
+            WriteMenuTree(*catalog, workList, "top");
+        } catch (const EFCreateError &error) {
+            return QByteArray::fromStdString(error.message());
+        } catch (const Error &error) {
+            return "other error: " + QByteArray::fromStdString(error.message());
         }
-        const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
-        ::_exit(written == ssize_t(report.size()) ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray report;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, got);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
+        return "<nothing thrown>";
+    });
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     QCOMPARE(report, QByteArray("Cannot create file UserMenuTree.txt"));
     QCOMPARE(menuTreeFile(), earlier);
 }

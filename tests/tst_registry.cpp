@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
@@ -8,7 +9,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -379,35 +379,16 @@ void TestRegistry::unreadableFileIsRefused()
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     QVERIFY(::chmod("SysRegistry", 0) == 0);
 
-    int pipeEnds[2];
-    QVERIFY(::pipe(pipeEnds) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        QByteArray report;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            report = "cannot drop privileges";
-        } else {
-            auto catalog = catalogWithTwoApps();
-            LineList workList;
-            report = importOutcome(*catalog, workList, "SysRegistry");
-            if (catalog->PoolCount != 2 || !startIsIntact(*catalog))
-                report += " (pool changed)";
-        }
-        const ssize_t written = ::write(pipeEnds[1], report.constData(), size_t(report.size()));
-        ::_exit(written == report.size() ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray report;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, got);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QByteArray report = reportFromChild([] {
+        if (::geteuid() == 0 && !dropToNobody())
+            return QByteArray("cannot drop privileges");
+        auto catalog = catalogWithTwoApps();
+        LineList workList;
+        QByteArray outcome = importOutcome(*catalog, workList, "SysRegistry");
+        if (catalog->PoolCount != 2 || !startIsIntact(*catalog))
+            outcome += " (pool changed)";
+        return outcome;
+    });
     QCOMPARE(report, QByteArray("EFOpenError: Cannot open file SysRegistry"));
 }
 

@@ -1,0 +1,134 @@
+#pragma once
+
+// Running a piece of a test in a forked child process: a lesser user or a resource limit set
+// there never reaches the test itself, and an operation that blocks fails the test instead
+// of hanging it. The child reports back through a pipe, as text the test compares.
+
+#include "files/Errors.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+// The name of an error's kind, so that a failed comparison says which kind came instead.
+inline QByteArray kindOf(const Error &error)
+{
+    if (dynamic_cast<const EFOpenError *>(&error))
+        return "EFOpenError";
+    if (dynamic_cast<const EFCreateError *>(&error))
+        return "EFCreateError";
+    if (dynamic_cast<const EWriteError *>(&error))
+        return "EWriteError";
+    if (dynamic_cast<const EStringListError *>(&error))
+        return "EStringListError";
+    if (dynamic_cast<const ERangeError *>(&error))
+        return "ERangeError";
+    if (dynamic_cast<const CapacityError *>(&error))
+        return "CapacityError";
+    return "Error";
+}
+
+// "Kind: message" of what operation throws, or "no error": one value to compare, in the
+// test or in a child's report.
+inline QByteArray failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const Error &error) {
+        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
+    } catch (...) {
+        return "an exception that is no Error";
+    }
+    return "no error";
+}
+
+// The user that root becomes to meet the permission bits that stop nothing for root.
+constexpr uid_t Nobody = 65534;
+
+// Makes the process nobody for good, supplementary groups included; gives false when it
+// could not. Only a child may do this: there is no way back.
+inline bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+}
+
+// Runs work in a child process and gives what it reported. Instead of a report it gives
+// "<still running>" when the child has not finished within timeoutMs (it is then killed),
+// and "<child ended abnormally>" when it died or could not send its report whole. An
+// exception that escapes work is reported as "uncaught ...".
+inline QByteArray reportFromChild(const std::function<QByteArray()> &work, int timeoutMs = 30000)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return "<no fork>";
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray report;
+        try {
+            report = work();
+        } catch (const Error &error) {
+            report =
+                "uncaught " + kindOf(error) + ": " + QByteArray::fromStdString(error.message());
+        } catch (...) {
+            report = "uncaught exception";
+        }
+        qsizetype done = 0;
+        while (done < report.size()) {
+            const ssize_t put = ::write(channel[1], report.constData() + done,
+                                        static_cast<size_t>(report.size() - done));
+            if (put <= 0 && errno != EINTR)
+                break;
+            done += put > 0 ? put : 0;
+        }
+        // No destructors and no exit handlers: the working directory, the application
+        // object and the test log belong to the parent.
+        ::_exit(done == report.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    bool finished = false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pollfd wait{channel[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            finished = true;
+            break;
+        }
+        report.append(buffer, got);
+    }
+    ::close(channel[0]);
+    if (!finished)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!finished)
+        return "<still running>";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child ended abnormally>";
+    return report;
+}

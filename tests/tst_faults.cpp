@@ -1,0 +1,568 @@
+// Both saves of the window, the pool (SaveList, KApps.txt) and the menu tree (MakeButton,
+// UserMenuTree.txt), meeting the faults of a real disk while the program runs: a full disk,
+// a directory or a read-only file in the target's place, symbolic links, the working
+// directory removed. For each: the box the user sees, what stands on disk afterwards (the
+// earlier file byte for byte, no temporary file beside it), that the program carries on,
+// and that the same button works again once the fault is gone.
+//
+// Faults that need a lesser user or a resource limit run the whole session, window and
+// all, in a child process; the others run in the test itself.
+
+#include "ChildProcess.h"
+#include "WindowSupport.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+enum class Save { Pool, MenuTree };
+enum class Fault {
+    FullDisk,
+    FullDiskLargeFile,
+    DirectoryInPlace,
+    ReadOnlyTarget,
+    LinkToFile,
+    LinkToMissingFile,
+    LinkIntoMissingDirectory,
+    LinkToItself,
+    WorkingDirectoryRemoved,
+};
+Q_DECLARE_METATYPE(Save)
+Q_DECLARE_METATYPE(Fault)
+
+namespace {
+
+const QByteArray DefaultTop = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
+// A top section pasted into UberSection that makes the menu tree about 17 KB.
+const QByteArray LargeTop = QByteArray(17000, 't');
+// What a full disk still takes of a file: its first bytes.
+constexpr rlim_t DiskRoom = 64;
+
+const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
+
+const QByteArray Missing = "<missing>";
+const QByteArray Directory = "<directory>";
+// The listing of a working directory that is no more.
+const QString Gone = QStringLiteral("<gone>");
+
+QByteArray idOf(int n)
+{
+    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
+}
+
+QByteArray record(int n, const QByteArray &name)
+{
+    return idOf(n) + ';' + name + "\r\n";
+}
+
+const QByteArray Groups = record(101, "Group 1") + record(102, "Group 2");
+
+// The pool of a typical run has four applications, the third with a Cyrillic name; a
+// large one has a hundred, with long names, about 24 KB.
+int poolSize(bool large)
+{
+    return large ? 100 : 4;
+}
+
+QByteArray appName(int n, bool large)
+{
+    const QByteArray name =
+        n == 3 ? QByteArray("\xCF\xEE\xF7\xF2\xE0") : "App" + QByteArray::number(n);
+    return large ? name + ' ' + QByteArray(200, char('a' + n % 26)) : name;
+}
+
+// KApps.txt as the run starts.
+QByteArray earlierPool(bool large)
+{
+    QByteArray bytes;
+    for (int n = 1; n <= poolSize(large); ++n)
+        bytes += record(n, appName(n, large));
+    return bytes;
+}
+
+// KApps.txt as SaveList writes it, once the first application is deleted.
+QByteArray savedPool(bool large)
+{
+    QByteArray bytes;
+    for (int n = 2; n <= poolSize(large); ++n)
+        bytes += record(n, appName(n, large));
+    return bytes;
+}
+
+// The menu tree of the two groups when the first one lists these applications.
+QByteArray tree(const QByteArray &top, const QList<int> &entries)
+{
+    QByteArray items;
+    for (const int n : entries)
+        items += idOf(n) + ';';
+    return "[" + top + "]\r\nItems = " + idOf(101) + ';' + idOf(102) + ";\r\n[" + idOf(101) +
+           "]\r\nItems = " + items + "\r\n[" + idOf(102) + "]\r\nItems = \r\n";
+}
+
+// UserMenuTree.txt as an earlier run left it.
+const QByteArray EarlierTree = tree(DefaultTop, {3});
+
+QString targetOf(Save save)
+{
+    return save == Save::Pool ? QStringLiteral("KApps.txt") : QStringLiteral("UserMenuTree.txt");
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool needsChild(Fault fault)
+{
+    return fault == Fault::FullDisk || fault == Fault::FullDiskLargeFile ||
+           fault == Fault::ReadOnlyTarget;
+}
+
+// Every entry under dir, files and directories alike, as "name", "name/" for a directory
+// and "name -> target" for a symbolic link, sorted by name.
+void listInto(const QString &dir, const QString &prefix, QStringList &entries)
+{
+    const QFileInfoList infos = QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                        QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : infos) {
+        const QString name = prefix + info.fileName();
+        if (info.isSymLink()) {
+            char target[4096] = {};
+            const ssize_t size =
+                ::readlink(encoded(info.filePath()).constData(), target, sizeof target - 1);
+            entries << name + QStringLiteral(" -> ") +
+                           QFile::decodeName(QByteArray(target, size > 0 ? size : 0));
+        } else if (info.isDir()) {
+            entries << name + QLatin1Char('/');
+            listInto(info.filePath(), name + QLatin1Char('/'), entries);
+        } else {
+            entries << name;
+        }
+    }
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    if (!QFileInfo(dir).isDir())
+        return {Gone};
+    QStringList entries;
+    listInto(dir, QString(), entries);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// What a name reads as, through any symbolic link.
+QByteArray contentAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return Directory;
+    if (!info.exists())
+        return Missing;
+    return readBytes(path);
+}
+
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::NoIcon:
+        return QStringLiteral("no icon");
+    case QMessageBox::Critical:
+        return QStringLiteral("Critical");
+    default:
+        return QStringLiteral("icon %1").arg(int(icon));
+    }
+}
+
+// A box as "caption | icon | buttons | text".
+QStringList described(const QList<SeenBox> &boxes)
+{
+    QStringList lines;
+    for (const SeenBox &box : boxes) {
+        const bool onlyOk = box.buttons == QMessageBox::Ok && box.buttonCount == 1;
+        lines << QStringList{box.caption, iconName(box.icon),
+                             onlyOk ? QStringLiteral("OK") : QStringLiteral("other buttons"),
+                             box.text}
+                     .join(QStringLiteral(" | "));
+    }
+    return lines;
+}
+
+QString errorBox(const QString &text)
+{
+    return QStringLiteral("Zarimbo | Critical | OK | ") + text;
+}
+
+QString reminderBox()
+{
+    return QStringLiteral("Zarimbo | no icon | OK | ") + Reminder;
+}
+
+// What the boxes of one press should be: the error box alone, or when the save goes
+// through, the reminder after the menu tree and nothing after the pool.
+QStringList boxesFor(Save save, const QString &failure)
+{
+    if (!failure.isEmpty())
+        return {errorBox(failure)};
+    return save == Save::MenuTree ? QStringList{reminderBox()} : QStringList{};
+}
+
+// What one session saw, in the test or reported from a child.
+struct Outcome
+{
+    QStringList problems; // steps of the session that could not be taken
+    QStringList boxes;    // the press with the fault in place
+    QByteArray target;
+    QStringList entries;
+    int entriesAfterAdd = -1; // rows of Apps after a later Add
+    QStringList retryBoxes;   // the press once the fault is gone
+    QByteArray retryTarget;
+    QStringList retryEntries;
+};
+
+QDataStream &operator<<(QDataStream &out, const Outcome &o)
+{
+    return out << o.problems << o.boxes << o.target << o.entries << o.entriesAfterAdd
+               << o.retryBoxes << o.retryTarget << o.retryEntries;
+}
+
+QDataStream &operator>>(QDataStream &in, Outcome &o)
+{
+    return in >> o.problems >> o.boxes >> o.target >> o.entries >> o.entriesAfterAdd >>
+           o.retryBoxes >> o.retryTarget >> o.retryEntries;
+}
+
+const QByteArray OutcomeTag = "outcome:";
+
+QByteArray serialized(const Outcome &outcome)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << outcome;
+    return OutcomeTag + bytes;
+}
+
+bool deserialize(const QByteArray &report, Outcome &outcome)
+{
+    if (!report.startsWith(OutcomeTag))
+        return false;
+    QDataStream in(report.mid(OutcomeTag.size()));
+    in >> outcome;
+    return in.status() == QDataStream::Ok && in.atEnd();
+}
+
+// The window as the program builds it, on the catalog files of the working directory.
+struct Window
+{
+    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
+    LineList workList;
+    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
+
+    TMainForm *operator->() const { return form.get(); }
+};
+
+void clickRow(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+
+void press(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool removeFile(const QString &path)
+{
+    return ::unlink(encoded(path).constData()) == 0;
+}
+
+bool link(const QByteArray &target, const QString &path)
+{
+    return ::symlink(target.constData(), encoded(path).constData()) == 0;
+}
+
+bool limitFileSize(rlim_t size)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min(size, limit.rlim_max);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// Puts the fault in place while the window is open. Paths are absolute: the working
+// directory may be about to go.
+bool arise(Fault fault, const QString &home, const QString &target)
+{
+    const QString path = home + QLatin1Char('/') + target;
+    switch (fault) {
+    case Fault::FullDisk:
+    case Fault::FullDiskLargeFile:
+        return limitFileSize(DiskRoom);
+    case Fault::DirectoryInPlace:
+        // Someone keeps files of their own under the target's name.
+        return removeFile(path) && QDir(home).mkdir(target) &&
+               writeBytes(path + QStringLiteral("/inside.txt"), "inside\r\n");
+    case Fault::ReadOnlyTarget:
+        return ::chmod(encoded(path).constData(), 0444) == 0;
+    case Fault::LinkToFile:
+        // The file has moved elsewhere and left a link in its place.
+        return QDir(home).mkdir(QStringLiteral("data")) &&
+               QFile::rename(path, home + QStringLiteral("/data/real.txt")) &&
+               link("data/real.txt", path);
+    case Fault::LinkToMissingFile:
+        return QDir(home).mkdir(QStringLiteral("data")) && removeFile(path) &&
+               link("data/real.txt", path);
+    case Fault::LinkIntoMissingDirectory:
+        return removeFile(path) && link("missing/real.txt", path);
+    case Fault::LinkToItself:
+        return removeFile(path) && link(encoded(target), path);
+    case Fault::WorkingDirectoryRemoved:
+        return removeFile(home + QStringLiteral("/KGroups.txt")) &&
+               removeFile(home + QStringLiteral("/KApps.txt")) &&
+               removeFile(home + QStringLiteral("/UserMenuTree.txt")) &&
+               ::rmdir(encoded(home).constData()) == 0;
+    }
+    return false;
+}
+
+// Takes the fault away again, as the user would.
+bool lift(Fault fault, const QString &home, const QString &target)
+{
+    const QString path = home + QLatin1Char('/') + target;
+    switch (fault) {
+    case Fault::FullDisk:
+    case Fault::FullDiskLargeFile:
+        return limitFileSize(RLIM_INFINITY);
+    case Fault::DirectoryInPlace:
+        return QDir(path).removeRecursively();
+    case Fault::ReadOnlyTarget:
+        return ::chmod(encoded(path).constData(), 0644) == 0;
+    case Fault::LinkToFile:
+    case Fault::LinkToMissingFile:
+        return true; // a link is no fault: the save goes through it
+    case Fault::LinkIntoMissingDirectory:
+        return QDir(home).mkdir(QStringLiteral("missing"));
+    case Fault::LinkToItself:
+        return removeFile(path);
+    case Fault::WorkingDirectoryRemoved:
+        // A new directory under the old name is not the program's working directory.
+        return QDir().mkpath(home);
+    }
+    return false;
+}
+
+// One run of the window in home, its working directory: an entry added to the first group
+// and the first application deleted, then the save pressed with the fault in place, a later
+// Add, and the save pressed again once the fault is gone.
+Outcome runSession(const QString &home, Save save, Fault fault)
+{
+    Outcome outcome;
+    const QString target = targetOf(save);
+    const QString path = home + QLatin1Char('/') + target;
+    const QString atRoot = QLatin1Char('/') + target;
+    const bool rootHadTarget = QFileInfo::exists(atRoot);
+
+    BoxCloser closer;
+    Window w;
+    w->show();
+    if (!QTest::qWaitForWindowActive(w.form.get()))
+        outcome.problems << QStringLiteral("the window did not become active");
+    if (!closer.boxes.isEmpty())
+        outcome.problems << QStringLiteral("start-up showed ") +
+                                described(closer.boxes).join(QLatin1Char(';'));
+    QPushButton *const button = save == Save::Pool ? w->SaveList : w->MakeButton;
+
+    clickRow(w->CatList, 0);
+    clickRow(w->AppList, 1);
+    press(w->Add);
+    clickRow(w->AppList, 0);
+    press(w->Delete2Btn);
+    if (fault == Fault::FullDiskLargeFile)
+        w->UberSection->setText(QString::fromLatin1(LargeTop));
+
+    if (!arise(fault, home, target))
+        outcome.problems << QStringLiteral("the fault could not be set up");
+    press(button);
+    outcome.boxes = described(closer.boxes);
+    outcome.target = contentAt(path);
+    outcome.entries = entriesOf(home);
+    if (!rootHadTarget && QFileInfo::exists(atRoot)) {
+        outcome.problems << QStringLiteral("the save went to ") + atRoot;
+        QFile::remove(atRoot);
+    }
+
+    // The program carries on: the next action works on the state as it was.
+    clickRow(w->AppList, 2);
+    press(w->Add);
+    outcome.entriesAfterAdd = w->Apps->count();
+
+    if (!lift(fault, home, target))
+        outcome.problems << QStringLiteral("the fault could not be taken away");
+    const qsizetype seen = closer.boxes.size();
+    press(button);
+    outcome.retryBoxes = described(closer.boxes.mid(seen));
+    outcome.retryTarget = contentAt(path);
+    outcome.retryEntries = entriesOf(home);
+    return outcome;
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultWhileSaving_data();
+    void faultWhileSaving();
+};
+
+void TestFaults::faultWhileSaving_data()
+{
+    QTest::addColumn<Save>("save");
+    QTest::addColumn<Fault>("fault");
+    // The error box text of the press with the fault in place; empty when the save goes
+    // through. Then what the target's name reads as and what the directory holds.
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QStringList>("entries");
+    // The same for the press once the fault is gone.
+    QTest::addColumn<QString>("retryFailure");
+    QTest::addColumn<QByteArray>("retryTarget");
+    QTest::addColumn<QStringList>("retryEntries");
+
+    const QString writeError = QStringLiteral("Stream write error.");
+    const QStringList usual{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                            QStringLiteral("UserMenuTree.txt")};
+
+    for (const Save save : {Save::Pool, Save::MenuTree}) {
+        const bool pool = save == Save::Pool;
+        const QString name = targetOf(save);
+        const QString cannotCreate =
+            QStringLiteral("Cannot create file ") + name + QLatin1Char('.');
+        const auto row = [&](const char *fault) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(name), fault);
+        };
+        const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+        // The first press writes the group with one entry, the second with two.
+        const QByteArray first = pool ? savedPool(false) : tree(DefaultTop, {2});
+        const QByteArray second = pool ? savedPool(false) : tree(DefaultTop, {2, 4});
+        // The usual entries with the target's own entry replaced.
+        const auto with = [&](const QStringList &instead) {
+            QStringList entries = usual;
+            entries.removeOne(name);
+            entries += instead;
+            std::sort(entries.begin(), entries.end());
+            return entries;
+        };
+
+        row("full disk") << save << Fault::FullDisk << writeError << earlier << usual << QString()
+                         << second << usual;
+        row("full disk, large file")
+            << save << Fault::FullDiskLargeFile << writeError
+            << (pool ? earlierPool(true) : EarlierTree) << usual << QString()
+            << (pool ? savedPool(true) : tree(LargeTop, {2, 4})) << usual;
+        row("directory in place") << save << Fault::DirectoryInPlace << cannotCreate << Directory
+                                  << with({name + QLatin1Char('/'),
+                                           name + QStringLiteral("/inside.txt")})
+                                  << QString() << second << usual;
+        row("read-only target") << save << Fault::ReadOnlyTarget << cannotCreate << earlier << usual
+                                << QString() << second << usual;
+
+        const QStringList linkedData =
+            with({name + QStringLiteral(" -> data/real.txt"), QStringLiteral("data/"),
+                  QStringLiteral("data/real.txt")});
+        row("link to a file") << save << Fault::LinkToFile << QString() << first << linkedData
+                              << QString() << second << linkedData;
+        row("link to a missing file") << save << Fault::LinkToMissingFile << QString() << first
+                                      << linkedData << QString() << second << linkedData;
+        row("link into a missing directory")
+            << save << Fault::LinkIntoMissingDirectory << cannotCreate << Missing
+            << with({name + QStringLiteral(" -> missing/real.txt")}) << QString() << second
+            << with({name + QStringLiteral(" -> missing/real.txt"), QStringLiteral("missing/"),
+                     QStringLiteral("missing/real.txt")});
+        row("link to itself") << save << Fault::LinkToItself << cannotCreate << Missing
+                              << with({name + QStringLiteral(" -> ") + name}) << QString() << second
+                              << usual;
+        // The program's working directory stays the removed one: a new directory of the
+        // same name gets nothing, and every save fails alike.
+        row("working directory removed")
+            << save << Fault::WorkingDirectoryRemoved << cannotCreate << Missing
+            << QStringList{Gone} << cannotCreate << Missing << QStringList{};
+    }
+}
+
+void TestFaults::faultWhileSaving()
+{
+    QFETCH(Save, save);
+    QFETCH(Fault, fault);
+    QFETCH(QString, failure);
+    QFETCH(QByteArray, target);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, retryFailure);
+    QFETCH(QByteArray, retryTarget);
+    QFETCH(QStringList, retryEntries);
+
+    if (fault == Fault::ReadOnlyTarget && ::geteuid() != 0)
+        QSKIP("dropping to nobody needs root");
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.path();
+    const bool large = fault == Fault::FullDiskLargeFile;
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), Groups));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), earlierPool(large)));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), EarlierTree));
+    if (fault == Fault::ReadOnlyTarget) {
+        // The user nobody runs the program in a directory of its own, on files it may read,
+        // and owns the target, which it has made read-only.
+        QCOMPARE(::chown(encoded(home).constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(encoded(home).constData(), 0755), 0);
+        for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
+            QCOMPARE(::chmod(file, 0644), 0);
+        QCOMPARE(::chown(encoded(targetOf(save)).constData(), Nobody, Nobody), 0);
+    }
+
+    Outcome outcome;
+    if (needsChild(fault)) {
+        const QByteArray report = reportFromChild([&]() -> QByteArray {
+            if (fault == Fault::ReadOnlyTarget && !dropToNobody())
+                return "cannot become nobody";
+            // A write past the limit then fails with EFBIG, as on a full disk, instead of
+            // ending the process.
+            if (fault != Fault::ReadOnlyTarget && ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+                return "cannot ignore SIGXFSZ";
+            return serialized(runSession(home, save, fault));
+        });
+        QVERIFY2(deserialize(report, outcome), report.left(200).constData());
+    } else {
+        outcome = runSession(home, save, fault);
+    }
+
+    QCOMPARE(outcome.problems, QStringList());
+    QCOMPARE(outcome.boxes, boxesFor(save, failure));
+    QCOMPARE(outcome.target, target);
+    QCOMPARE(outcome.entries, entries);
+    QCOMPARE(outcome.entriesAfterAdd, 2);
+
+    QCOMPARE(outcome.retryBoxes, boxesFor(save, retryFailure));
+    QCOMPARE(outcome.retryTarget, retryTarget);
+    QCOMPARE(outcome.retryEntries, retryEntries);
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
