@@ -961,12 +961,15 @@ void BehaviourTest::failedBuildShowsNoReminder()
     QCOMPARE(closer.boxes.size(), 1);
     QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot create file UserMenuTree.txt."));
     QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
+    // Closing a box gives the window back to the user.
+    QTRY_VERIFY(w.isActiveWindow());
 
     // Once the way is clear the same button builds and reminds.
     QVERIFY(QDir(s.dir.path()).rmdir(QStringLiteral("UserMenuTree.txt")));
     press(w.MakeButton);
     QCOMPARE(closer.boxes.size(), 2);
     QCOMPARE(closer.boxes[1].text, Reminder);
+    QTRY_VERIFY(w.isActiveWindow());
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("UserMenuTree.txt"))),
              QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
                         "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"

@@ -4,7 +4,22 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+
+namespace {
+
+// Shows a box modally; the window that was active before it is active again afterwards.
+void showModal(QMessageBox &box)
+{
+    const QPointer<QWidget> wasActive = QApplication::activeWindow();
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    if (wasActive)
+        wasActive->activateWindow();
+}
+
+} // namespace
 
 QString shownText(const Text &text)
 {
@@ -27,15 +42,13 @@ void ShowErrorBox(const Text &message)
         text += '.';
 
     QMessageBox box(QMessageBox::Critical, ProgramTitle, shownText(text), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showModal(box);
 }
 
 void ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, ProgramTitle, text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    showModal(box);
 }

@@ -1,0 +1,1444 @@
+// A long session of random user actions on the real window: rows chosen by mouse and keys
+// (and chosen away again), every button pressed by mouse, by key or by its access key,
+// registry files of every kind imported, the pool saved and the menu tree built, with the
+// catalog files odd, oversized or missing at start. After every action the window, the
+// catalog and the files on disk are checked against a reference model kept with plain
+// vectors: the rows and highlights of the three lists, the two labels, every message box,
+// the bytes of every file written, and that the window is still there and answering.
+//
+// The run is reproducible from its seed, which is printed. ZARIMBO_SESSION_SEED sets the
+// seed, ZARIMBO_SESSION_STEPS the number of actions. QtTest ends a test function after five
+// minutes; a long run needs QTEST_FUNCTION_TIMEOUT (in ms) raised as well, e.g.
+//   QTEST_FUNCTION_TIMEOUT=3600000 ZARIMBO_SESSION_STEPS=100000 tests/tst_session
+
+#include "WindowSupport.h"
+
+#include "files/CatalogFiles.h"
+#include "ui/MessageBoxes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+constexpr quint64 DefaultSeed = 20240611;
+constexpr int DefaultSteps = 2500;
+
+constexpr size_t GroupCapacity = 10;
+constexpr size_t PoolCapacity = 200;
+constexpr size_t EntryCapacity = 100;
+
+const Bytes DefaultTopSection = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
+
+const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
+const QString GroupFull = QStringLiteral("В группе не может быть больше 100 приложений.");
+const QString PoolFull =
+    QStringLiteral("В списке не может быть больше 200 приложений: импорт остановлен.");
+const QString TooManyGroups =
+    QStringLiteral("В файле KGroups.txt больше 10 групп: загружены первые 10.");
+const QString TooManyApps =
+    QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
+
+const QString GroupsFile = QStringLiteral("KGroups.txt");
+const QString AppsFile = QStringLiteral("KApps.txt");
+const QString TreeFile = QStringLiteral("UserMenuTree.txt");
+
+// Names the user types into LootBox. None is a beginning of one of the three offered names,
+// which the box would complete as it is typed.
+const QString Offered[] = {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
+                           QStringLiteral("SysRegistry")};
+const QString RegistryNames[] = {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
+                                 QStringLiteral("SysRegistry"),  QStringLiteral("reg1"),
+                                 QStringLiteral("Архив"),        QStringLiteral("backup.reg"),
+                                 QStringLiteral("my reg 2")};
+const QString Folder = QStringLiteral("Folder");
+const QString Pipes[] = {QStringLiteral("pipe-"), QStringLiteral("pipe0"), QStringLiteral("канал")};
+const QString OtherNames[] = {QString(), QStringLiteral("missing.reg"),
+                              Folder,    Pipes[0],
+                              Pipes[1],  Pipes[2],
+                              AppsFile,  GroupsFile,
+                              TreeFile};
+
+class Rng
+{
+public:
+    explicit Rng(quint64 seed) : m_engine(seed) {}
+
+    // 0 to n - 1; n > 0.
+    int below(size_t n) { return between(0, int(n) - 1); }
+    int between(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(m_engine);
+    }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_engine) < p; }
+    // An index, chosen with the given weights.
+    int weighted(std::initializer_list<int> weights)
+    {
+        int total = 0;
+        for (int w : weights)
+            total += w;
+        int r = between(0, total - 1);
+        int i = 0;
+        for (int w : weights) {
+            if (r < w)
+                return i;
+            r -= w;
+            ++i;
+        }
+        return i - 1;
+    }
+
+private:
+    std::mt19937_64 m_engine;
+};
+
+// --- Texts and files, built and read independently of the program -------------------------
+
+// The Windows-1251 byte of a character the user types; '?' where the code page has none.
+char cp1251Of(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return char(u);
+    if (u >= 0x410 && u <= 0x44F)
+        return char(0xC0 + (u - 0x410));
+    if (u == 0x401)
+        return '\xA8';
+    if (u == 0x451)
+        return '\xB8';
+    if (u == 0x2116)
+        return '\xB9';
+    return '?';
+}
+
+Bytes cp1251Of(const QString &text)
+{
+    Bytes bytes;
+    for (const QChar c : text)
+        bytes += cp1251Of(c);
+    return bytes;
+}
+
+// The lines of a file: CR, LF and CR LF end a line, a NUL ends the text.
+std::vector<Bytes> linesOf(Bytes bytes)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::vector<Bytes> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == Bytes::npos) {
+            lines.push_back(bytes.substr(pos));
+            break;
+        }
+        lines.push_back(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
+    }
+    return lines;
+}
+
+Bytes hexDigits(Rng &rng, int count)
+{
+    Bytes digits;
+    for (int i = 0; i < count; ++i)
+        digits += "0123456789abcdef"[rng.below(16)];
+    return digits;
+}
+
+Bytes guid(Rng &rng)
+{
+    return hexDigits(rng, 8) + '-' + hexDigits(rng, 4) + '-' + hexDigits(rng, 4) + '-' +
+           hexDigits(rng, 4) + '-' + hexDigits(rng, 12);
+}
+
+// A display name: Latin, Windows-1251 Cyrillic, access-key marks, signs, blanks.
+Bytes randomName(Rng &rng, int maxPieces = 12)
+{
+    static const char *const pieces[] = {"a", "Z", "7", " ", ";", "&",  "&&",  "-", "[",  "]",
+                                         "(", ")", "!", ".", "=", "\t", "<b>", "N", "x y"};
+    Bytes name;
+    const int count = rng.between(0, maxPieces);
+    for (int i = 0; i < count; ++i) {
+        switch (rng.weighted({5, 5, 1})) {
+        case 0:
+            name += pieces[rng.below(std::size(pieces))];
+            break;
+        case 1:
+            name += char(0xC0 + rng.below(64));
+            break;
+        default:
+            name += "\xA8\xB8\xB9\x98"[rng.below(4)];
+        }
+    }
+    return name;
+}
+
+// Line ends as several editors write them; sometimes none after the last line, sometimes a
+// NUL byte that ends the text early.
+Bytes joinLines(const std::vector<Bytes> &lines, Rng &rng)
+{
+    static const char *const ends[] = {"\r\n", "\n", "\r"};
+    const int style = rng.weighted({5, 2, 1, 2});
+    Bytes bytes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        bytes += lines[i];
+        if (i + 1 < lines.size() || !rng.chance(0.25))
+            bytes += ends[style < 3 ? style : rng.below(3)];
+    }
+    if (!bytes.empty() && rng.chance(0.03))
+        bytes.insert(size_t(rng.below(bytes.size())), 1, '\0');
+    return bytes;
+}
+
+// One line of a catalog file: mostly a record, sometimes an odd one.
+Bytes catalogLine(Rng &rng)
+{
+    switch (rng.weighted({70, 6, 5, 4, 3, 3, 4, 5})) {
+    case 0: {
+        const char separator = rng.chance(0.85) ? ';' : "\t x"[rng.below(3)];
+        return guid(rng) + separator + randomName(rng);
+    }
+    case 1:
+        return {};
+    case 2:
+        return guid(rng).substr(0, size_t(rng.between(1, 35)));
+    case 3:
+        return guid(rng) + ';';
+    case 4:
+        return "&";
+    case 5:
+        return "[AutoRun]";
+    case 6:
+        return guid(rng) + "-x1;" + randomName(rng);
+    default:
+        return randomName(rng, 40);
+    }
+}
+
+Bytes catalogFile(Rng &rng, int records)
+{
+    std::vector<Bytes> lines;
+    for (int i = 0; i < records; ++i)
+        lines.push_back(catalogLine(rng));
+    return joinLines(lines, rng);
+}
+
+// A registry file as the device writes it, with every kind of damage now and then: an empty
+// line inside a section, a section without its name line, odd headers and name lines.
+Bytes registryFile(Rng &rng)
+{
+    static const char *const between[] = {
+        "", "", "[AutoRun]", "X = 1", "Name = stray", " [indented", "nothing"};
+    static const char *const inside[] = {
+        "Path = \\Storage\\app.exe", "Version = 1", "[AutoRun]", "name = small", "Icon = 2",
+        " Name = blank first"};
+    int sections = 0;
+    double damage = 0;
+    switch (rng.weighted({40, 15, 8, 10, 10})) {
+    case 0:
+        sections = rng.between(0, 8);
+        damage = 0.05;
+        break;
+    case 1:
+        sections = rng.between(20, 120);
+        damage = 0.004;
+        break;
+    case 2:
+        sections = rng.between(150, 260);
+        break;
+    case 3:
+        sections = rng.between(1, 4);
+        damage = 0.5;
+        break;
+    default: {
+        // No section at all: empty, line breaks only, or noise.
+        std::vector<Bytes> lines;
+        for (int i = rng.between(0, 6); i > 0; --i)
+            lines.push_back(between[rng.below(std::size(between))]);
+        return joinLines(lines, rng);
+    }
+    }
+
+    std::vector<Bytes> lines;
+    for (int s = 0; s < sections; ++s) {
+        for (int i = rng.between(0, 2); i > 0; --i)
+            lines.push_back(between[rng.below(std::size(between))]);
+        switch (rng.weighted({80, 5, 5, 3, 3, 2, 2})) {
+        case 0:
+            lines.push_back('[' + guid(rng) + ']');
+            break;
+        case 1:
+            lines.push_back('[' + hexDigits(rng, rng.between(1, 10)) + ']');
+            break;
+        case 2:
+            lines.push_back('[' + guid(rng) + hexDigits(rng, 4) + ']');
+            break;
+        case 3:
+            lines.push_back("[");
+            break;
+        case 4:
+            lines.push_back("[AutoRun] ");
+            break;
+        case 5:
+            lines.push_back("[autorun]");
+            break;
+        default:
+            lines.push_back('[' + guid(rng));
+        }
+        for (int i = rng.between(0, 3); i > 0; --i)
+            lines.push_back(rng.chance(0.1) ? '[' + guid(rng) + ']'
+                                            : Bytes(inside[rng.below(std::size(inside))]));
+        if (rng.chance(damage))
+            lines.push_back({});
+        if (rng.chance(damage))
+            continue;
+        switch (rng.weighted({85, 3, 3, 3, 3, 3})) {
+        case 0:
+            lines.push_back("Name = " + randomName(rng));
+            break;
+        case 1:
+            lines.push_back("N");
+            break;
+        case 2:
+            lines.push_back("Name = x");
+            break;
+        case 3:
+            lines.push_back("NAME = " + randomName(rng));
+            break;
+        case 4:
+            lines.push_back("Nx");
+            break;
+        default:
+            lines.push_back("N\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7");
+        }
+    }
+    return joinLines(lines, rng);
+}
+
+// Text the user types into a field: Latin, Cyrillic, signs, and now and then a character
+// that Windows-1251 cannot hold.
+QString randomTyping(Rng &rng, int maxLength)
+{
+    QString text;
+    for (int i = rng.between(0, maxLength); i > 0; --i) {
+        switch (rng.weighted({5, 3, 1, 1})) {
+        case 0:
+            text += QChar(char16_t(rng.between(0x20, 0x7E)));
+            break;
+        case 1:
+            text += QChar(char16_t(rng.between(0x410, 0x44F)));
+            break;
+        case 2:
+            text += QChar(u"\u0401\u0451\u2116"[rng.below(3)]);
+            break;
+        default:
+            text += QChar(u"\u4E2D\u00E9\u00DF"[rng.below(3)]);
+        }
+    }
+    return text;
+}
+
+// --- The reference model ----------------------------------------------------------------
+
+struct Entry
+{
+    Bytes id;
+    Bytes name;
+};
+
+struct Group
+{
+    Bytes id;
+    Bytes name;
+    std::vector<Entry> entries;
+};
+
+// A catalog record: Id in characters 1 to 36, Name from 38 on.
+Entry recordOf(const Bytes &line)
+{
+    return {line.substr(0, 36), line.size() > 37 ? line.substr(37) : Bytes()};
+}
+
+// What a file in the working directory is: missing, a directory in its place, or bytes.
+struct FileState
+{
+    enum Kind { Missing, Blocked, Holds } kind = Missing;
+    Bytes bytes;
+};
+
+struct ExpectedBox
+{
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+enum ListKind { PoolList, GroupList, EntryList };
+
+const char *const ListNames[] = {"AppList", "CatList", "Apps"};
+
+bool inUse(int row, size_t count)
+{
+    return row >= 0 && size_t(row) < count;
+}
+
+// The error box adds a "." after a last byte above ".".
+QString errorText(const Bytes &message)
+{
+    const bool dot = !message.empty() && static_cast<unsigned char>(message.back()) > '.';
+    return shownText(dot ? message + '.' : message);
+}
+
+struct Model
+{
+    std::vector<Group> groups;
+    std::vector<Entry> pool;
+    int selApp = 0;
+    int selGrp = 0;
+    int selGrpApp = 0;
+
+    // What the window shows beyond the tables: the rows Apps was last filled with, the
+    // highlighted row of each list (-1 for none), the labels (nullopt: "???").
+    std::vector<Entry> entriesShown;
+    int highlight[3] = {-1, -1, -1};
+    std::optional<Entry> label;
+    Bytes topSection = DefaultTopSection;
+
+    FileState groupsFile, appsFile, treeFile;
+    std::vector<ExpectedBox> boxes;
+    std::map<std::string, int> *seen = nullptr;
+
+    void count(const char *event) { ++(*seen)[event]; }
+    void error(const QString &text) { boxes.push_back({text, QMessageBox::Critical}); }
+
+    Group *group() { return inUse(selGrp, groups.size()) ? &groups[size_t(selGrp)] : nullptr; }
+
+    // Start-up: the groups, then the pool, each cut to what the table holds.
+    void load()
+    {
+        if (groupsFile.kind != FileState::Holds) {
+            error(QStringLiteral("Cannot open file KGroups.txt."));
+        } else {
+            const std::vector<Bytes> lines = linesOf(groupsFile.bytes);
+            for (size_t i = 0; i < std::min(lines.size(), GroupCapacity); ++i) {
+                const Entry record = recordOf(lines[i]);
+                groups.push_back({record.id, record.name, {}});
+            }
+            if (lines.size() > GroupCapacity)
+                error(TooManyGroups);
+        }
+        if (appsFile.kind != FileState::Holds) {
+            error(QStringLiteral("Cannot open file KApps.txt."));
+        } else {
+            const std::vector<Bytes> lines = linesOf(appsFile.bytes);
+            for (size_t i = 0; i < std::min(lines.size(), PoolCapacity); ++i)
+                pool.push_back(recordOf(lines[i]));
+            if (lines.size() > PoolCapacity)
+                error(TooManyApps);
+        }
+        highlight[PoolList] = inUse(selApp, pool.size()) ? selApp : -1;
+        highlight[GroupList] = inUse(selGrp, groups.size()) ? selGrp : -1;
+    }
+
+    // The refills: the remembered row is highlighted when it names a row.
+    void showPool() { highlight[PoolList] = inUse(selApp, pool.size()) ? selApp : -1; }
+    void showEntries()
+    {
+        entriesShown = group() ? group()->entries : std::vector<Entry>();
+        highlight[EntryList] = inUse(selGrpApp, entriesShown.size()) ? selGrpApp : -1;
+    }
+
+    // The user changed the selected row of a list to row.
+    void choose(ListKind list, int row)
+    {
+        highlight[list] = row;
+        switch (list) {
+        case PoolList:
+            selApp = row;
+            label = pool[size_t(row)];
+            break;
+        case GroupList:
+            selGrp = row;
+            label = Entry{groups[size_t(row)].id, groups[size_t(row)].name};
+            showEntries();
+            break;
+        case EntryList:
+            selGrpApp = row;
+            label = group()->entries[size_t(row)];
+            break;
+        }
+    }
+
+    void add()
+    {
+        Group *g = group();
+        if (g && inUse(selApp, pool.size())) {
+            if (g->entries.size() == EntryCapacity) {
+                error(GroupFull);
+                count("group full");
+                return;
+            }
+            g->entries.push_back(pool[size_t(selApp)]);
+            count("added");
+        }
+        showEntries();
+    }
+
+    void remove()
+    {
+        Group *g = group();
+        if (g && inUse(selGrpApp, g->entries.size())) {
+            g->entries.erase(g->entries.begin() + selGrpApp);
+            count("removed");
+        }
+        showEntries();
+    }
+
+    void up()
+    {
+        Group *g = group();
+        if (!g || !inUse(selGrpApp, g->entries.size()) || selGrpApp == 0)
+            return;
+        std::swap(g->entries[size_t(selGrpApp)], g->entries[size_t(selGrpApp - 1)]);
+        --selGrpApp;
+        count("moved up");
+        showEntries();
+    }
+
+    void down()
+    {
+        Group *g = group();
+        if (!g || !inUse(selGrpApp + 1, g->entries.size()) || selGrpApp < 0)
+            return;
+        std::swap(g->entries[size_t(selGrpApp)], g->entries[size_t(selGrpApp + 1)]);
+        ++selGrpApp;
+        count("moved down");
+        showEntries();
+    }
+
+    void deleteFromPool()
+    {
+        if (inUse(selApp, pool.size())) {
+            pool.erase(pool.begin() + selApp);
+            count("deleted");
+        }
+        showPool();
+    }
+
+    void clearPool()
+    {
+        pool.clear();
+        highlight[PoolList] = -1;
+        count("cleared");
+    }
+
+    void save()
+    {
+        if (appsFile.kind == FileState::Blocked) {
+            error(QStringLiteral("Cannot create file KApps.txt."));
+            count("save refused");
+            return;
+        }
+        appsFile = {FileState::Holds, {}};
+        for (const Entry &app : pool)
+            appsFile.bytes += app.id + ';' + app.name + "\r\n";
+        count("saved");
+    }
+
+    void build()
+    {
+        if (treeFile.kind == FileState::Blocked) {
+            error(QStringLiteral("Cannot create file UserMenuTree.txt."));
+            count("build refused");
+            return;
+        }
+        Bytes tree = '[' + topSection + "]\r\nItems = ";
+        for (const Group &g : groups)
+            tree += g.id + ';';
+        tree += "\r\n";
+        for (const Group &g : groups) {
+            tree += '[' + g.id + "]\r\nItems = ";
+            for (const Entry &e : g.entries)
+                tree += e.id + ';';
+            tree += "\r\n";
+        }
+        treeFile = {FileState::Holds, tree};
+        boxes.push_back({Reminder, QMessageBox::NoIcon});
+        count("built");
+    }
+
+    // The import of the file the user named. Sections are appended until the end of the file
+    // or the first failure; AppList is refilled either way once the file was there.
+    void import(const QString &name)
+    {
+        const QFileInfo info(name);
+        if (name.isEmpty() || !info.exists() || info.isDir()) {
+            count("import of nothing");
+            return;
+        }
+        if (info.isFile()) {
+            appendSections(linesOf(readBytes(name).toStdString()));
+        } else {
+            error(errorText("Cannot open file " + cp1251Of(name)));
+            count("import unreadable");
+        }
+        showPool();
+    }
+
+    void appendSections(const std::vector<Bytes> &lines)
+    {
+        const size_t before = pool.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Bytes &header = lines[i];
+            if (header.empty() || header[0] != '[' || header == "[AutoRun]")
+                continue;
+            if (pool.size() == PoolCapacity) {
+                error(PoolFull);
+                count("pool full");
+                return;
+            }
+            size_t j = i;
+            for (;;) {
+                if (j == lines.size()) {
+                    error(errorText("List index out of bounds (" + std::to_string(j) + ")"));
+                    count("import without name line");
+                    return;
+                }
+                if (lines[j].empty()) {
+                    error(errorText("Range check error"));
+                    count("import with empty line");
+                    return;
+                }
+                if (lines[j][0] == 'N')
+                    break;
+                ++j;
+            }
+            const Bytes &nameLine = lines[j];
+            pool.push_back({header.substr(1, 36), nameLine.size() >= 8 ? nameLine.substr(7) : ""});
+            i = j;
+        }
+        count(pool.size() > before ? "imported" : "import of no section");
+    }
+};
+
+QStringList shownNames(const std::vector<Entry> &entries)
+{
+    QStringList names;
+    for (const Entry &e : entries)
+        names.append(shownText(e.name));
+    return names;
+}
+
+QStringList rowsOf(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i)->text());
+    return rows;
+}
+
+QList<int> highlighted(const QListWidget *list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            rows.append(i);
+    return rows;
+}
+
+// "Apps: 3", "AppList: none": which list, so that a failure says it.
+QString highlightOf(ListKind kind, const QList<int> &rows)
+{
+    QStringList texts;
+    for (int row : rows)
+        texts.append(QString::number(row));
+    return QLatin1String(ListNames[kind]) + QStringLiteral(": ") +
+           (rows.isEmpty() ? QStringLiteral("none") : texts.join(u' '));
+}
+
+QByteArray qbytes(const Bytes &bytes)
+{
+    return QByteArray::fromStdString(bytes);
+}
+
+bool writeFile(const QString &name, const Bytes &bytes)
+{
+    return writeBytes(name, qbytes(bytes));
+}
+
+// --- One run of the program ---------------------------------------------------------------
+
+enum class Press { Mouse, Key, AccessKey };
+
+class Session
+{
+public:
+    Session(Rng &rng, std::map<std::string, int> &seen, std::deque<QString> &log)
+        : m_rng(rng), m_log(log)
+    {
+        m.seen = &seen;
+    }
+
+    // Catalog files of every kind, the registry names' surroundings, and the window.
+    void start()
+    {
+        QVERIFY(m_dir.isValid());
+        m.groupsFile = startFile(m_rng.weighted({8, 4, 2, 25, 45, 16}), {1, 2}, {3, 10}, {11, 13});
+        m.appsFile = startFile(m_rng.weighted({8, 4, 2, 45, 20, 5, 10}), {1, 30}, {31, 199},
+                               {200, 200}, {201, 230});
+        QVERIFY(place(GroupsFile, m.groupsFile));
+        QVERIFY(place(AppsFile, m.appsFile));
+        QVERIFY(QDir().mkdir(Folder));
+        for (const QString &pipe : Pipes)
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        for (const QString &name : RegistryNames)
+            if (m_rng.chance(0.6))
+                QVERIFY(writeFile(name, registryFile(m_rng)));
+        note(QStringLiteral("start: KGroups.txt %1, KApps.txt %2")
+                 .arg(describe(m.groupsFile), describe(m.appsFile)));
+
+        m_form = std::make_unique<TMainForm>(*m_catalog, m_workList);
+        m.load();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        check();
+    }
+
+    void step()
+    {
+        TMainForm &w = *m_form;
+        if (m_pendingAdds > 0) {
+            --m_pendingAdds;
+            press(w.Add, m_rng.chance(0.8) ? Press::Mouse : Press::Key);
+            m.add();
+        } else {
+            switch (m_rng.weighted({24, 2, 5, 9, 34, 9, 4, 2, 1, 2})) {
+            case 0:
+                clickRow(randomList(), Qt::NoModifier);
+                break;
+            case 1:
+                clickOutsideRows(randomList());
+                break;
+            case 2:
+                clickRow(randomList(), Qt::ControlModifier);
+                break;
+            case 3:
+                listKeys(randomList());
+                break;
+            case 4:
+                pressButton();
+                break;
+            case 5:
+                importRegistry();
+                break;
+            case 6:
+                buildTree();
+                break;
+            case 7:
+                // Half the time enough presses to fill the chosen group, and a few more.
+                m_pendingAdds = m_rng.between(5, 40);
+                if (m.group() && m_rng.chance(0.5))
+                    m_pendingAdds =
+                        int(EntryCapacity - m.group()->entries.size()) + m_rng.between(1, 3);
+                note(QStringLiteral("Add %1 times").arg(m_pendingAdds));
+                break;
+            case 8:
+                toggleBlocked(m_rng.chance(0.5) ? AppsFile : TreeFile);
+                break;
+            default:
+                strayKey();
+            }
+        }
+        if (QTest::currentTestFailed())
+            return;
+        reactivateAfterBoxes();
+        check();
+    }
+
+    // Closing the window asks nothing and writes nothing.
+    void finish()
+    {
+        QVERIFY(m_form->close());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_closer.boxes.size(), m_boxesSeen);
+        checkFiles();
+        m_form.reset();
+    }
+
+private:
+    // --- Files
+
+    FileState startFile(int kind, std::pair<int, int> few, std::pair<int, int> many,
+                        std::pair<int, int> more, std::pair<int, int> evenMore = {0, 0})
+    {
+        const std::pair<int, int> ranges[] = {few, many, more, evenMore};
+        switch (kind) {
+        case 0:
+            return {FileState::Missing, {}};
+        case 1:
+            return {FileState::Holds, {}};
+        case 2:
+            return {FileState::Holds, "\r\n"};
+        default: {
+            const auto [low, high] = ranges[kind - 3];
+            return {FileState::Holds, catalogFile(m_rng, m_rng.between(low, high))};
+        }
+        }
+    }
+
+    static bool place(const QString &name, const FileState &file)
+    {
+        return file.kind == FileState::Missing || writeFile(name, file.bytes);
+    }
+
+    static QString describe(const FileState &file)
+    {
+        if (file.kind != FileState::Holds)
+            return QStringLiteral("missing");
+        return QStringLiteral("%1 lines").arg(linesOf(file.bytes).size());
+    }
+
+    // A directory takes the place of an output file, or gives it back.
+    void toggleBlocked(const QString &name)
+    {
+        FileState &file = name == AppsFile ? m.appsFile : m.treeFile;
+        if (file.kind == FileState::Blocked) {
+            note(QStringLiteral("the directory %1 goes").arg(name));
+            QVERIFY(QDir().rmdir(name));
+            file = {FileState::Missing, {}};
+        } else {
+            note(QStringLiteral("a directory takes the place of %1").arg(name));
+            if (file.kind == FileState::Holds)
+                QVERIFY(QFile::remove(name));
+            QVERIFY(QDir().mkdir(name));
+            file = {FileState::Blocked, {}};
+        }
+    }
+
+    // --- Input as the user gives it
+
+    void note(const QString &action)
+    {
+        m_log.push_back(QStringLiteral("%1: %2").arg(++m_actions).arg(action));
+        if (m_log.size() > 60)
+            m_log.pop_front();
+    }
+
+    QListWidget *listOf(ListKind list) const
+    {
+        switch (list) {
+        case PoolList:
+            return m_form->AppList;
+        case GroupList:
+            return m_form->CatList;
+        default:
+            return m_form->Apps;
+        }
+    }
+
+    ListKind randomList() { return ListKind(m_rng.weighted({45, 25, 30})); }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_form->windowHandle(), k, modifiers);
+    }
+
+    void typeChar(QChar c, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::sendKeyEvent(QTest::Click, m_form->windowHandle(), Qt::Key(c.toUpper().unicode()),
+                            QString(c), modifiers);
+    }
+
+    // Tab (or Shift+Tab) until the widget has the focus, as a user moves through the window.
+    bool tabTo(QWidget *target)
+    {
+        const bool back = m_rng.chance(0.3);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget() == target;
+    }
+
+    // Clicks into a one-line field and replaces its text by typing.
+    void retype(QLineEdit *field, const QString &text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton);
+        key(Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            key(Qt::Key_Backspace);
+        for (const QChar c : text)
+            typeChar(c);
+    }
+
+    void clickRow(ListKind kind, Qt::KeyboardModifiers modifiers)
+    {
+        QListWidget *list = listOf(kind);
+        if (list->count() == 0) {
+            clickOutsideRows(kind);
+            return;
+        }
+        // A Ctrl+click mostly goes to the highlighted row, to take the highlight away.
+        int row = m_rng.below(size_t(list->count()));
+        if (modifiers == Qt::ControlModifier && m.highlight[kind] >= 0 && m_rng.chance(0.7))
+            row = m.highlight[kind];
+        note(QStringLiteral("%1click on %2 row %3")
+                 .arg(modifiers == Qt::ControlModifier ? QStringLiteral("Ctrl+") : QString(),
+                      QLatin1String(ListNames[kind]))
+                 .arg(row));
+        // The user scrolls the row into sight first.
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(list->item(row)).center());
+        if (modifiers == Qt::ControlModifier && m.highlight[kind] == row) {
+            // The highlight goes; no row is chosen, so nothing else changes.
+            m.highlight[kind] = -1;
+            m.count("row chosen away");
+        } else {
+            m.choose(kind, row);
+        }
+    }
+
+    // A click on the empty part of a list takes the highlight away: the selection changes to
+    // no row, which chooses nothing.
+    void clickOutsideRows(ListKind kind)
+    {
+        QListWidget *list = listOf(kind);
+        QPoint spot = list->viewport()->rect().center();
+        if (list->count() > 0) {
+            QListWidgetItem *last = list->item(list->count() - 1);
+            list->scrollToItem(last);
+            const QRect rect = list->visualItemRect(last);
+            if (rect.bottom() + 4 >= list->viewport()->height()) {
+                clickRow(kind, Qt::NoModifier);
+                return;
+            }
+            spot = {rect.left() + 10, rect.bottom() + 4};
+        }
+        note(QStringLiteral("click on %1 below its rows").arg(QLatin1String(ListNames[kind])));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+        if (m.highlight[kind] >= 0)
+            m.count("row chosen away");
+        m.highlight[kind] = -1;
+        m.count("click below the rows");
+    }
+
+    // Keys in a list that has the focus. A key that moves the current row selects the row
+    // it moves to; one that cannot move it changes nothing.
+    void listKeys(ListKind kind)
+    {
+        QListWidget *list = listOf(kind);
+        note(QStringLiteral("Tab to %1").arg(QLatin1String(ListNames[kind])));
+        QVERIFY(tabTo(list));
+        static const Qt::Key keys[] = {Qt::Key_Down,     Qt::Key_Up,     Qt::Key_Home, Qt::Key_End,
+                                       Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Down, Qt::Key_Up};
+        for (int n = m_rng.between(1, 4); n > 0; --n) {
+            const Qt::Key k = keys[m_rng.below(std::size(keys))];
+            const int count = list->count();
+            const int current = list->currentRow();
+            int expected = current;
+            if (count > 0) {
+                if (current < 0)
+                    expected = 0;
+                else if (k == Qt::Key_Down)
+                    expected = std::min(current + 1, count - 1);
+                else if (k == Qt::Key_Up)
+                    expected = std::max(current - 1, 0);
+                else if (k == Qt::Key_Home)
+                    expected = 0;
+                else if (k == Qt::Key_End)
+                    expected = count - 1;
+            }
+            note(QStringLiteral("key %1 in %2 (current row %3)")
+                     .arg(QKeySequence(k).toString(), QLatin1String(ListNames[kind]))
+                     .arg(current));
+            key(k);
+            const int now = list->currentRow();
+            if (k == Qt::Key_PageDown)
+                QVERIFY2(now >= expected && now < std::max(count, 1), qPrintable(m_log.back()));
+            else if (k == Qt::Key_PageUp)
+                QVERIFY2(now <= (current < 0 ? 0 : current) && now >= (count > 0 ? 0 : -1),
+                         qPrintable(m_log.back()));
+            else
+                QCOMPARE(now, expected);
+            if (now != current && now >= 0) {
+                m.choose(kind, now);
+                m.count("row chosen by key");
+            }
+            if (QTest::currentTestFailed())
+                return;
+            check();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // Enter and Esc in a list press nothing and choose nothing.
+    void strayKey()
+    {
+        const ListKind kind = randomList();
+        QListWidget *list = listOf(kind);
+        note(QStringLiteral("Tab to %1").arg(QLatin1String(ListNames[kind])));
+        QVERIFY(tabTo(list));
+        const Qt::Key k = m_rng.chance(0.5) ? Qt::Key_Return : Qt::Key_Escape;
+        note(QStringLiteral("key %1 in %2")
+                 .arg(QKeySequence(k).toString(), QLatin1String(ListNames[kind])));
+        key(k);
+    }
+
+    // One press of a button, by mouse, by Space or Enter once Tab has brought the focus to
+    // it, or by its access key.
+    void press(QPushButton *button, Press how)
+    {
+        switch (how) {
+        case Press::Mouse:
+            note(QStringLiteral("mouse on \"%1\"").arg(button->text()));
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        case Press::Key: {
+            QVERIFY2(tabTo(button), qPrintable(button->text()));
+            const Qt::Key k =
+                std::array{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}[size_t(m_rng.below(3))];
+            note(
+                QStringLiteral("key %1 on \"%2\"").arg(QKeySequence(k).toString(), button->text()));
+            key(k);
+            break;
+        }
+        case Press::AccessKey: {
+            const QString caption = button->text();
+            const QChar letter = caption.at(caption.indexOf(u'&') + 1).toLower();
+            note(QStringLiteral("Alt+%1").arg(letter));
+            // The access key presses the button a moment later, as a click the user sees.
+            QSignalSpy pressed(button, &QAbstractButton::clicked);
+            typeChar(letter, Qt::AltModifier);
+            QVERIFY2(QTest::qWaitFor([&] { return pressed.count() == 1; }, 5000),
+                     qPrintable(caption));
+            m.count("access key");
+            break;
+        }
+        }
+    }
+
+    Press anyPress(bool accessKey)
+    {
+        switch (m_rng.weighted({65, 25, accessKey ? 8 : 0})) {
+        case 0:
+            return Press::Mouse;
+        case 1:
+            return Press::Key;
+        default:
+            return Press::AccessKey;
+        }
+    }
+
+    void pressButton()
+    {
+        TMainForm &w = *m_form;
+        switch (m_rng.weighted({8, 6, 5, 5, 4, 1, 3, 1, 1})) {
+        case 0:
+            press(w.Add, anyPress(true));
+            m.add();
+            break;
+        case 1:
+            press(w.Remove, anyPress(true));
+            m.remove();
+            break;
+        case 2:
+            press(w.Up, anyPress(true));
+            m.up();
+            break;
+        case 3:
+            press(w.Down, anyPress(true));
+            m.down();
+            break;
+        case 4:
+            press(w.Delete2Btn, anyPress(false));
+            m.deleteFromPool();
+            break;
+        case 5:
+            press(w.ClearButton, anyPress(false));
+            m.clearPool();
+            break;
+        case 6:
+            press(w.SaveList, anyPress(false));
+            m.save();
+            if (m.appsFile.kind == FileState::Holds)
+                checkSavedPoolReadsBack();
+            break;
+        case 7:
+            press(w.LoadList, anyPress(false));
+            break;
+        default:
+            // Disabled: the click goes nowhere.
+            note(QStringLiteral("mouse on the disabled \"%1\"").arg(w.Custom->text()));
+            QTest::mouseClick(w.Custom, Qt::LeftButton);
+        }
+    }
+
+    void importRegistry()
+    {
+        TMainForm &w = *m_form;
+        const bool registry = m_rng.chance(0.75);
+        const QString name = registry ? RegistryNames[m_rng.below(std::size(RegistryNames))]
+                                      : OtherNames[m_rng.below(std::size(OtherNames))];
+        if (registry && m_rng.chance(0.8)) {
+            const Bytes content = registryFile(m_rng);
+            note(QStringLiteral("the device writes %1: %2 lines")
+                     .arg(name)
+                     .arg(linesOf(content).size()));
+            QVERIFY(writeFile(name, content));
+        }
+
+        const auto offered = std::find(std::begin(Offered), std::end(Offered), name);
+        if (offered != std::end(Offered) && m_rng.chance(0.5)) {
+            // Picked from the drop-down with the arrow keys: to the top, then down to it.
+            note(QStringLiteral("pick %1 in LootBox with the arrow keys").arg(name));
+            QTest::mouseClick(w.LootBox->lineEdit(), Qt::LeftButton);
+            for (int i = 0; i < 3; ++i)
+                key(Qt::Key_Up);
+            const int index = int(offered - std::begin(Offered));
+            key(Qt::Key_Down);
+            if (index == 0)
+                key(Qt::Key_Up);
+            else if (index == 2)
+                key(Qt::Key_Down);
+        } else {
+            note(QStringLiteral("type \"%1\" into LootBox").arg(name));
+            retype(w.LootBox->lineEdit(), name);
+        }
+        const Press how = anyPress(false);
+        if (how == Press::Key)
+            QVERIFY(tabTo(w.CardButton));
+        QCOMPARE(w.LootBox->currentText(), name);
+        press(w.CardButton, how);
+        m.import(name);
+    }
+
+    void buildTree()
+    {
+        TMainForm &w = *m_form;
+        if (m_rng.chance(0.6)) {
+            const QString typed = m_rng.chance(0.1) ? QString() : randomTyping(m_rng, 40);
+            note(QStringLiteral("type \"%1\" into UberSection").arg(typed));
+            retype(w.UberSection, typed);
+            QCOMPARE(w.UberSection->text(), typed);
+            m.topSection = cp1251Of(typed);
+        }
+        press(w.MakeButton, anyPress(false));
+        m.build();
+    }
+
+    // --- Checks
+
+    // KApps.txt as saved gives back, loaded into a fresh catalog, the rows AppList shows:
+    // exactly for an Id of 36 characters, cut at the fixed positions otherwise.
+    void checkSavedPoolReadsBack()
+    {
+        if (QTest::currentTestFailed())
+            return;
+        const auto fresh = std::make_unique<Catalog>();
+        LineList lines;
+        LoadApps(*fresh, lines);
+        const QStringList shown = rowsOf(m_form->AppList);
+        QCOMPARE(fresh->PoolCount, int32_t(shown.size()));
+        QCOMPARE(size_t(fresh->PoolCount), m.pool.size());
+        for (int i = 0; i < fresh->PoolCount; ++i) {
+            const Entry &app = m.pool[size_t(i)];
+            const AppItem &read = fresh->AppPool[size_t(i)];
+            if (app.id.size() == 36) {
+                QCOMPARE(shownText(read.Name), shown[i]);
+                QCOMPARE(qbytes(read.Id), qbytes(app.id));
+            } else {
+                const Entry cut = recordOf(app.id + ';' + app.name);
+                QCOMPARE(qbytes(read.Id), qbytes(cut.id));
+                QCOMPARE(qbytes(read.Name), qbytes(cut.name));
+            }
+        }
+        m.count("saved pool read back");
+    }
+
+    static void checkFile(const QString &name, const FileState &file)
+    {
+        const QFileInfo info(name);
+        switch (file.kind) {
+        case FileState::Missing:
+            QVERIFY2(!info.exists(), qPrintable(name));
+            break;
+        case FileState::Blocked:
+            QVERIFY2(info.isDir(), qPrintable(name));
+            break;
+        case FileState::Holds:
+            QCOMPARE(readBytes(name), qbytes(file.bytes));
+        }
+    }
+
+    void checkFiles()
+    {
+        checkFile(GroupsFile, m.groupsFile);
+        checkFile(AppsFile, m.appsFile);
+        checkFile(TreeFile, m.treeFile);
+    }
+
+    void checkCatalog()
+    {
+        const Catalog &c = *m_catalog;
+        QVERIFY(c.GrpCount >= 0 && c.GrpCount <= int32_t(GroupCapacity));
+        QVERIFY(c.PoolCount >= 0 && c.PoolCount <= int32_t(PoolCapacity));
+        QCOMPARE(size_t(c.GrpCount), m.groups.size());
+        QCOMPARE(size_t(c.PoolCount), m.pool.size());
+        QCOMPARE(c.SelApp, m.selApp);
+        QCOMPARE(c.SelGrp, m.selGrp);
+        QCOMPARE(c.SelGrpApp, m.selGrpApp);
+        for (size_t g = 0; g < GroupCapacity; ++g) {
+            const GrpItem &group = c.GrpTable[g];
+            QVERIFY(group.AppCount >= 0 && group.AppCount <= int32_t(EntryCapacity));
+            if (g >= m.groups.size()) {
+                QCOMPARE(group.AppCount, 0);
+                continue;
+            }
+            const Group &expected = m.groups[g];
+            QCOMPARE(qbytes(group.Id), qbytes(expected.id));
+            QCOMPARE(qbytes(group.Name), qbytes(expected.name));
+            QCOMPARE(size_t(group.AppCount), expected.entries.size());
+            for (size_t i = 0; i < expected.entries.size(); ++i) {
+                QCOMPARE(qbytes(group.Apps[i].Id), qbytes(expected.entries[i].id));
+                QCOMPARE(qbytes(group.Apps[i].Name), qbytes(expected.entries[i].name));
+            }
+        }
+        for (size_t i = 0; i < m.pool.size(); ++i) {
+            QCOMPARE(qbytes(c.AppPool[i].Id), qbytes(m.pool[i].id));
+            QCOMPARE(qbytes(c.AppPool[i].Name), qbytes(m.pool[i].name));
+        }
+    }
+
+    void checkWindow()
+    {
+        TMainForm &w = *m_form;
+        QCOMPARE(rowsOf(w.AppList), shownNames(m.pool));
+        QStringList groupNames;
+        for (const Group &g : m.groups)
+            groupNames.append(shownText(g.name));
+        QCOMPARE(rowsOf(w.CatList), groupNames);
+        // Apps shows the group SelGrp names; with no group to name, it has never been
+        // filled with anything and stays empty.
+        if (const Group *g = m.group())
+            QCOMPARE(shownNames(m.entriesShown), shownNames(g->entries));
+        else
+            QVERIFY(m.entriesShown.empty());
+        QCOMPARE(rowsOf(w.Apps), shownNames(m.entriesShown));
+
+        // A highlighted row is the remembered one.
+        const int remembered[] = {m.selApp, m.selGrp, m.selGrpApp};
+        for (const ListKind kind : {PoolList, GroupList, EntryList}) {
+            const int expected = m.highlight[kind];
+            QVERIFY(expected < 0 || expected == remembered[kind]);
+            QCOMPARE(highlightOf(kind, highlighted(listOf(kind))),
+                     highlightOf(kind, expected < 0 ? QList<int>() : QList<int>{expected}));
+        }
+
+        const QStringList labels = {w.Tag->text(), w.Name->text()};
+        const QStringList expectedLabels =
+            m.label ? QStringList{shownText(m.label->id), shownText(m.label->name)}
+                    : QStringList{QStringLiteral("???"), QStringLiteral("???")};
+        QCOMPARE(labels, expectedLabels);
+    }
+
+    // Every box the action was to show, and no other, each closed by the user.
+    void checkBoxes()
+    {
+        const auto &boxes = m_closer.boxes;
+        QStringList seen, expected;
+        for (qsizetype i = m_boxesSeen; i < boxes.size(); ++i)
+            seen.append(boxes[i].text);
+        for (const ExpectedBox &box : m.boxes)
+            expected.append(box.text);
+        QCOMPARE(seen.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
+        for (size_t i = 0; i < m.boxes.size(); ++i) {
+            const SeenBox &box = boxes[m_boxesSeen + qsizetype(i)];
+            QCOMPARE(box.caption, QStringLiteral("Zarimbo"));
+            QCOMPARE(box.icon, m.boxes[i].icon);
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box.buttonCount, qsizetype(1));
+        }
+        m_boxesSeen = boxes.size();
+        m.boxes.clear();
+    }
+
+    // Once a box is closed, the desktop's window manager makes the main window active again;
+    // the offscreen platform has none, and leaves no window active at all.
+    void reactivateAfterBoxes()
+    {
+        if (m_closer.boxes.size() == m_boxesSeen || m_form->isActiveWindow())
+            return;
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    // The window is there and active, no box is left open, and it still handles events.
+    void checkAlive()
+    {
+        TMainForm &w = *m_form;
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isActiveWindow());
+        QVERIFY(w.isEnabled());
+        QVERIFY(!QApplication::activeModalWidget());
+        bool answered = false;
+        QMetaObject::invokeMethod(
+            &w, [&answered] { answered = true; }, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        QVERIFY(answered);
+    }
+
+    void check()
+    {
+        for (void (Session::*part)() :
+             {&Session::checkAlive, &Session::checkBoxes, &Session::checkCatalog,
+              &Session::checkWindow, &Session::checkFiles}) {
+            (this->*part)();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    Rng &m_rng;
+    std::deque<QString> &m_log;
+    int m_actions = 0;
+    int m_pendingAdds = 0;
+
+    WorkingDirectory m_dir;
+    Model m;
+    std::unique_ptr<Catalog> m_catalog = std::make_unique<Catalog>();
+    LineList m_workList;
+    BoxCloser m_closer;
+    qsizetype m_boxesSeen = 0;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+QtMessageHandler otherHandler = nullptr;
+
+// The offscreen platform notes at every window shown that it cannot pass size hints on; in a
+// long run that would use up QtTest's budget of messages before the summary and any failure.
+void dropSizeHintNotice(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text != QLatin1String("This plugin does not support propagateSizeHints()"))
+        otherHandler(type, context, text);
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { otherHandler = qInstallMessageHandler(dropSizeHintNotice); }
+    void randomSession();
+    void cleanupTestCase() { qInstallMessageHandler(otherHandler); }
+};
+
+void SessionTest::randomSession()
+{
+    bool ok = false;
+    const quint64 fromEnv = qgetenv("ZARIMBO_SESSION_SEED").toULongLong(&ok);
+    const quint64 seed = ok ? fromEnv : DefaultSeed;
+    const int stepsFromEnv = qEnvironmentVariableIntValue("ZARIMBO_SESSION_STEPS", &ok);
+    const int steps = ok && stepsFromEnv > 0 ? stepsFromEnv : DefaultSteps;
+    qInfo("seed %llu, %d steps (ZARIMBO_SESSION_SEED, ZARIMBO_SESSION_STEPS)", seed, steps);
+
+    Rng rng(seed);
+    std::map<std::string, int> seen;
+    std::deque<QString> log;
+    QElapsedTimer timer;
+    timer.start();
+    int done = 0;
+    int sessions = 0;
+    const auto failed = [&](int session) {
+        if (!QTest::currentTestFailed())
+            return false;
+        qWarning("seed %llu: failed in run %d after %d steps in all; its last actions:", seed,
+                 session, done);
+        for (const QString &line : log)
+            qWarning("  %s", qPrintable(line));
+        return true;
+    };
+
+    while (done < steps) {
+        ++sessions;
+        log.clear();
+        Session session(rng, seen, log);
+        session.start();
+        if (failed(sessions))
+            return;
+        const int length = std::min(steps - done, rng.between(80, 400));
+        for (int i = 0; i < length; ++i, ++done) {
+            session.step();
+            if (failed(sessions))
+                return;
+        }
+        session.finish();
+        if (failed(sessions))
+            return;
+    }
+
+    qInfo("%d steps in %d runs of the program, %lld ms", done, sessions,
+          static_cast<long long>(timer.elapsed()));
+    QStringList counts;
+    for (const auto &[event, count] : seen)
+        counts.append(QStringLiteral("%1 %2").arg(QLatin1String(event.c_str())).arg(count));
+    qInfo("%s", qPrintable(counts.join(QStringLiteral(", "))));
+
+    // A run of the usual length meets every kind of event; fewer would mean the session
+    // has stopped reaching some of them.
+    if (steps >= DefaultSteps) {
+        for (const char *event : {"added",
+                                  "removed",
+                                  "moved up",
+                                  "moved down",
+                                  "deleted",
+                                  "cleared",
+                                  "saved",
+                                  "saved pool read back",
+                                  "built",
+                                  "imported",
+                                  "import of nothing",
+                                  "import unreadable",
+                                  "import with empty line",
+                                  "import without name line",
+                                  "pool full",
+                                  "group full",
+                                  "row chosen away",
+                                  "row chosen by key",
+                                  "click below the rows",
+                                  "access key",
+                                  "save refused",
+                                  "build refused"})
+            QVERIFY2(seen[event] > 0, event);
+    }
+}
+
+QTEST_MAIN(SessionTest)
+#include "tst_session.moc"
