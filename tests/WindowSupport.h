@@ -1,16 +1,26 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "catalog/Catalog.h"
 #include "files/LineList.h"
 #include "ui/MainUnit.h"
-#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 // What a message box showed before the user closed it.
 struct SeenBox
@@ -51,3 +61,132 @@ private:
     QPointer<QMessageBox> m_closing;
 };
 
+// --- Catalog files --------------------------------------------------------------------------
+
+// A valid Id whose last digits are n.
+inline QByteArray idOf(int n)
+{
+    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
+}
+
+// One catalog line, "Id;Name" with CR LF, for the Id of n.
+inline QByteArray record(int n, const QByteArray &name)
+{
+    return idOf(n) + ';' + name + "\r\n";
+}
+
+// One registry section, as the device writes it.
+inline QByteArray section(int n, const QByteArray &name)
+{
+    return "[" + idOf(n) + "]\r\nVersion = 1.0\r\nName = " + name + "\r\nPath = \\x\r\n";
+}
+
+// Every entry of the working directory with its bytes.
+inline QStringList directoryListing()
+{
+    QStringList listing;
+    const QFileInfoList entries = QDir::current().entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        listing << entry.fileName() + QStringLiteral(": ") +
+                       (entry.isDir() ? QStringLiteral("<directory>")
+                                      : QString::fromLatin1(readBytes(entry.filePath())));
+    return listing;
+}
+
+// --- The window -----------------------------------------------------------------------------
+
+// The window as the program builds it, on the catalog files of the working directory.
+struct Window
+{
+    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
+    LineList workList;
+    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
+
+    TMainForm *operator->() const { return form.get(); }
+};
+
+// Shows a window and waits until it is active; false if it never becomes active.
+inline bool showActive(QWidget *window)
+{
+    window->show();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// The texts of a list's rows, top to bottom.
+inline QStringList rowsOf(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i)->text());
+    return rows;
+}
+
+// The rows the list shows highlighted.
+inline QList<int> highlighted(const QListWidget *list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            rows.append(i);
+    return rows;
+}
+
+// What the two labels show: Tag and Name.
+inline QStringList shown(const TMainForm &form)
+{
+    return {form.Tag->text(), form.Name->text()};
+}
+
+// --- Input as the user gives it -------------------------------------------------------------
+
+// A left click in the middle of a list's row, with the given keys held.
+inline void clickRow(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualItemRect(list->item(row)).center());
+}
+
+// A left click on a button.
+inline void press(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Keys go to the window, which hands them to the focused control or to a button's access key.
+inline void key(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(form.windowHandle(), k, modifiers);
+}
+
+// One typed character, Cyrillic included, sent to the window like a key.
+inline void typeKey(TMainForm &form, QChar c, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::sendKeyEvent(QTest::Click, form.windowHandle(), Qt::Key(c.toUpper().unicode()),
+                        QString(c), modifiers);
+}
+
+// Types text, Cyrillic included, into the control that has the focus.
+inline void type(TMainForm &form, const QString &text)
+{
+    for (const QChar c : text)
+        typeKey(form, c);
+}
+
+// Clicks into a one-line field and replaces its text by typing.
+inline void retype(TMainForm &form, QLineEdit *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    key(form, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        key(form, Qt::Key_Backspace);
+    else
+        type(form, text);
+}
+
+// Types text into a widget key by key, Cyrillic letters included.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}

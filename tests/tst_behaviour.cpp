@@ -65,65 +65,6 @@ QStringList pool()
     return {AppNames[0], AppNames[1], AppNames[2], AppNames[3], AppNames[4]};
 }
 
-QStringList shown(const TMainForm &form)
-{
-    return {form.Tag->text(), form.Name->text()};
-}
-
-QStringList rowsOf(const QListWidget *list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i)->text());
-    return rows;
-}
-
-// The rows the list shows highlighted.
-QList<int> highlighted(const QListWidget *list)
-{
-    QList<int> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            rows.append(i);
-    return rows;
-}
-
-void clickRow(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
-                      list->visualItemRect(list->item(row)).center());
-}
-
-void press(QPushButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Keys go to the window, which hands them to whatever control has the focus.
-void key(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(form.windowHandle(), k, modifiers);
-}
-
-// Types text, Cyrillic included, into the control that has the focus.
-void type(TMainForm &form, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, form.windowHandle(), Qt::Key(c.toUpper().unicode()),
-                            QString(c), Qt::NoModifier);
-}
-
-// Clicks into a one-line field and replaces its text by typing.
-void retype(TMainForm &form, QLineEdit *field, const QString &text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    key(form, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        key(form, Qt::Key_Backspace);
-    else
-        type(form, text);
-}
-
 // A file whose name is given as the bytes that stand on disk.
 bool writeRawName(const char *name, const QByteArray &content)
 {

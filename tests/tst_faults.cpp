@@ -57,16 +57,6 @@ const QByteArray Directory = "<directory>";
 // The listing of a working directory that is no more.
 const QString Gone = QStringLiteral("<gone>");
 
-QByteArray idOf(int n)
-{
-    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
-}
-
-QByteArray record(int n, const QByteArray &name)
-{
-    return idOf(n) + ';' + name + "\r\n";
-}
-
 const QByteArray Groups = record(101, "Group 1") + record(102, "Group 2");
 
 // The pool of a typical run has four applications, the third with a Cyrillic name; a
@@ -263,27 +253,6 @@ bool deserialize(const QByteArray &report, Outcome &outcome)
     return in.status() == QDataStream::Ok && in.atEnd();
 }
 
-// The window as the program builds it, on the catalog files of the working directory.
-struct Window
-{
-    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
-    LineList workList;
-    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
-
-    TMainForm *operator->() const { return form.get(); }
-};
-
-void clickRow(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
-}
-
-void press(QPushButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 bool removeFile(const QString &path)
 {
     return ::unlink(encoded(path).constData()) == 0;
@@ -378,8 +347,7 @@ Outcome runSession(const QString &home, Save save, Fault fault)
 
     BoxCloser closer;
     Window w;
-    w->show();
-    if (!QTest::qWaitForWindowActive(w.form.get()))
+    if (!showActive(w.form.get()))
         outcome.problems << QStringLiteral("the window did not become active");
     if (!closer.boxes.isEmpty())
         outcome.problems << QStringLiteral("start-up showed ") +

@@ -19,32 +19,6 @@
 
 namespace {
 
-QByteArray idOf(int n)
-{
-    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
-}
-
-QByteArray record(int n, const QByteArray &name)
-{
-    return idOf(n) + ';' + name + "\r\n";
-}
-
-// One registry section, as the device writes it.
-QByteArray section(int n, const QByteArray &name)
-{
-    return "[" + idOf(n) + "]\r\nVersion = 1.0\r\nName = " + name + "\r\nPath = \\x\r\n";
-}
-
-// The window as the program builds it, on the catalog files of the working directory.
-struct Window
-{
-    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
-    LineList workList;
-    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
-
-    TMainForm *operator->() const { return form.get(); }
-};
-
 QList<std::pair<QString, QWidget *>> controlsOf(const TMainForm &f)
 {
     return {{QStringLiteral("AppList"), f.AppList},
@@ -90,14 +64,6 @@ QString nameOf(const TMainForm &f, const QWidget *widget)
     return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("none");
 }
 
-QStringList rowsOf(const QListWidget *list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
-
 // What a control shows: a caption, a label's or an edit field's text, or a list's rows.
 QString textOf(const QWidget *widget)
 {
@@ -123,32 +89,8 @@ QStringList snapshot(const TMainForm &f)
                       QStringLiteral("Apps: ") + rowsOf(f.Apps).join(QLatin1Char('|')),
                       QStringLiteral("Tag: ") + f.Tag->text(),
                       QStringLiteral("Name: ") + f.Name->text()};
-    const QFileInfoList entries = QDir::current().entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        state << entry.fileName() + QStringLiteral(": ") +
-                     (entry.isDir() ? QStringLiteral("<directory>")
-                                    : QString::fromLatin1(readBytes(entry.filePath())));
+    state << directoryListing();
     return state;
-}
-
-bool showActive(QWidget *window)
-{
-    window->show();
-    return QTest::qWaitForWindowActive(window);
-}
-
-void clickRow(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
-}
-
-// Types text into a widget key by key, Cyrillic letters included.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 // Both catalogs present and empty: the window starts with empty lists and no message.

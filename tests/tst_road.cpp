@@ -14,68 +14,6 @@
 #include <fstream>
 #include <memory>
 
-namespace {
-
-QStringList rowsOf(const QListWidget *list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i)->text());
-    return rows;
-}
-
-QList<int> highlighted(const QListWidget *list)
-{
-    QList<int> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            rows.append(i);
-    return rows;
-}
-
-QStringList shown(const TMainForm &form)
-{
-    return {form.Tag->text(), form.Name->text()};
-}
-
-void clickRow(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(list->item(row)).center());
-}
-
-void press(QPushButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Keys go to the window, which hands them to the focused control or to a button's access key.
-void key(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(form.windowHandle(), k, modifiers);
-}
-
-void typeKey(TMainForm &form, QChar c, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::sendKeyEvent(QTest::Click, form.windowHandle(), Qt::Key(c.toUpper().unicode()),
-                        QString(c), modifiers);
-}
-
-void type(TMainForm &form, const QString &text)
-{
-    for (const QChar c : text)
-        typeKey(form, c);
-}
-
-void retype(TMainForm &form, QLineEdit *field, const QString &text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    key(form, Qt::Key_A, Qt::ControlModifier);
-    type(form, text);
-}
-
-} // namespace
-
 class RoadTest : public QObject
 {
     Q_OBJECT

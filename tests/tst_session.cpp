@@ -655,23 +655,6 @@ QStringList shownNames(const std::vector<Entry> &entries)
     return names;
 }
 
-QStringList rowsOf(const QListWidget *list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i)->text());
-    return rows;
-}
-
-QList<int> highlighted(const QListWidget *list)
-{
-    QList<int> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            rows.append(i);
-    return rows;
-}
-
 // "Apps: 3", "AppList: none": which list, so that a failure says it.
 QString highlightOf(ListKind kind, const QList<int> &rows)
 {

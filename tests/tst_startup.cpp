@@ -22,16 +22,6 @@ const QByteArray Missing = "<missing>";
 const QByteArray Directory = "<directory>";
 const QByteArray Fifo = "<fifo>";
 
-QByteArray idOf(int n)
-{
-    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
-}
-
-QByteArray record(int n, const QByteArray &name)
-{
-    return idOf(n) + ';' + name + "\r\n";
-}
-
 // count records named prefix1, prefix2, ...
 QByteArray records(int count, const QByteArray &prefix)
 {
@@ -49,12 +39,6 @@ QStringList names(int count, const QString &prefix)
     return list;
 }
 
-// One registry section, as the device writes it.
-QByteArray section(int n, const QByteArray &name)
-{
-    return "[" + idOf(n) + "]\r\nVersion = 1.0\r\nName = " + name + "\r\nPath = \\x\r\n";
-}
-
 // Puts a file, a directory, a FIFO or nothing under name.
 bool place(const QString &name, const QByteArray &content)
 {
@@ -67,55 +51,12 @@ bool place(const QString &name, const QByteArray &content)
     return writeBytes(name, content);
 }
 
-// The window as the program builds it, on the catalog files of the working directory.
-struct Window
-{
-    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
-    LineList workList;
-    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
-
-    TMainForm *operator->() const { return form.get(); }
-};
-
-QStringList rowsOf(const QListWidget *list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
-
 QStringList textsOf(const QList<SeenBox> &boxes)
 {
     QStringList texts;
     for (const SeenBox &box : boxes)
         texts << box.text;
     return texts;
-}
-
-// Every entry of the working directory with its bytes.
-QStringList directoryListing()
-{
-    QStringList listing;
-    const QFileInfoList entries = QDir::current().entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        listing << entry.fileName() + QStringLiteral(": ") +
-                       (entry.isDir() ? QStringLiteral("<directory>")
-                                      : QString::fromLatin1(readBytes(entry.filePath())));
-    return listing;
-}
-
-bool showActive(QWidget *window)
-{
-    window->show();
-    return QTest::qWaitForWindowActive(window);
-}
-
-void clickRow(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
 }
 
 // Types a registry file name into LootBox, over what it held, Cyrillic letters included.
@@ -125,8 +66,7 @@ void chooseRegistry(QComboBox *box, const QString &name)
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : name)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    typeText(edit, name);
 }
 
 // Closes a message box that is still open long after the closer under test should have
