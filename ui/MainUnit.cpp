@@ -21,7 +21,7 @@ const QString Reminder = QStringLiteral("Не забудь пересохран�
 
 constexpr int RowHeight = 13;
 
-// Every row of the lists is 13 pixels high, as on the device's own tools.
+// Every row of the lists is 13 pixels high, the height the layout was drawn for.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -151,11 +151,11 @@ void TMainForm::createControls()
     Custom->setEnabled(false);
     ClearButton = makeButton(this, QStringLiteral("< Очистить"), {160, 256, 105, 25});
 
-    const QWidget *tabOrder[] = {AppList,    CatList,    Apps,   Add,        Remove,   UberSection,
+    QWidget *const tabOrder[] = {AppList,    CatList,    Apps,   Add,        Remove,   UberSection,
                                  MakeButton, Up,         Down,   CardButton, SaveList, LoadList,
                                  LootBox,    Delete2Btn, Custom, ClearButton};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]), const_cast<QWidget *>(tabOrder[i]));
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     AppList->setFocus();
 }
 
