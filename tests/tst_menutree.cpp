@@ -23,20 +23,20 @@ const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
 const QByteArray NameMarker = "@name\xC3\xF0\xF3\xEF\xEF\xE0@";
 
 // One group: its Id first, then the Ids of its entries in order.
-using GroupSpec = QByteArrayList;
+using GroupIds = QByteArrayList;
 
 // A catalog of the given groups. Every name holds NameMarker, and the row after the last
 // group and the row after each group's last entry hold stale data that must not be written.
-std::unique_ptr<Catalog> makeCatalog(const QList<GroupSpec> &groups)
+std::unique_ptr<Catalog> makeCatalog(const QList<GroupIds> &groups)
 {
     auto catalog = std::make_unique<Catalog>();
-    for (const GroupSpec &spec : groups) {
+    for (const GroupIds &ids : groups) {
         GrpItem &group = catalog->GrpTable[catalog->GrpCount];
-        group.Id = spec.value(0).toStdString();
+        group.Id = ids.value(0).toStdString();
         group.Name = (NameMarker + "group " + QByteArray::number(catalog->GrpCount)).toStdString();
-        for (qsizetype i = 1; i < spec.size(); ++i) {
-            group.Apps[group.AppCount] = {spec[i].toStdString(),
-                                          (NameMarker + "app " + spec[i]).toStdString()};
+        for (qsizetype i = 1; i < ids.size(); ++i) {
+            group.Apps[group.AppCount] = {ids[i].toStdString(),
+                                          (NameMarker + "app " + ids[i]).toStdString()};
             ++group.AppCount;
         }
         if (group.AppCount < MaxGroupApps)
@@ -83,14 +83,14 @@ private slots:
 void TestMenuTree::layout_data()
 {
     QTest::addColumn<QByteArray>("topId");
-    QTest::addColumn<QList<GroupSpec>>("groups");
+    QTest::addColumn<QList<GroupIds>>("groups");
     QTest::addColumn<QByteArray>("file");
 
     QTest::newRow("worked example") << QByteArray(DefaultTopId)
-                                    << QList<GroupSpec>{{"6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a",
-                                                         "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
-                                                         "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"},
-                                                        {"9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"}}
+                                    << QList<GroupIds>{{"6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a",
+                                                        "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
+                                                        "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"},
+                                                       {"9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"}}
                                     << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
                                                   "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
                                                   "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\r\n"
@@ -99,36 +99,36 @@ void TestMenuTree::layout_data()
                                                   "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\r\n"
                                                   "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
                                                   "Items = \r\n");
-    QTest::newRow("no groups") << QByteArray(DefaultTopId) << QList<GroupSpec>{}
+    QTest::newRow("no groups") << QByteArray(DefaultTopId) << QList<GroupIds>{}
                                << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
                                              "Items = \r\n");
     QTest::newRow("only empty groups")
-        << QByteArray("top") << QList<GroupSpec>{{"g1"}, {"g2"}}
+        << QByteArray("top") << QList<GroupIds>{{"g1"}, {"g2"}}
         << QByteArray("[top]\r\nItems = g1;g2;\r\n[g1]\r\nItems = \r\n[g2]\r\nItems = \r\n");
     QTest::newRow("empty top identifier")
-        << QByteArray() << QList<GroupSpec>{{"g1", "a"}}
+        << QByteArray() << QList<GroupIds>{{"g1", "a"}}
         << QByteArray("[]\r\nItems = g1;\r\n[g1]\r\nItems = a;\r\n");
     QTest::newRow("top identifier with blanks, brackets and semicolons")
-        << QByteArray(" [top; id] ") << QList<GroupSpec>{}
+        << QByteArray(" [top; id] ") << QList<GroupIds>{}
         << QByteArray("[ [top; id] ]\r\nItems = \r\n");
     QTest::newRow("top identifier of 40 characters")
-        << QByteArray("0123456789012345678901234567890123456789") << QList<GroupSpec>{}
+        << QByteArray("0123456789012345678901234567890123456789") << QList<GroupIds>{}
         << QByteArray("[0123456789012345678901234567890123456789]\r\nItems = \r\n");
     QTest::newRow("entry listed twice in place")
-        << QByteArray("t") << QList<GroupSpec>{{"g", "a", "b", "a", "a"}}
+        << QByteArray("t") << QList<GroupIds>{{"g", "a", "b", "a", "a"}}
         << QByteArray("[t]\r\nItems = g;\r\n[g]\r\nItems = a;b;a;a;\r\n");
     QTest::newRow("one application in several groups")
-        << QByteArray("t") << QList<GroupSpec>{{"g1", "a"}, {"g2", "b", "a"}, {"g3", "a"}}
+        << QByteArray("t") << QList<GroupIds>{{"g1", "a"}, {"g2", "b", "a"}, {"g3", "a"}}
         << QByteArray("[t]\r\nItems = g1;g2;g3;\r\n"
                       "[g1]\r\nItems = a;\r\n[g2]\r\nItems = b;a;\r\n[g3]\r\nItems = a;\r\n");
-    QTest::newRow("empty identifiers") << QByteArray("t") << QList<GroupSpec>{{"", "", "a", ""}}
+    QTest::newRow("empty identifiers") << QByteArray("t") << QList<GroupIds>{{"", "", "a", ""}}
                                        << QByteArray("[t]\r\nItems = ;\r\n[]\r\nItems = ;a;;\r\n");
     QTest::newRow("identifiers are written as they are")
-        << QByteArray("\xCA\xE0\xEB") << QList<GroupSpec>{{"[g] ;", " a b ", "\xCA\xE0\xEB"}}
+        << QByteArray("\xCA\xE0\xEB") << QList<GroupIds>{{"[g] ;", " a b ", "\xCA\xE0\xEB"}}
         << QByteArray(
                "[\xCA\xE0\xEB]\r\nItems = [g] ;;\r\n[[g] ;]\r\nItems =  a b ;\xCA\xE0\xEB;\r\n");
     QTest::newRow("groups in table order")
-        << QByteArray("t") << QList<GroupSpec>{{"z", "3"}, {"a", "2"}, {"m", "1"}}
+        << QByteArray("t") << QList<GroupIds>{{"z", "3"}, {"a", "2"}, {"m", "1"}}
         << QByteArray("[t]\r\nItems = z;a;m;\r\n"
                       "[z]\r\nItems = 3;\r\n[a]\r\nItems = 2;\r\n[m]\r\nItems = 1;\r\n");
 }
@@ -136,7 +136,7 @@ void TestMenuTree::layout_data()
 void TestMenuTree::layout()
 {
     QFETCH(QByteArray, topId);
-    QFETCH(QList<GroupSpec>, groups);
+    QFETCH(QList<GroupIds>, groups);
     QFETCH(QByteArray, file);
 
     WorkingDirectory dir;
