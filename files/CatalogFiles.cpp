@@ -28,7 +28,7 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, LineList &wor
     const int32_t lines = workList.Count();
     const int32_t rows = std::min<int32_t>(lines, Capacity);
     for (int32_t i = 0; i < rows; ++i) {
-        const Text &line = workList.Get(i);
+        const std::string_view line = workList.Get(i);
         table[i].Id = SubText(line, 1, IdLength);
         table[i].Name = SubText(line, NameStart, static_cast<int32_t>(line.size()) - NameStart + 1);
         startEmpty(table[i]);

@@ -36,25 +36,35 @@ private:
 const char *nextOf(const char *pos, const char *end, char c)
 {
     if (pos == end)
-        return end; // an empty view may have no data pointer at all
+        return end; // an empty text may have no data pointer at all
     const void *found = std::memchr(pos, c, static_cast<size_t>(end - pos));
     return found ? static_cast<const char *>(found) : end;
 }
 
-// Appends the lines of [pos, end) to lines and gives where the bytes not yet taken begin.
-// When more bytes may follow (last is false), a line is taken only once its line break is
-// seen whole: an unended line, or a CR that may be the first half of a CR LF, waits.
-const char *appendLines(const char *pos, const char *end, bool last, std::vector<Text> &lines)
+// Splits text into lines where they stand: the line breaks are taken out, the lines close
+// up, and what is given is where each line ends. Nothing after a NUL byte is text.
+std::vector<size_t> splitInPlace(Text &text)
 {
+    text.resize(
+        static_cast<size_t>(nextOf(text.data(), text.data() + text.size(), '\0') - text.data()));
+    std::vector<size_t> ends;
+    ends.reserve(text.size() / 16 + 16);
+
+    char *const begin = text.data();
+    char *out = begin;
+    const char *pos = begin;
+    const char *const end = begin + text.size();
     // The next CR and the next LF are each looked for once, not at every line: a file
     // with LF line breaks is searched for CR only once.
     const char *cr = nextOf(pos, end, '\r');
     const char *lf = nextOf(pos, end, '\n');
     while (pos != end) {
         const char *lineEnd = std::min(cr, lf);
-        if (!last && (lineEnd == end || (lineEnd + 1 == end && *lineEnd == '\r')))
-            break;
-        lines.emplace_back(pos, lineEnd);
+        const auto length = static_cast<size_t>(lineEnd - pos);
+        if (out != pos)
+            std::memmove(out, pos, length);
+        out += length;
+        ends.push_back(static_cast<size_t>(out - begin));
         pos = lineEnd;
         // A line ends at CR LF, or at a lone CR or LF: the files come from several editors.
         if (pos != end && *pos == '\r')
@@ -66,16 +76,13 @@ const char *appendLines(const char *pos, const char *end, bool last, std::vector
         if (lf < pos)
             lf = nextOf(pos, end, '\n');
     }
-    return pos;
+    text.resize(static_cast<size_t>(out - begin));
+    return ends;
 }
 
-// The file is read a piece at a time into one small buffer and split as it comes, so a
-// large file is never held twice; only the lines take memory.
-constexpr size_t PieceSize = 256 * 1024;
-
-// Reads the lines of a regular file. A FIFO or a device could block or never end, so
+// The whole content of a regular file. A FIFO or a device could block or never end, so
 // anything else is refused before a byte is read.
-std::vector<Text> readLines(const std::string &fileName)
+Text readRegularFile(const std::string &fileName)
 {
     const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info
@@ -83,76 +90,68 @@ std::vector<Text> readLines(const std::string &fileName)
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
 
-    std::vector<Text> lines;
-    std::vector<char> buffer(PieceSize);
-    size_t kept = 0; // the bytes of a line not yet ended, moved to the front of the buffer
-    bool reserved = false;
+    // One byte more than the file holds, so that the end is seen without growing.
+    Text content(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t used = 0;
     for (;;) {
-        if (kept == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const ssize_t got = ::read(file.get(), buffer.data() + kept, buffer.size() - kept);
+        if (used == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
+        if (got == 0)
+            break;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw EFOpenError(fileName);
         }
-        const char *const begin = buffer.data();
-        const char *end = begin + kept + got;
-        // Nothing after a NUL byte is text, so nothing after it needs reading.
-        const char *const nul = nextOf(begin + kept, end, '\0');
-        const bool last = got == 0 || nul != end;
-        end = nul;
-
-        const char *const rest = appendLines(begin, end, last, lines);
-        if (last)
-            break;
-        // The lines of the first piece tell how many the file holds. Room for a few more
-        // costs nothing until it is used, and saves copying every line as the list grows;
-        // a first piece of nothing but line breaks must not make the guess absurd.
-        if (!reserved && rest != begin) {
-            reserved = true;
-            const auto size = static_cast<double>(info.st_size);
-            const double guess = static_cast<double>(lines.size()) / (rest - begin) * size;
-            lines.reserve(static_cast<size_t>(std::min(guess * 1.125, size / 4)) + 16);
-        }
-        kept = static_cast<size_t>(end - rest);
-        std::memmove(buffer.data(), rest, kept);
+        used += static_cast<size_t>(got);
     }
-    return lines;
+    content.resize(used);
+    return content;
 }
 
 } // namespace
 
-const Text &LineList::Get(int32_t i) const
+void LineList::Clear()
+{
+    m_text.clear();
+    m_ends.clear();
+}
+
+void LineList::Add(std::string_view line)
+{
+    m_text += line;
+    m_ends.push_back(m_text.size());
+}
+
+std::string_view LineList::Get(int32_t i) const
 {
     if (i < 0 || i >= Count())
         throw EStringListError(i);
-    return m_lines[static_cast<size_t>(i)];
+    const size_t start = i == 0 ? 0 : m_ends[static_cast<size_t>(i) - 1];
+    return std::string_view(m_text).substr(start, m_ends[static_cast<size_t>(i)] - start);
 }
 
 void LineList::LoadFromFile(const std::string &fileName)
 {
     // The lines are replaced only when the whole file has been read.
-    m_lines = readLines(fileName);
+    Text text = readRegularFile(fileName);
+    m_ends = splitInPlace(text);
+    m_text = std::move(text);
 }
 
 void LineList::SetText(std::string_view bytes)
 {
-    m_lines.clear();
-    // Nothing after a NUL byte is text.
-    bytes = bytes.substr(0, bytes.find('\0'));
-    appendLines(bytes.data(), bytes.data() + bytes.size(), true, m_lines);
+    m_text.assign(bytes);
+    m_ends = splitInPlace(m_text);
 }
 
 std::string LineList::GetText() const
 {
-    size_t size = 0;
-    for (const Text &line : m_lines)
-        size += line.size() + 2;
     std::string content;
-    content.reserve(size);
-    for (const Text &line : m_lines) {
-        content += line;
+    content.reserve(m_text.size() + 2 * m_ends.size());
+    for (int32_t i = 0; i < Count(); ++i) {
+        content += Get(i);
         content += "\r\n";
     }
     return content;
@@ -180,16 +179,16 @@ void LineList::SaveToFile(const std::string &fileName) const
         throw EWriteError();
 }
 
-Text SubText(const Text &s, int32_t from, int32_t count)
+Text SubText(std::string_view s, int32_t from, int32_t count)
 {
     const auto length = static_cast<int64_t>(s.size());
     if (from < 1 || from > length || count < 0)
         return {};
-    return s.substr(static_cast<size_t>(from - 1),
-                    static_cast<size_t>(std::min<int64_t>(count, length - from + 1)));
+    return Text(s.substr(static_cast<size_t>(from - 1),
+                         static_cast<size_t>(std::min<int64_t>(count, length - from + 1))));
 }
 
-char CharAt(const Text &s, int32_t i)
+char CharAt(std::string_view s, int32_t i)
 {
     if (i < 1 || static_cast<size_t>(i) > s.size())
         throw ERangeError();

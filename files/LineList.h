@@ -8,14 +8,16 @@
 #include <vector>
 
 // A whole file as a list of lines: every file of the program is read and written this way.
+// The lines stand back to back in one text, so that a large file costs one allocation and
+// not one per line.
 class LineList
 {
 public:
-    void Clear() { m_lines.clear(); }
-    void Add(Text line) { m_lines.push_back(std::move(line)); }
-    int32_t Count() const { return static_cast<int32_t>(m_lines.size()); }
-    // Throws EStringListError when there is no line i.
-    const Text &Get(int32_t i) const;
+    void Clear();
+    void Add(std::string_view line);
+    int32_t Count() const { return static_cast<int32_t>(m_ends.size()); }
+    // Line i, valid until the list changes. Throws EStringListError when there is no line i.
+    std::string_view Get(int32_t i) const;
 
     // Replaces the lines by those of a regular file. CR, LF and CR LF each end a line, a
     // NUL ends the text. Throws EFOpenError for anything that is not a readable regular file.
@@ -31,11 +33,12 @@ public:
     void SetText(std::string_view bytes);
 
 private:
-    std::vector<Text> m_lines;
+    Text m_text;                // every line, without line breaks
+    std::vector<size_t> m_ends; // where each line ends in m_text
 };
 
 // The field of s that begins at 1-based position from and is at most count long; empty
 // when from or count fall outside s.
-Text SubText(const Text &s, int32_t from, int32_t count);
+Text SubText(std::string_view s, int32_t from, int32_t count);
 // The character at 1-based position i. Throws ERangeError outside s.
-char CharAt(const Text &s, int32_t i);
+char CharAt(std::string_view s, int32_t i);

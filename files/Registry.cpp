@@ -14,7 +14,7 @@ bool existsAndIsNoDirectory(const std::string &fileName)
     return ::stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool isSectionHeader(const Text &line)
+bool isSectionHeader(std::string_view line)
 {
     return !line.empty() && line != "[AutoRun]" && CharAt(line, 1) == '[';
 }
@@ -29,7 +29,7 @@ bool ImportRegistry(Catalog &catalog, LineList &workList, const std::string &fil
     workList.LoadFromFile(fileName);
 
     for (int32_t i = 0; i < workList.Count(); ++i) {
-        const Text &header = workList.Get(i);
+        const std::string_view header = workList.Get(i);
         if (!isSectionHeader(header))
             continue;
         if (catalog.PoolCount == MaxPoolApps)
@@ -41,7 +41,7 @@ bool ImportRegistry(Catalog &catalog, LineList &workList, const std::string &fil
         int32_t j = i;
         while (CharAt(workList.Get(j), 1) != 'N')
             ++j;
-        const Text &nameLine = workList.Get(j);
+        const std::string_view nameLine = workList.Get(j);
 
         AppItem &app = catalog.AppPool[catalog.PoolCount];
         app.Id = SubText(header, 2, 36);

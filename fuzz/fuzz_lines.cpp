@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     size_t textBytes = 0;
     for (int32_t i = 0; i < lines.Count(); ++i) {
-        const Text &line = lines.Get(i);
+        const std::string_view line = lines.Get(i);
         FUZZ_CHECK(line.find_first_of(std::string_view("\r\n\0", 3)) == Text::npos);
         textBytes += line.size();
     }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <string>
+#include <string_view>
 
 // Small helpers shared by the tests: files are compared as bytes.
 
@@ -23,6 +24,11 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray bytesOf(std::string_view text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline std::string bytes(const QByteArray &b)

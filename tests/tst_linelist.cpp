@@ -36,7 +36,7 @@ Lines linesOf(const LineList &list)
 {
     Lines lines;
     for (int32_t i = 0; i < list.Count(); ++i)
-        lines << QByteArray::fromStdString(list.Get(i));
+        lines << bytesOf(list.Get(i));
     return lines;
 }
 
@@ -206,7 +206,7 @@ void TestLineList::loadAcrossReadBoundaries()
     QCOMPARE(list.Count(), int32_t(lines.size()));
     for (int32_t i = 0; i < list.Count(); ++i) {
         QCOMPARE(qsizetype(list.Get(i).size()), lines[i].size());
-        QVERIFY2(QByteArray::fromStdString(list.Get(i)) == lines[i], QByteArray::number(i));
+        QVERIFY2(bytesOf(list.Get(i)) == lines[i], QByteArray::number(i));
     }
 }
 
@@ -228,8 +228,8 @@ void TestLineList::loadKeepsVeryLongLine()
     LineList list;
     list.LoadFromFile("long.txt");
     QCOMPARE(list.Count(), 2);
-    QVERIFY(QByteArray::fromStdString(list.Get(0)) == line);
-    QCOMPARE(QByteArray::fromStdString(list.Get(1)), QByteArray("end"));
+    QVERIFY(bytesOf(list.Get(0)) == line);
+    QCOMPARE(bytesOf(list.Get(1)), QByteArray("end"));
 }
 
 void TestLineList::loadIsLinear_data()
@@ -267,8 +267,8 @@ void TestLineList::loadIsLinear()
     const qint64 elapsed = timer.elapsed();
 
     QCOMPARE(list.Count(), LineCount);
-    QCOMPARE(QByteArray::fromStdString(list.Get(0)), QByteArray("line 0000000000000"));
-    QCOMPARE(QByteArray::fromStdString(list.Get(LineCount - 1)),
+    QCOMPARE(bytesOf(list.Get(0)), QByteArray("line 0000000000000"));
+    QCOMPARE(bytesOf(list.Get(LineCount - 1)),
              "line " + QByteArray::number(LineCount - 1).rightJustified(13, '0'));
     QVERIFY2(elapsed < 5000, QByteArray::number(elapsed) + " ms for 20 MB");
 }
@@ -426,9 +426,9 @@ void TestLineList::addKeepsOrderDuplicatesAndEmptyLines()
     QCOMPARE(linesOf(list), (Lines{"b", "a", "", "b", "a", ""}));
 
     // Get hands out the line; changing the copy leaves the list alone.
-    Text copy = list.Get(0);
+    Text copy(list.Get(0));
     copy += "changed";
-    QCOMPARE(QByteArray::fromStdString(list.Get(0)), QByteArray("b"));
+    QCOMPARE(bytesOf(list.Get(0)), QByteArray("b"));
 
     list.Clear();
     QCOMPARE(list.Count(), 0);
@@ -466,7 +466,7 @@ void TestLineList::getOutOfBounds()
     QCOMPARE(failureOf([&] { list.Get(index); }), "EStringListError: " + message);
     QCOMPARE(linesOf(list), lines);
     if (count > 0)
-        QCOMPARE(QByteArray::fromStdString(list.Get(count - 1)), lines.last());
+        QCOMPARE(bytesOf(list.Get(count - 1)), lines.last());
 }
 
 void TestLineList::subText_data()
