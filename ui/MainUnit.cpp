@@ -157,6 +157,29 @@ void TMainForm::createControls()
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     AppList->setFocus();
+
+    // What a screen reader says for each control. The lists have no caption on screen; the
+    // buttons' arrows say nothing when read aloud, so their names say what they act on,
+    // beginning with the caption's words.
+    AppList->setAccessibleName(QStringLiteral("Пул приложений"));
+    CatList->setAccessibleName(QStringLiteral("Группы"));
+    Apps->setAccessibleName(QStringLiteral("Приложения группы"));
+    UberSection->setAccessibleName(QStringLiteral("Имя Надсекции"));
+    // On Linux Qt reads a combo box by its text and then by its description.
+    LootBox->setAccessibleName(QStringLiteral("Файл реестра"));
+    LootBox->setAccessibleDescription(LootBox->accessibleName());
+    LootBox->lineEdit()->setAccessibleName(LootBox->accessibleName());
+    Add->setAccessibleName(QStringLiteral("Добавить в группу"));
+    Remove->setAccessibleName(QStringLiteral("Удалить из группы"));
+    Up->setAccessibleName(QStringLiteral("Вверх"));
+    Down->setAccessibleName(QStringLiteral("Вниз"));
+    MakeButton->setAccessibleName(QStringLiteral("Собрать"));
+    Delete2Btn->setAccessibleName(QStringLiteral("Удалить из пула"));
+    Custom->setAccessibleName(QStringLiteral("Ввести"));
+    CardButton->setAccessibleName(QStringLiteral("Добавить из файла реестра"));
+    LoadList->setAccessibleName(QStringLiteral("Загрузить"));
+    SaveList->setAccessibleName(QStringLiteral("Сохранить пул"));
+    ClearButton->setAccessibleName(QStringLiteral("Очистить пул"));
 }
 
 void TMainForm::connectHandlers()
