@@ -102,7 +102,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
       m_catalog(catalog), m_workList(workList)
 {
     setWindowTitle(QStringLiteral("Zarimbo by Orvath"));
-    setWindowIcon(QIcon(QStringLiteral(":/zarimbo.xpm")));
+    setWindowIcon(QIcon(QStringLiteral(":/zarimbo.png")));
     setFont(sansSerif(8));
     setFixedSize(537, 481);
     move(192, 114);
