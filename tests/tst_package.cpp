@@ -1,0 +1,363 @@
+// The Debian package as cpack builds it from this build: its name, its files and their
+// modes, its control fields and dependencies, what Debian's checkers say of it, how its
+// parts refer to each other, and that dpkg installs it and removes every file again.
+
+#include "InstallSupport.h"
+#include "TestSupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+namespace {
+
+// Every file the package installs, with its mode; every folder is rwxr-xr-x.
+const QStringList PackagedFiles = {
+    QStringLiteral("-rwxr-xr-x ./usr/bin/zarimbo"),
+    QStringLiteral("-rwxr-xr-x ./usr/bin/zarimbo-open"),
+    QStringLiteral("-rw-r--r-- ./usr/share/applications/zarimbo.desktop"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/changelog.gz"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/copyright"),
+    QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/zarimbo.png"),
+    QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/zarimbo.svg"),
+    QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo-open.1.gz"),
+    QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo.1.gz"),
+    QStringLiteral("-rw-r--r-- ./usr/share/metainfo/org.orvath.zarimbo.metainfo.xml"),
+    QStringLiteral("-rw-r--r-- ./usr/share/mime/packages/zarimbo.xml"),
+};
+
+// The names of a package list such as Depends, without versions and alternatives.
+QStringList packageNames(const QString &field)
+{
+    QStringList names;
+    const QStringList entries = field.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &entry : entries)
+        names << entry.section(QLatin1Char('|'), 0, 0).section(QLatin1Char('('), 0, 0).trimmed();
+    return names;
+}
+
+// The texts of every element called name in an XML file, and of its attribute when given.
+QStringList xmlValues(const QByteArray &xml, const QString &name,
+                      const QString &attribute = QString())
+{
+    QStringList values;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != name)
+            continue;
+        if (attribute.isEmpty())
+            values << reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else
+            values << reader.attributes().value(attribute).toString();
+    }
+    return values;
+}
+
+} // namespace
+
+class TestPackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fileName();
+    void files();
+    void control_data();
+    void control();
+    void dependsCoverTheProgram();
+    void checkers_data();
+    void checkers();
+    void partsAgree();
+    void installAndRemove();
+
+private:
+    QString field(const QString &name) const;
+    QByteArray extracted(const QString &relative) const
+    {
+        return readBytes(m_tmp.filePath(QStringLiteral("root/") + relative));
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_deb;
+    QString m_arch;
+};
+
+void TestPackage::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    const Ran cpack =
+        run(QStringLiteral(CPACK_COMMAND),
+            {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), m_tmp.path(),
+             QStringLiteral("--config"), QStringLiteral(BUILD_DIR "/CPackConfig.cmake")});
+    QVERIFY2(cpack.ok(), cpack.all().constData());
+
+    const Ran arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
+    QVERIFY2(arch.ok(), arch.all().constData());
+    m_arch = QString::fromLatin1(arch.out.trimmed());
+
+    const QStringList debs = QDir(m_tmp.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    QCOMPARE(debs.size(), 1);
+    m_deb = m_tmp.filePath(debs.first());
+
+    const Ran unpack = run(QStringLiteral("dpkg-deb"),
+                           {QStringLiteral("-x"), m_deb, m_tmp.filePath(QStringLiteral("root"))});
+    QVERIFY2(unpack.ok(), unpack.all().constData());
+}
+
+QString TestPackage::field(const QString &name) const
+{
+    const Ran show = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, name});
+    return show.ok() ? QString::fromUtf8(show.out).trimmed() : QStringLiteral("<no field>");
+}
+
+void TestPackage::fileName()
+{
+    QCOMPARE(QFileInfo(m_deb).fileName(),
+             QStringLiteral("zarimbo_" PROJECT_VERSION "_") + m_arch + QStringLiteral(".deb"));
+}
+
+void TestPackage::files()
+{
+    const Ran list = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_deb});
+    QVERIFY2(list.ok(), list.all().constData());
+
+    QStringList files;
+    for (const QByteArray &line : list.out.trimmed().split('\n')) {
+        const QStringList columns =
+            QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QCOMPARE(columns.size(), 6);
+        QCOMPARE(columns[1], QStringLiteral("root/root"));
+        if (columns[0].startsWith(QLatin1Char('d')))
+            QCOMPARE(columns[0], QStringLiteral("drwxr-xr-x"));
+        else
+            files << columns[0] + QLatin1Char(' ') + columns[5];
+    }
+    QStringList expected = PackagedFiles;
+    expected.sort();
+    files.sort();
+    QCOMPARE(files, expected);
+}
+
+void TestPackage::control_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+
+    QTest::newRow("package") << "Package"
+                             << "zarimbo";
+    QTest::newRow("version") << "Version" << QStringLiteral(PROJECT_VERSION);
+    QTest::newRow("section") << "Section"
+                             << "utils";
+    QTest::newRow("priority") << "Priority"
+                              << "optional";
+    QTest::newRow("maintainer") << "Maintainer"
+                                << "[^<>]+ <[^<>@ ]+@[^<>@ ]+>";
+    QTest::newRow("description")
+        << "Description"
+        << "compose the application menu file of a device\\n( .{1,78}\\n)* .{1,78}";
+}
+
+void TestPackage::control()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+
+    if (name == QLatin1String("Version"))
+        pattern = QRegularExpression::escape(pattern);
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+    const QString value = field(name);
+    QVERIFY2(whole.match(value).hasMatch(), qPrintable(name + QStringLiteral(": ") + value));
+    if (name == QLatin1String("Package"))
+        QCOMPARE(field(QStringLiteral("Architecture")), m_arch);
+}
+
+// Every library the packaged program loads comes from a package it depends on, with the
+// least version it needs; the window's font is a dependency too.
+void TestPackage::dependsCoverTheProgram()
+{
+    const QString depends = field(QStringLiteral("Depends"));
+    const QStringList names = packageNames(depends);
+    QVERIFY2(names.contains(QStringLiteral("fonts-liberation2")), qPrintable(depends));
+    for (const char *qt : {"libqt6core6", "libqt6gui6", "libqt6widgets6"})
+        QVERIFY2(names.contains(QLatin1String(qt)), qPrintable(depends));
+
+    // The libraries the program names itself, and where the system finds them.
+    const QString program = m_tmp.filePath(QStringLiteral("root/usr/bin/zarimbo"));
+    const Ran dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    QVERIFY2(dynamic.ok(), dynamic.all().constData());
+    const Ran ldd = run(QStringLiteral("ldd"), {program});
+    QVERIFY2(ldd.ok(), ldd.all().constData());
+    const QRegularExpression needed(QStringLiteral("\\(NEEDED\\).*\\[(.+)\\]"));
+    int libraries = 0;
+    for (const QByteArray &line : dynamic.out.split('\n')) {
+        const QRegularExpressionMatch match = needed.match(QString::fromLatin1(line));
+        if (!match.hasMatch())
+            continue;
+        // "libQt6Widgets.so.6 => /lib/x86_64-linux-gnu/libQt6Widgets.so.6 (0x...)"
+        const QRegularExpression found(QRegularExpression::escape(match.captured(1)) +
+                                       QStringLiteral(" => (/\\S+)"));
+        const QString library = found.match(QString::fromLatin1(ldd.out)).captured(1);
+        QVERIFY2(!library.isEmpty(), qPrintable(match.captured(1)));
+        // dpkg knows a library by the path it was packaged under: /lib or /usr/lib.
+        const QString other = library.startsWith(QLatin1String("/usr/"))
+                                  ? library.mid(4)
+                                  : QStringLiteral("/usr") + library;
+        Ran owner = run(QStringLiteral("dpkg"), {QStringLiteral("-S"), library});
+        if (!owner.ok())
+            owner = run(QStringLiteral("dpkg"), {QStringLiteral("-S"), other});
+        QVERIFY2(owner.ok(), owner.all().constData());
+        const QString package = QString::fromUtf8(owner.out).section(QLatin1Char(':'), 0, 0);
+        const qsizetype at = names.indexOf(package);
+        QVERIFY2(at >= 0, qPrintable(package + QStringLiteral(" is missing from ") + depends));
+        QVERIFY2(depends.split(QLatin1Char(','))[at].contains(QLatin1String("(>=")),
+                 qPrintable(depends));
+        ++libraries;
+    }
+    QVERIFY2(libraries >= 4, dynamic.out.constData());
+}
+
+void TestPackage::checkers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("desktop entry")
+        << "desktop-file-validate"
+        << QStringList{QStringLiteral("usr/share/applications/zarimbo.desktop")};
+    QTest::newRow("AppStream metadata")
+        << "appstreamcli"
+        << QStringList{QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                       QStringLiteral("--pedantic"), QStringLiteral("--explain"),
+                       QStringLiteral(".")};
+    QTest::newRow("manual pages") << "man"
+                                  << QStringList{
+                                         QStringLiteral("--warnings"), QStringLiteral("-l"),
+                                         QStringLiteral("usr/share/man/man1/zarimbo.1.gz"),
+                                         QStringLiteral("usr/share/man/man1/zarimbo-open.1.gz")};
+    QTest::newRow("Debian policy")
+        << "lintian"
+        << QStringList{QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                       QStringLiteral("{deb}")};
+}
+
+// The freedesktop checkers find nothing to report, not even a hint; Debian's finds no
+// error and no warning.
+void TestPackage::checkers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+
+    arguments.replaceInStrings(QStringLiteral("{deb}"), m_deb);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const Ran check = run(program, arguments, env, m_tmp.filePath(QStringLiteral("root")));
+    QVERIFY2(check.ok(), check.all().constData());
+    // What a checker says of a clean file: appstreamcli cheers, man prints the page, and
+    // lintian, run as root, warns about that.
+    QByteArray said = program == QLatin1String("man") ? check.err : check.all();
+    said.replace("\xE2\x9C\x94 Validation was successful.", "");
+    said.replace("running with root privileges is not recommended!", "");
+    QVERIFY2(said.trimmed().isEmpty(), said.constData());
+}
+
+// The desktop entry, the MIME type, the metadata, the icons, the manual pages and the
+// changelog name one another and the package: a rename in one place shows here.
+void TestPackage::partsAgree()
+{
+    const QByteArray entry = extracted(QStringLiteral("usr/share/applications/zarimbo.desktop"));
+    const QByteArray mime = extracted(QStringLiteral("usr/share/mime/packages/zarimbo.xml"));
+    const QByteArray meta =
+        extracted(QStringLiteral("usr/share/metainfo/org.orvath.zarimbo.metainfo.xml"));
+
+    const auto key = [&entry](const QByteArray &name) {
+        for (const QByteArray &line : entry.split('\n'))
+            if (line.startsWith(name + '='))
+                return QString::fromUtf8(line.mid(name.size() + 1));
+        return QString();
+    };
+
+    // The command and the icon are in the package.
+    const QString command = key("Exec").section(QLatin1Char(' '), 0, 0);
+    QVERIFY(QFileInfo(m_tmp.filePath(QStringLiteral("root/usr/bin/") + command)).isExecutable());
+    const QString icon = key("Icon");
+    for (const char *file : {"32x32/apps/%1.png", "scalable/apps/%1.svg"})
+        QVERIFY2(QFileInfo::exists(m_tmp.filePath(QStringLiteral("root/usr/share/icons/hicolor/") +
+                                                  QString::fromLatin1(file).arg(icon))),
+                 file);
+
+    // The types the entry opens are the ones the package defines and the metadata names.
+    const QStringList defined =
+        xmlValues(mime, QStringLiteral("mime-type"), QStringLiteral("type"));
+    QCOMPARE(defined, QStringList{QStringLiteral("application/x-zarimbo-catalog")});
+    QCOMPARE(key("MimeType").split(QLatin1Char(';'), Qt::SkipEmptyParts), defined);
+    QCOMPARE(xmlValues(meta, QStringLiteral("mediatype")), defined);
+
+    // The metadata is named after its id, launches this entry, and lists the commands that
+    // are packaged, each with its manual page.
+    const QStringList ids = xmlValues(meta, QStringLiteral("id"));
+    QCOMPARE(ids.size(), 1);
+    QCOMPARE(ids.first() + QStringLiteral(".metainfo.xml"),
+             QStringLiteral("org.orvath.zarimbo.metainfo.xml"));
+    QCOMPARE(xmlValues(meta, QStringLiteral("launchable")),
+             QStringList{QStringLiteral("zarimbo.desktop")});
+    const QStringList binaries = xmlValues(meta, QStringLiteral("binary"));
+    QCOMPARE(binaries, QDir(m_tmp.filePath(QStringLiteral("root/usr/bin"))).entryList(QDir::Files));
+    for (const QString &binary : binaries)
+        QVERIFY2(QFileInfo::exists(m_tmp.filePath(QStringLiteral("root/usr/share/man/man1/") +
+                                                  binary + QStringLiteral(".1.gz"))),
+                 qPrintable(binary));
+
+    // The newest release in the metadata and in the changelog is the packaged version.
+    QCOMPARE(xmlValues(meta, QStringLiteral("release"), QStringLiteral("version")).value(0),
+             QStringLiteral(PROJECT_VERSION));
+    const Ran changelog =
+        run(QStringLiteral("gzip"),
+            {QStringLiteral("-dc"),
+             m_tmp.filePath(QStringLiteral("root/usr/share/doc/zarimbo/changelog.gz"))});
+    QVERIFY2(changelog.ok(), changelog.all().constData());
+    QCOMPARE(QString::fromUtf8(changelog.out).section(QLatin1Char(' '), 0, 1),
+             QStringLiteral("zarimbo (" PROJECT_VERSION ")"));
+}
+
+// dpkg installs the package into an empty system of its own and removes every file of it
+// again; the package brings no scripts, as Debian's triggers refresh the desktop's caches.
+void TestPackage::installAndRemove()
+{
+    const QString system = m_tmp.filePath(QStringLiteral("system"));
+    QVERIFY(QDir().mkpath(system + QStringLiteral("/var/lib/dpkg/info")));
+    QVERIFY(QDir().mkpath(system + QStringLiteral("/var/lib/dpkg/updates")));
+    QVERIFY(writeBytes(system + QStringLiteral("/var/lib/dpkg/status"), ""));
+    const QStringList dpkg = {QStringLiteral("--root=") + system,
+                              QStringLiteral("--force-not-root"), QStringLiteral("--force-depends"),
+                              QStringLiteral("--log=/dev/null")};
+
+    const Ran install =
+        run(QStringLiteral("dpkg"), dpkg + QStringList{QStringLiteral("-i"), m_deb});
+    QVERIFY2(install.ok(), install.all().constData());
+
+    const Ran listed = run(QStringLiteral("dpkg"),
+                           dpkg + QStringList{QStringLiteral("-L"), QStringLiteral("zarimbo")});
+    QVERIFY2(listed.ok(), listed.all().constData());
+    QStringList installedFiles;
+    for (const QByteArray &line : listed.out.trimmed().split('\n'))
+        if (!QFileInfo(system + QString::fromUtf8(line)).isDir())
+            installedFiles << QString::fromUtf8(line);
+    QCOMPARE(installedFiles.size(), PackagedFiles.size());
+    for (const QString &file : std::as_const(installedFiles))
+        QVERIFY2(QFileInfo(system + file).isFile(), qPrintable(file));
+    QCOMPARE(QDir(system + QStringLiteral("/var/lib/dpkg/info"))
+                 .entryList({QStringLiteral("zarimbo.*")}, QDir::Files),
+             (QStringList{QStringLiteral("zarimbo.list"), QStringLiteral("zarimbo.md5sums")}));
+
+    const Ran remove = run(QStringLiteral("dpkg"), dpkg + QStringList{QStringLiteral("--purge"),
+                                                                      QStringLiteral("zarimbo")});
+    QVERIFY2(remove.ok(), remove.all().constData());
+    QCOMPARE(QDir(system).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("var")});
+}
+
+QTEST_GUILESS_MAIN(TestPackage)
+#include "tst_package.moc"
