@@ -14,10 +14,11 @@ std::string shownName(const std::string &fileName)
 
 } // namespace
 
-EFOpenError::EFOpenError(const std::string &fileName)
-    : Error("Cannot open file " + shownName(fileName))
+Error::Error(const std::string &lead, const std::string &fileName)
+    : m_message(lead + shownName(fileName)), m_fileName(fileName), m_nameAt(lead.size())
 {}
 
-EFCreateError::EFCreateError(const std::string &fileName)
-    : Error("Cannot create file " + shownName(fileName))
+EFOpenError::EFOpenError(const std::string &fileName) : Error("Cannot open file ", fileName) {}
+
+EFCreateError::EFCreateError(const std::string &fileName) : Error("Cannot create file ", fileName)
 {}

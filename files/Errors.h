@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Every failure of the program is one of these. The message is Windows-1251 text, shown
@@ -10,15 +11,29 @@
 class Error : public std::exception
 {
 public:
-    explicit Error(std::string message) : m_message(std::move(message)) {}
+    explicit Error(std::string message) : m_message(std::move(message)), m_nameAt(m_message.size())
+    {}
     const char *what() const noexcept override { return m_message.c_str(); }
     const std::string &message() const { return m_message; }
 
+    // A message may end with the name of a file, which Windows-1251 cannot always spell
+    // (文 becomes "?"). The window shows the text before it and then the name as given to the
+    // system, in the file system's encoding; fileName() is empty for other messages.
+    std::string_view messageBeforeName() const
+    {
+        return std::string_view(m_message).substr(0, m_nameAt);
+    }
+    const std::string &fileName() const { return m_fileName; }
+
+protected:
+    Error(const std::string &lead, const std::string &fileName);
+
 private:
     std::string m_message;
+    std::string m_fileName;
+    size_t m_nameAt;
 };
 
-// The file names in these messages are shown as the user would read them.
 class EFOpenError : public Error
 {
 public:

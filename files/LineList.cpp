@@ -1,9 +1,7 @@
 #include "files/LineList.h"
 
 #include "files/Errors.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "files/SafeSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -159,24 +157,7 @@ std::string LineList::GetText() const
 
 void LineList::SaveToFile(const std::string &fileName) const
 {
-    const std::string content = GetText();
-
-    // A link that only leads back to itself names no file to write; QSaveFile would replace
-    // the link itself.
-    struct stat info
-    {};
-    if (::stat(fileName.c_str(), &info) != 0 && errno == ELOOP)
-        throw EFCreateError(fileName);
-
-    // QSaveFile writes beside the target and renames over it only after a complete write.
-    // Unbuffered, so that a write the disk refuses fails here, where we can see it: a
-    // buffered one would fail inside commit(), which then keeps the short file.
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFCreateError(fileName);
-    const auto written = file.write(content.data(), static_cast<qint64>(content.size()));
-    if (written != static_cast<qint64>(content.size()) || !file.commit())
-        throw EWriteError();
+    SafeSave(fileName, GetText());
 }
 
 Text SubText(std::string_view s, int32_t from, int32_t count)

@@ -184,9 +184,14 @@ inline void retype(TMainForm &form, QLineEdit *field, const QString &text)
         type(form, text);
 }
 
-// Types text into a widget key by key, Cyrillic letters included.
+// Types text into a widget key by key, Cyrillic letters included. A character beyond 16 bits
+// (an emoji) comes as one key, as from a real keyboard, not as two halves.
 inline void typeText(QWidget *widget, const QString &text)
 {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
+                            Qt::NoModifier);
+        i += length - 1;
+    }
 }

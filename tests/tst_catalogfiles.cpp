@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -148,8 +149,12 @@ private slots:
     void saveRefusedOnDirectory();
     void saveRefusedOnReadOnlyTarget_data();
     void saveRefusedOnReadOnlyTarget();
+    void saveInFolderUserMayNotRead();
     void saveThroughSymbolicLink_data();
     void saveThroughSymbolicLink();
+    void saveFollowsEveryLink_data();
+    void saveFollowsEveryLink();
+    void saveLeavesOtherHardLinks();
     void savedFilePermissions_data();
     void savedFilePermissions();
 };
@@ -617,6 +622,43 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
              QStringList{QStringLiteral("KApps.txt")});
 }
 
+void TestCatalogFiles::saveInFolderUserMayNotRead()
+{
+    // A folder that its owner may write and enter but not list is still a place to save.
+    if (::geteuid() != 0)
+        QSKIP("changing owners and dropping privileges needs root");
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(".", 0755), 0);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    const QString target = dir.file(QStringLiteral("shared/KApps.txt"));
+    QVERIFY(writeBytes(target, IdA + ";Calculator\r\n"));
+    QCOMPARE(::chmod("shared/KApps.txt", 0640), 0);
+    QCOMPARE(::chown("shared/KApps.txt", Nobody, Nobody), 0);
+    QCOMPARE(::chown("shared", Nobody, Nobody), 0);
+    QCOMPARE(::chmod("shared", 0300), 0);
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdB, NameRu}});
+    const QByteArray report = reportFromChild([&] {
+        if (::chdir("shared") != 0 || !dropToNobody())
+            return QByteArray("cannot become nobody");
+        LineList workList;
+        return failureOf([&] { SaveApps(*catalog, workList, 1); });
+    });
+
+    QCOMPARE(report, QByteArray("no error"));
+    QCOMPARE(readBytes(target), IdB + ";" + NameRu + "\r\n");
+    struct stat info
+    {};
+    QCOMPARE(::stat("shared/KApps.txt", &info), 0);
+    QCOMPARE(uint(info.st_mode & 07777), 0640u);
+    QCOMPARE(uint(info.st_uid), uint(Nobody));
+    QCOMPARE(entriesOf(dir.file(QStringLiteral("shared"))),
+             QStringList{QStringLiteral("KApps.txt")});
+}
+
 void TestCatalogFiles::saveThroughSymbolicLink_data()
 {
     QTest::addColumn<QString>("linkTarget");
@@ -664,6 +706,106 @@ void TestCatalogFiles::saveThroughSymbolicLink()
     QCOMPARE(readBytes(dir.file(linkTarget)), savedBytes({{IdA, "Calculator"}, {IdB, NameRu}}));
     QCOMPARE(entriesOf(dir.path()), workingEntries);
     QCOMPARE(entriesOf(dir.file(QStringLiteral("data"))), dataEntries);
+}
+
+void TestCatalogFiles::saveFollowsEveryLink_data()
+{
+    // Links as "name -> target", made in this order in a working directory that holds the
+    // folders data/ and data/sub/; "<home>" stands for the working directory. Then the file
+    // that the save writes, which holds "earlier" before.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("real");
+
+    QTest::newRow("link to a link") << QStringList{QStringLiteral("KApps.txt -> one.txt"),
+                                                   QStringLiteral("one.txt -> real.txt")}
+                                    << QStringLiteral("real.txt");
+    QTest::newRow("a link's target is read from the link's own folder")
+        << QStringList{QStringLiteral("KApps.txt -> data/link"),
+                       QStringLiteral("data/link -> real.txt")}
+        << QStringLiteral("data/real.txt");
+    QTest::newRow("absolute link")
+        << QStringList{QStringLiteral("KApps.txt -> <home>/data/real.txt")}
+        << QStringLiteral("data/real.txt");
+    QTest::newRow("link through a linked folder")
+        << QStringList{QStringLiteral("KApps.txt -> folder/real.txt"),
+                       QStringLiteral("folder -> data/sub")}
+        << QStringLiteral("data/sub/real.txt");
+    QTest::newRow(".. after a linked folder goes up from where the folder is")
+        << QStringList{QStringLiteral("KApps.txt -> folder/../real.txt"),
+                       QStringLiteral("folder -> data/sub")}
+        << QStringLiteral("data/real.txt");
+}
+
+void TestCatalogFiles::saveFollowsEveryLink()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, real);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data/sub")));
+    QVERIFY(writeBytes(dir.file(real), "earlier\r\n"));
+    QStringList made;
+    for (const QString &link : links) {
+        const QStringList parts = link.split(QStringLiteral(" -> "));
+        QCOMPARE(parts.size(), 2);
+        QString target = parts[1];
+        target.replace(QStringLiteral("<home>"), dir.path());
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(),
+                           QFile::encodeName(parts[0]).constData()),
+                 0);
+        made << parts[0] + QStringLiteral(" -> ") + target;
+    }
+    QStringList before;
+    QDirIterator all(dir.path(),
+                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext())
+        before << all.next();
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdA, "Calculator"}});
+    LineList workList;
+    SaveApps(*catalog, workList, 1);
+
+    // The file at the end of the links holds the pool; every link is still the same link,
+    // and nothing else has come or gone.
+    QCOMPARE(readBytes(dir.file(real)), IdA + ";Calculator\r\n");
+    QVERIFY(QFileInfo(dir.file(real)).isFile());
+    QVERIFY(!QFileInfo(dir.file(real)).isSymLink());
+    for (const QString &link : made) {
+        const QStringList parts = link.split(QStringLiteral(" -> "));
+        QCOMPARE(QFileInfo(dir.file(parts[0])).symLinkTarget(),
+                 QFileInfo(QDir(QFileInfo(dir.file(parts[0])).path()).filePath(parts[1]))
+                     .absoluteFilePath());
+    }
+    QStringList after;
+    QDirIterator again(dir.path(),
+                       QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (again.hasNext())
+        after << again.next();
+    QCOMPARE(after, before);
+}
+
+void TestCatalogFiles::saveLeavesOtherHardLinks()
+{
+    // A save puts a new file under the name: another name of the old file still reads the
+    // old contents.
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), "earlier\r\n"));
+    QCOMPARE(::link("KApps.txt", "copy.txt"), 0);
+
+    auto catalog = emptyCatalog();
+    fillPool(*catalog, {{IdA, "Calculator"}});
+    LineList workList;
+    SaveApps(*catalog, workList, 1);
+
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");
+    QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), QByteArray("earlier\r\n"));
+    QCOMPARE(entriesOf(dir.path()),
+             (QStringList{QStringLiteral("KApps.txt"), QStringLiteral("copy.txt")}));
 }
 
 void TestCatalogFiles::savedFilePermissions_data()

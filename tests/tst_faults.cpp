@@ -1,12 +1,14 @@
 // Both saves of the window, the pool (SaveList, KApps.txt) and the menu tree (MakeButton,
 // UserMenuTree.txt), meeting the faults of a real disk while the program runs: a full disk,
-// a directory or a read-only file in the target's place, symbolic links, the working
-// directory removed. For each: the box the user sees, what stands on disk afterwards (the
-// earlier file byte for byte, no temporary file beside it), that the program carries on,
-// and that the same button works again once the fault is gone.
+// a directory, a FIFO or a device node in the target's place or behind a link, a read-only
+// file, symbolic links, a disk that fails to flush, a rename the system refuses, the working
+// directory removed; and files whose permission bits and owner a save must keep. For each:
+// the box the user sees, what stands on disk afterwards (the earlier file byte for byte, or
+// the node untouched, with its mode and owner, and no temporary file beside it), that the
+// program carries on, and that the same button works again once the fault is gone.
 //
-// Faults that need a lesser user or a resource limit run the whole session, window and
-// all, in a child process; the others run in the test itself.
+// Faults that need a lesser user, a resource limit or a mount of their own run the whole
+// session, window and all, in a child process; the others run in the test itself.
 
 #include "ChildProcess.h"
 #include "WindowSupport.h"
@@ -19,9 +21,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +44,57 @@ enum class Fault {
     LinkIntoMissingDirectory,
     LinkToItself,
     WorkingDirectoryRemoved,
+    Fifo,
+    LinkToFifo,
+    LinkToDevice,
+    ReadOnlyAsRoot,
+    OwnerOnlyAsRoot,
+    SetUserIdAsRoot,
+    SetUserIdAsOwner,
+    OwnedByAnother,
+    FailingFlush,
+    FailingFolderFlush,
+    StickyFolder,
+    BindMounted,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
+
+// A disk that takes the data but fails to flush it (an I/O error, or a quota or network file
+// system that refuses it only then). This program's own fsync and fdatasync stand in for the
+// C library's, for the program's code and Qt's alike; they fail only while a row asks them to.
+namespace {
+
+enum class FailFlush { Never, OfFiles, OfFolders };
+FailFlush failFlush = FailFlush::Never;
+
+int flushOrFail(int fd, int (*flush)(int))
+{
+    struct stat info
+    {};
+    const bool fails =
+        failFlush != FailFlush::Never && ::fstat(fd, &info) == 0 &&
+        (failFlush == FailFlush::OfFiles ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode));
+    if (fails) {
+        errno = EIO;
+        return -1;
+    }
+    return flush(fd);
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    return flushOrFail(fd, next);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return flushOrFail(fd, next);
+}
 
 namespace {
 
@@ -54,6 +108,8 @@ const QString Reminder = QStringLiteral("Не забудь пересохран�
 
 const QByteArray Missing = "<missing>";
 const QByteArray Directory = "<directory>";
+const QByteArray FifoNode = "<FIFO>";
+const QByteArray DeviceNode = "<character device 1,3>";
 // The listing of a working directory that is no more.
 const QString Gone = QStringLiteral("<gone>");
 
@@ -117,7 +173,31 @@ QByteArray encoded(const QString &path)
 bool needsChild(Fault fault)
 {
     return fault == Fault::FullDisk || fault == Fault::FullDiskLargeFile ||
-           fault == Fault::ReadOnlyTarget;
+           fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
+           fault == Fault::StickyFolder || fault == Fault::BindMounted;
+}
+
+// Why the fault needs root, or nothing.
+const char *needsRoot(Fault fault)
+{
+    switch (fault) {
+    case Fault::ReadOnlyTarget:
+    case Fault::SetUserIdAsOwner:
+    case Fault::StickyFolder:
+        return "dropping to nobody needs root";
+    case Fault::LinkToDevice:
+        return "making a device node needs root";
+    case Fault::ReadOnlyAsRoot:
+    case Fault::OwnerOnlyAsRoot:
+    case Fault::SetUserIdAsRoot:
+        return "the row is a save by root";
+    case Fault::OwnedByAnother:
+        return "giving a file to another user needs root";
+    case Fault::BindMounted:
+        return "mounting needs root";
+    default:
+        return nullptr;
+    }
 }
 
 // Every entry under dir, files and directories alike, as "name", "name/" for a directory
@@ -153,15 +233,37 @@ QStringList entriesOf(const QString &dir)
     return entries;
 }
 
-// What a name reads as, through any symbolic link.
+// What a name reads as, through any symbolic link. A FIFO or a device is named, not read.
 QByteArray contentAt(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return Directory;
-    if (!info.exists())
+    struct stat info
+    {};
+    if (::stat(encoded(path).constData(), &info) != 0)
         return Missing;
+    if (S_ISDIR(info.st_mode))
+        return Directory;
+    if (S_ISFIFO(info.st_mode))
+        return FifoNode;
+    if (S_ISCHR(info.st_mode))
+        return "<character device " + QByteArray::number(major(info.st_rdev)) + ',' +
+               QByteArray::number(minor(info.st_rdev)) + '>';
+    if (!S_ISREG(info.st_mode))
+        return "<other node>";
     return readBytes(path);
+}
+
+// The permission bits and owner of the file a name reads, as "0644 0:0"; empty for what is
+// no regular file.
+QString keptOf(const QString &path)
+{
+    struct stat info
+    {};
+    if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QString();
+    return QStringLiteral("%1 %2:%3")
+        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(info.st_uid)
+        .arg(info.st_gid);
 }
 
 QString iconName(QMessageBox::Icon icon)
@@ -215,23 +317,25 @@ struct Outcome
     QStringList problems; // steps of the session that could not be taken
     QStringList boxes;    // the press with the fault in place
     QByteArray target;
+    QString kept; // the target's mode and owner
     QStringList entries;
     int entriesAfterAdd = -1; // rows of Apps after a later Add
     QStringList retryBoxes;   // the press once the fault is gone
     QByteArray retryTarget;
+    QString retryKept;
     QStringList retryEntries;
 };
 
 QDataStream &operator<<(QDataStream &out, const Outcome &o)
 {
-    return out << o.problems << o.boxes << o.target << o.entries << o.entriesAfterAdd
-               << o.retryBoxes << o.retryTarget << o.retryEntries;
+    return out << o.problems << o.boxes << o.target << o.kept << o.entries << o.entriesAfterAdd
+               << o.retryBoxes << o.retryTarget << o.retryKept << o.retryEntries;
 }
 
 QDataStream &operator>>(QDataStream &in, Outcome &o)
 {
-    return in >> o.problems >> o.boxes >> o.target >> o.entries >> o.entriesAfterAdd >>
-           o.retryBoxes >> o.retryTarget >> o.retryEntries;
+    return in >> o.problems >> o.boxes >> o.target >> o.kept >> o.entries >> o.entriesAfterAdd >>
+           o.retryBoxes >> o.retryTarget >> o.retryKept >> o.retryEntries;
 }
 
 const QByteArray OutcomeTag = "outcome:";
@@ -261,6 +365,31 @@ bool removeFile(const QString &path)
 bool link(const QByteArray &target, const QString &path)
 {
     return ::symlink(target.constData(), encoded(path).constData()) == 0;
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(encoded(path).constData(), 0644) == 0;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(encoded(path).constData(), mode) == 0;
+}
+
+// A mount of the file on itself, as a container gets a file of the host: the name can no
+// longer be renamed over.
+bool bindOnItself(const QString &path)
+{
+    return ::mount(encoded(path).constData(), encoded(path).constData(), nullptr, MS_BIND,
+                   nullptr) == 0;
+}
+
+// Gives the process a mount namespace of its own, so that its mounts vanish with it.
+bool ownMounts()
+{
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 bool limitFileSize(rlim_t size)
@@ -304,6 +433,38 @@ bool arise(Fault fault, const QString &home, const QString &target)
                removeFile(home + QStringLiteral("/KApps.txt")) &&
                removeFile(home + QStringLiteral("/UserMenuTree.txt")) &&
                ::rmdir(encoded(home).constData()) == 0;
+    case Fault::Fifo:
+        // Another program reads what is written under the name through a FIFO.
+        return removeFile(path) && makeFifo(path);
+    case Fault::LinkToFifo:
+        return QDir(home).mkdir(QStringLiteral("data")) &&
+               makeFifo(home + QStringLiteral("/data/pipe")) && removeFile(path) &&
+               link("data/pipe", path);
+    case Fault::LinkToDevice:
+        // As the link to /dev/null that someone leaves to throw the file away.
+        return QDir(home).mkdir(QStringLiteral("data")) &&
+               ::mknod(encoded(home + QStringLiteral("/data/null")).constData(), S_IFCHR | 0666,
+                       makedev(1, 3)) == 0 &&
+               removeFile(path) && link("data/null", path);
+    case Fault::ReadOnlyAsRoot:
+        return setMode(path, 0444);
+    case Fault::OwnerOnlyAsRoot:
+        return setMode(path, 0400);
+    case Fault::SetUserIdAsRoot:
+    case Fault::SetUserIdAsOwner:
+        return setMode(path, 04755);
+    case Fault::OwnedByAnother:
+        return ::chown(encoded(path).constData(), Nobody, Nobody) == 0 && setMode(path, 0600);
+    case Fault::FailingFlush:
+        failFlush = FailFlush::OfFiles;
+        return true;
+    case Fault::FailingFolderFlush:
+        failFlush = FailFlush::OfFolders;
+        return true;
+    case Fault::StickyFolder:
+        return true; // set up before the session: nobody may not change root's files
+    case Fault::BindMounted:
+        return bindOnItself(path);
     }
     return false;
 }
@@ -330,6 +491,24 @@ bool lift(Fault fault, const QString &home, const QString &target)
     case Fault::WorkingDirectoryRemoved:
         // A new directory under the old name is not the program's working directory.
         return QDir().mkpath(home);
+    case Fault::Fifo:
+    case Fault::LinkToFifo:
+    case Fault::LinkToDevice:
+        return removeFile(path);
+    case Fault::ReadOnlyAsRoot:
+    case Fault::OwnerOnlyAsRoot:
+    case Fault::SetUserIdAsRoot:
+    case Fault::SetUserIdAsOwner:
+    case Fault::OwnedByAnother:
+        return true; // no fault: the save goes through and keeps the file's mode and owner
+    case Fault::FailingFlush:
+    case Fault::FailingFolderFlush:
+        failFlush = FailFlush::Never;
+        return true;
+    case Fault::StickyFolder:
+        return true; // nobody cannot take it away
+    case Fault::BindMounted:
+        return ::umount(encoded(path).constData()) == 0;
     }
     return false;
 }
@@ -367,6 +546,7 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     press(button);
     outcome.boxes = described(closer.boxes);
     outcome.target = contentAt(path);
+    outcome.kept = keptOf(path);
     outcome.entries = entriesOf(home);
     if (!rootHadTarget && QFileInfo::exists(atRoot)) {
         outcome.problems << QStringLiteral("the save went to ") + atRoot;
@@ -384,6 +564,7 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     press(button);
     outcome.retryBoxes = described(closer.boxes.mid(seen));
     outcome.retryTarget = contentAt(path);
+    outcome.retryKept = keptOf(path);
     outcome.retryEntries = entriesOf(home);
     return outcome;
 }
@@ -395,27 +576,49 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void faultWhileSaving_data();
     void faultWhileSaving();
 };
+
+void TestFaults::initTestCase()
+{
+    // New files come out 0644 whatever the shell's umask.
+    ::umask(022);
+}
+
+void TestFaults::cleanup()
+{
+    failFlush = FailFlush::Never;
+}
 
 void TestFaults::faultWhileSaving_data()
 {
     QTest::addColumn<Save>("save");
     QTest::addColumn<Fault>("fault");
     // The error box text of the press with the fault in place; empty when the save goes
-    // through. Then what the target's name reads as and what the directory holds.
+    // through. Then what the target's name reads as, the mode and owner of the file it
+    // reads (empty for anything else) and what the directory holds.
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("kept");
     QTest::addColumn<QStringList>("entries");
     // The same for the press once the fault is gone.
     QTest::addColumn<QString>("retryFailure");
     QTest::addColumn<QByteArray>("retryTarget");
+    QTest::addColumn<QString>("retryKept");
     QTest::addColumn<QStringList>("retryEntries");
 
     const QString writeError = QStringLiteral("Stream write error.");
     const QStringList usual{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
                             QStringLiteral("UserMenuTree.txt")};
+    // Mode and owner: the files of the user running the test as it makes them, and those of
+    // others.
+    const QString ownFile = QStringLiteral("0644 %1:%2").arg(::geteuid()).arg(::getegid());
+    const auto keptAs = [](const char *mode, uid_t owner) {
+        return QStringLiteral("%1 %2:%2").arg(QLatin1String(mode)).arg(owner);
+    };
 
     for (const Save save : {Save::Pool, Save::MenuTree}) {
         const bool pool = save == Save::Pool;
@@ -438,39 +641,94 @@ void TestFaults::faultWhileSaving_data()
             return entries;
         };
 
-        row("full disk") << save << Fault::FullDisk << writeError << earlier << usual << QString()
-                         << second << usual;
+        row("full disk") << save << Fault::FullDisk << writeError << earlier << ownFile << usual
+                         << QString() << second << ownFile << usual;
         row("full disk, large file")
             << save << Fault::FullDiskLargeFile << writeError
-            << (pool ? earlierPool(true) : EarlierTree) << usual << QString()
-            << (pool ? savedPool(true) : tree(LargeTop, {2, 4})) << usual;
+            << (pool ? earlierPool(true) : EarlierTree) << ownFile << usual << QString()
+            << (pool ? savedPool(true) : tree(LargeTop, {2, 4})) << ownFile << usual;
         row("directory in place") << save << Fault::DirectoryInPlace << cannotCreate << Directory
+                                  << QString()
                                   << with({name + QLatin1Char('/'),
                                            name + QStringLiteral("/inside.txt")})
-                                  << QString() << second << usual;
-        row("read-only target") << save << Fault::ReadOnlyTarget << cannotCreate << earlier << usual
-                                << QString() << second << usual;
+                                  << QString() << second << ownFile << usual;
+        row("read-only target") << save << Fault::ReadOnlyTarget << cannotCreate << earlier
+                                << keptAs("0444", Nobody) << usual << QString() << second
+                                << keptAs("0644", Nobody) << usual;
 
         const QStringList linkedData =
             with({name + QStringLiteral(" -> data/real.txt"), QStringLiteral("data/"),
                   QStringLiteral("data/real.txt")});
-        row("link to a file") << save << Fault::LinkToFile << QString() << first << linkedData
-                              << QString() << second << linkedData;
-        row("link to a missing file") << save << Fault::LinkToMissingFile << QString() << first
-                                      << linkedData << QString() << second << linkedData;
+        row("link to a file") << save << Fault::LinkToFile << QString() << first << ownFile
+                              << linkedData << QString() << second << ownFile << linkedData;
+        row("link to a missing file")
+            << save << Fault::LinkToMissingFile << QString() << first << ownFile << linkedData
+            << QString() << second << ownFile << linkedData;
         row("link into a missing directory")
-            << save << Fault::LinkIntoMissingDirectory << cannotCreate << Missing
+            << save << Fault::LinkIntoMissingDirectory << cannotCreate << Missing << QString()
             << with({name + QStringLiteral(" -> missing/real.txt")}) << QString() << second
+            << ownFile
             << with({name + QStringLiteral(" -> missing/real.txt"), QStringLiteral("missing/"),
                      QStringLiteral("missing/real.txt")});
-        row("link to itself") << save << Fault::LinkToItself << cannotCreate << Missing
+        row("link to itself") << save << Fault::LinkToItself << cannotCreate << Missing << QString()
                               << with({name + QStringLiteral(" -> ") + name}) << QString() << second
-                              << usual;
+                              << ownFile << usual;
         // The program's working directory stays the removed one: a new directory of the
         // same name gets nothing, and every save fails alike.
         row("working directory removed")
-            << save << Fault::WorkingDirectoryRemoved << cannotCreate << Missing
-            << QStringList{Gone} << cannotCreate << Missing << QStringList{};
+            << save << Fault::WorkingDirectoryRemoved << cannotCreate << Missing << QString()
+            << QStringList{Gone} << cannotCreate << Missing << QString() << QStringList{};
+
+        // What is no regular file is never replaced, whether it stands under the name or
+        // behind a link: the node stays as it was.
+        row("FIFO in place") << save << Fault::Fifo << cannotCreate << FifoNode << QString()
+                             << usual << QString() << second << ownFile << usual;
+        row("link to a FIFO") << save << Fault::LinkToFifo << cannotCreate << FifoNode << QString()
+                              << with({name + QStringLiteral(" -> data/pipe"),
+                                       QStringLiteral("data/"), QStringLiteral("data/pipe")})
+                              << QString() << second << ownFile
+                              << with({name, QStringLiteral("data/"), QStringLiteral("data/pipe")});
+        row("link to a device node")
+            << save << Fault::LinkToDevice << cannotCreate << DeviceNode << QString()
+            << with({name + QStringLiteral(" -> data/null"), QStringLiteral("data/"),
+                     QStringLiteral("data/null")})
+            << QString() << second << ownFile
+            << with({name, QStringLiteral("data/"), QStringLiteral("data/null")});
+
+        // A save keeps the file's permission bits exactly, and as root its owner too.
+        row("read-only file, as root")
+            << save << Fault::ReadOnlyAsRoot << QString() << first << QStringLiteral("0444 0:0")
+            << usual << QString() << second << QStringLiteral("0444 0:0") << usual;
+        row("file for its owner only, as root")
+            << save << Fault::OwnerOnlyAsRoot << QString() << first << QStringLiteral("0400 0:0")
+            << usual << QString() << second << QStringLiteral("0400 0:0") << usual;
+        row("set-user-ID file, as root")
+            << save << Fault::SetUserIdAsRoot << QString() << first << QStringLiteral("4755 0:0")
+            << usual << QString() << second << QStringLiteral("4755 0:0") << usual;
+        row("another user's file, as root")
+            << save << Fault::OwnedByAnother << QString() << first << keptAs("0600", Nobody)
+            << usual << QString() << second << keptAs("0600", Nobody) << usual;
+        // A write by any user but root clears the set-user-ID bit: the save sets it again.
+        row("set-user-ID file, as its owner nobody")
+            << save << Fault::SetUserIdAsOwner << QString() << first << keptAs("4755", Nobody)
+            << usual << QString() << second << keptAs("4755", Nobody) << usual;
+
+        // Data the disk took but could not flush is not saved: the earlier file stays. Once
+        // the new name is in place, a folder that cannot be flushed may still lose it.
+        row("failing flush") << save << Fault::FailingFlush << writeError << earlier << ownFile
+                             << usual << QString() << second << ownFile << usual;
+        row("failing flush of the folder")
+            << save << Fault::FailingFolderFlush << writeError << first << ownFile << usual
+            << QString() << second << ownFile << usual;
+
+        // A rename the system refuses. The user nobody may write root's file in a sticky
+        // folder but not replace it, and cannot take that fault away.
+        row("another user's file in a sticky folder")
+            << save << Fault::StickyFolder << cannotCreate << earlier << QStringLiteral("0666 0:0")
+            << usual << cannotCreate << earlier << QStringLiteral("0666 0:0") << usual;
+        row("file mounted on itself")
+            << save << Fault::BindMounted << cannotCreate << earlier << ownFile << usual
+            << QString() << second << ownFile << usual;
     }
 }
 
@@ -480,13 +738,18 @@ void TestFaults::faultWhileSaving()
     QFETCH(Fault, fault);
     QFETCH(QString, failure);
     QFETCH(QByteArray, target);
+    QFETCH(QString, kept);
     QFETCH(QStringList, entries);
     QFETCH(QString, retryFailure);
     QFETCH(QByteArray, retryTarget);
+    QFETCH(QString, retryKept);
     QFETCH(QStringList, retryEntries);
 
-    if (fault == Fault::ReadOnlyTarget && ::geteuid() != 0)
-        QSKIP("dropping to nobody needs root");
+    if (needsRoot(fault) && ::geteuid() != 0)
+        QSKIP(needsRoot(fault));
+    if (fault == Fault::BindMounted &&
+        reportFromChild([] { return QByteArray(ownMounts() ? "yes" : "no"); }) != "yes")
+        QSKIP("this system gives a process no mounts of its own");
 
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
@@ -495,24 +758,36 @@ void TestFaults::faultWhileSaving()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), Groups));
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), earlierPool(large)));
     QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), EarlierTree));
-    if (fault == Fault::ReadOnlyTarget) {
-        // The user nobody runs the program in a directory of its own, on files it may read,
-        // and owns the target, which it has made read-only.
-        QCOMPARE(::chown(encoded(home).constData(), Nobody, Nobody), 0);
-        QCOMPARE(::chmod(encoded(home).constData(), 0755), 0);
+    const bool asNobody = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
+                          fault == Fault::StickyFolder;
+    if (asNobody) {
         for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
             QCOMPARE(::chmod(file, 0644), 0);
+    }
+    if (fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner) {
+        // The user nobody runs the program in a directory of its own, on files it may read,
+        // and owns the target, whose mode it then changes.
+        QCOMPARE(::chown(encoded(home).constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(encoded(home).constData(), 0755), 0);
         QCOMPARE(::chown(encoded(targetOf(save)).constData(), Nobody, Nobody), 0);
+    }
+    if (fault == Fault::StickyFolder) {
+        // The user nobody runs the program in root's folder that all may write, as /tmp,
+        // on root's target that all may write.
+        QCOMPARE(::chmod(encoded(home).constData(), 01777), 0);
+        QCOMPARE(::chmod(encoded(targetOf(save)).constData(), 0666), 0);
     }
 
     Outcome outcome;
     if (needsChild(fault)) {
         const QByteArray report = reportFromChild([&]() -> QByteArray {
-            if (fault == Fault::ReadOnlyTarget && !dropToNobody())
+            if (asNobody && !dropToNobody())
                 return "cannot become nobody";
+            if (fault == Fault::BindMounted && !ownMounts())
+                return "cannot have mounts of its own";
             // A write past the limit then fails with EFBIG, as on a full disk, instead of
             // ending the process.
-            if (fault != Fault::ReadOnlyTarget && ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
                 return "cannot ignore SIGXFSZ";
             return serialized(runSession(home, save, fault));
         });
@@ -524,11 +799,13 @@ void TestFaults::faultWhileSaving()
     QCOMPARE(outcome.problems, QStringList());
     QCOMPARE(outcome.boxes, boxesFor(save, failure));
     QCOMPARE(outcome.target, target);
+    QCOMPARE(outcome.kept, kept);
     QCOMPARE(outcome.entries, entries);
     QCOMPARE(outcome.entriesAfterAdd, 2);
 
     QCOMPARE(outcome.retryBoxes, boxesFor(save, retryFailure));
     QCOMPARE(outcome.retryTarget, retryTarget);
+    QCOMPARE(outcome.retryKept, retryKept);
     QCOMPARE(outcome.retryEntries, retryEntries);
 }
 

@@ -324,6 +324,18 @@ void TestStartup::errorBox_data()
         << 1 << QStringLiteral("reg0") << Fifo << QStringLiteral("Cannot open file reg0.") << 1;
     QTest::newRow("name ends with a Cyrillic letter")
         << 1 << QStringLiteral("Реестр") << Fifo << QStringLiteral("Cannot open file Реестр.") << 1;
+    // A name is shown as typed, also with characters that Windows-1251 lacks.
+    QTest::newRow("name in Chinese")
+        << 1 << QStringLiteral("文") << Fifo << QStringLiteral("Cannot open file 文.") << 1;
+    QTest::newRow("name in Cyrillic and Chinese")
+        << 1 << QStringLiteral("Реестр 文件") << Fifo
+        << QStringLiteral("Cannot open file Реестр 文件.") << 1;
+    QTest::newRow("name in Chinese ends with -")
+        << 1 << QStringLiteral("文-") << Fifo << QStringLiteral("Cannot open file 文-") << 1;
+    QTest::newRow("name with an emoji")
+        << 1 << QStringLiteral("reg😀") << Fifo << QStringLiteral("Cannot open file reg😀.") << 1;
+    QTest::newRow("name with a question mark")
+        << 1 << QStringLiteral("reg?") << Fifo << QStringLiteral("Cannot open file reg?.") << 1;
 }
 
 void TestStartup::errorBox()

@@ -3,6 +3,7 @@
 #include "files/Cp1251.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,22 @@ void showModal(QMessageBox &box)
         wasActive->activateWindow();
 }
 
+// The error box for a text as the user reads it.
+void showErrorText(QString text)
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+
+    // A text that ends in a sign at or below "." (a blank, ")", "!", "-") is left as it is.
+    // Every Windows-1251 byte above "." shows as a character above it, so the rule reads
+    // the same on bytes and on what is shown.
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        text += QLatin1Char('.');
+
+    QMessageBox box(QMessageBox::Critical, ProgramTitle, text, QMessageBox::Ok);
+    showModal(box);
+}
+
 } // namespace
 
 QString shownText(const Text &text)
@@ -33,16 +50,13 @@ Text typedText(const QString &text)
 
 void ShowErrorBox(const Text &message)
 {
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
+    showErrorText(shownText(message));
+}
 
-    Text text = message;
-    // A message that ends in a sign at or below "." (a blank, ")", "!", "-") is left as it is.
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-
-    QMessageBox box(QMessageBox::Critical, ProgramTitle, shownText(text), QMessageBox::Ok);
-    showModal(box);
+void ShowErrorBox(const Error &error)
+{
+    showErrorText(shownText(Text(error.messageBeforeName())) +
+                  QFile::decodeName(QByteArray::fromStdString(error.fileName())));
 }
 
 void ShowMessage(const QString &text)

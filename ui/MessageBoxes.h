@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Catalog.h"
+#include "files/Errors.h"
 
 #include <QString>
 
@@ -15,6 +16,8 @@ Text typedText(const QString &text);
 
 // The error box: the message, with a "." added unless it ends in one or in a sign below it.
 void ShowErrorBox(const Text &message);
+// The same for an error, whose file name is shown as the user typed it.
+void ShowErrorBox(const Error &error);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
 
@@ -25,6 +28,8 @@ template <typename Step> bool runGuarded(Step &&step)
     try {
         step();
         return true;
+    } catch (const Error &error) {
+        ShowErrorBox(error);
     } catch (const std::exception &error) {
         ShowErrorBox(error.what());
     } catch (...) {
