@@ -187,8 +187,13 @@ void TestLayout::controls()
     Window w;
     QVERIFY(showActive(w.form.get()));
 
-    QWidget *widget = control(*w.form, QString::fromLatin1(QTest::currentDataTag()));
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QWidget *widget = control(*w.form, name);
     QVERIFY(widget);
+    // Each control carries its member name, as a form that uic builds does, and is the only
+    // one of the window under that name.
+    QCOMPARE(widget->objectName(), name);
+    QCOMPARE(w->findChildren<QWidget *>(name), QList<QWidget *>{widget});
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
     QCOMPARE(widget->parentWidget(), w.form.get());
     QCOMPARE(widget->geometry(), geometry);

@@ -41,9 +41,10 @@ QFont sansSerif(int pointSize)
     return font;
 }
 
-QListWidget *makeList(QWidget *parent, const QRect &geometry)
+QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
@@ -51,9 +52,10 @@ QListWidget *makeList(QWidget *parent, const QRect &geometry)
     return list;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &geometry)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setFont(sansSerif(12));
     label->setTextFormat(Qt::PlainText);
@@ -62,9 +64,11 @@ QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &geometry)
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &geometry)
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption,
+                        const QRect &geometry)
 {
     auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     // Enter presses the button that has the focus, as Space does; none is the default.
     button->setAutoDefault(true);
@@ -114,31 +118,35 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
 
 void TMainForm::createControls()
 {
-    InfoLabel1 = makeLabel(this, QStringLiteral("Ид"), {8, 8, 22, 20});
-    Tag = makeLabel(this, QStringLiteral("???"), {40, 8, 337, 20});
-    Name = makeLabel(this, QStringLiteral("???"), {160, 32, 217, 25});
-    InfoLabel3 = makeLabel(this, QStringLiteral("Имя Надсекции"), {160, 416, 119, 20});
+    InfoLabel1 = makeLabel(this, "InfoLabel1", QStringLiteral("Ид"), {8, 8, 22, 20});
+    Tag = makeLabel(this, "Tag", QStringLiteral("???"), {40, 8, 337, 20});
+    Name = makeLabel(this, "Name", QStringLiteral("???"), {160, 32, 217, 25});
+    InfoLabel3 =
+        makeLabel(this, "InfoLabel3", QStringLiteral("Имя Надсекции"), {160, 416, 119, 20});
     Tag->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    AppList = makeList(this, {8, 32, 145, 409});
-    CatList = makeList(this, {384, 8, 145, 113});
-    Apps = makeList(this, {384, 128, 145, 281});
+    AppList = makeList(this, "AppList", {8, 32, 145, 409});
+    CatList = makeList(this, "CatList", {384, 8, 145, 113});
+    Apps = makeList(this, "Apps", {384, 128, 145, 281});
 
-    Add = makeButton(this, QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
-    Remove = makeButton(this, QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
+    Add = makeButton(this, "Add", QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
+    Remove = makeButton(this, "Remove", QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
 
     UberSection = new QLineEdit(DefaultTopSection, this);
+    UberSection->setObjectName(QStringLiteral("UberSection"));
     UberSection->setGeometry(288, 416, 241, 21);
 
-    MakeButton = makeButton(this, QStringLiteral("Собрать"), {8, 448, 521, 25});
-    Up = makeButton(this, QStringLiteral("В&верх /\\"), {272, 64, 107, 25});
-    Down = makeButton(this, QStringLiteral("В&низ \\/"), {272, 128, 107, 25});
-    CardButton = makeButton(this, QStringLiteral("< Добавить из ..."), {160, 128, 105, 25});
-    SaveList = makeButton(this, QStringLiteral("< Сохранить"), {160, 224, 105, 25});
-    LoadList = makeButton(this, QStringLiteral("< Загрузить"), {160, 192, 105, 25});
+    MakeButton = makeButton(this, "MakeButton", QStringLiteral("Собрать"), {8, 448, 521, 25});
+    Up = makeButton(this, "Up", QStringLiteral("В&верх /\\"), {272, 64, 107, 25});
+    Down = makeButton(this, "Down", QStringLiteral("В&низ \\/"), {272, 128, 107, 25});
+    CardButton =
+        makeButton(this, "CardButton", QStringLiteral("< Добавить из ..."), {160, 128, 105, 25});
+    SaveList = makeButton(this, "SaveList", QStringLiteral("< Сохранить"), {160, 224, 105, 25});
+    LoadList = makeButton(this, "LoadList", QStringLiteral("< Загрузить"), {160, 192, 105, 25});
 
     LootBox = new QComboBox(this);
+    LootBox->setObjectName(QStringLiteral("LootBox"));
     LootBox->setGeometry(160, 160, 105, 21);
     LootBox->setEditable(true);
     LootBox->setInsertPolicy(QComboBox::NoInsert);
@@ -146,10 +154,11 @@ void TMainForm::createControls()
                        QStringLiteral("SysRegistry")});
     LootBox->setItemDelegate(new RowDelegate(LootBox));
 
-    Delete2Btn = makeButton(this, QStringLiteral("< Удалить"), {160, 64, 105, 25});
-    Custom = makeButton(this, QStringLiteral("< Ввести"), {160, 96, 105, 25});
+    Delete2Btn = makeButton(this, "Delete2Btn", QStringLiteral("< Удалить"), {160, 64, 105, 25});
+    Custom = makeButton(this, "Custom", QStringLiteral("< Ввести"), {160, 96, 105, 25});
     Custom->setEnabled(false);
-    ClearButton = makeButton(this, QStringLiteral("< Очистить"), {160, 256, 105, 25});
+    ClearButton =
+        makeButton(this, "ClearButton", QStringLiteral("< Очистить"), {160, 256, 105, 25});
 
     QWidget *const tabOrder[] = {AppList,    CatList,    Apps,   Add,        Remove,   UberSection,
                                  MakeButton, Up,         Down,   CardButton, SaveList, LoadList,
