@@ -194,7 +194,7 @@ void TestLayout::controls()
     // one of the window under that name.
     QCOMPARE(widget->objectName(), name);
     QCOMPARE(w->findChildren<QWidget *>(name), QList<QWidget *>{widget});
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QVERIFY2(widget->inherits(qPrintable(kind)), widget->metaObject()->className());
     QCOMPARE(widget->parentWidget(), w.form.get());
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(textOf(widget), text);
@@ -454,7 +454,7 @@ void TestLayout::accessKeys()
     QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), letter,
                         Qt::AltModifier);
 
-    // An access key shows the button going down and up before the click, so give it time.
+    // The press is at once, without an animated click before it.
     const auto clicked = [&spies = std::as_const(spies)] {
         QStringList names;
         for (const auto &[name, spy] : spies)
@@ -462,6 +462,8 @@ void TestLayout::accessKeys()
                 names << name;
         return names;
     };
+    QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    // Nothing follows later either.
     QTest::qWait(300);
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
     QCOMPARE(closer.boxes.size(), 0);

@@ -68,14 +68,14 @@ const QString GroupsFile = QStringLiteral("KGroups.txt");
 const QString AppsFile = QStringLiteral("KApps.txt");
 const QString TreeFile = QStringLiteral("UserMenuTree.txt");
 
-// Names the user types into LootBox. None is a beginning of one of the three offered names,
-// which the box would complete as it is typed.
+// Names the user types into LootBox, among them the beginning of an offered name and an
+// offered name in other capitals: the box takes each as it stands.
 const QString Offered[] = {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                            QStringLiteral("SysRegistry")};
-const QString RegistryNames[] = {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
-                                 QStringLiteral("SysRegistry"),  QStringLiteral("reg1"),
-                                 QStringLiteral("Архив"),        QStringLiteral("backup.reg"),
-                                 QStringLiteral("my reg 2")};
+const QString RegistryNames[] = {
+    QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"), QStringLiteral("SysRegistry"),
+    QStringLiteral("reg1"),         QStringLiteral("Архив"),       QStringLiteral("backup.reg"),
+    QStringLiteral("my reg 2"),     QStringLiteral("Card"),        QStringLiteral("sysregistry")};
 const QString Folder = QStringLiteral("Folder");
 const QString Pipes[] = {QStringLiteral("pipe-"), QStringLiteral("pipe0"), QStringLiteral("канал")};
 const QString OtherNames[] = {QString(), QStringLiteral("missing.reg"),
@@ -1015,11 +1015,10 @@ private:
             const QString caption = button->text();
             const QChar letter = caption.at(caption.indexOf(u'&') + 1).toLower();
             note(QStringLiteral("Alt+%1").arg(letter));
-            // The access key presses the button a moment later, as a click the user sees.
+            // The access key presses the button at once.
             QSignalSpy pressed(button, &QAbstractButton::clicked);
             typeChar(letter, Qt::AltModifier);
-            QVERIFY2(QTest::qWaitFor([&] { return pressed.count() == 1; }, 5000),
-                     qPrintable(caption));
+            QVERIFY2(pressed.count() == 1, qPrintable(caption));
             m.count("access key");
             break;
         }

@@ -3,6 +3,7 @@
 #include "files/CatalogFiles.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "ui/Controls.h"
 #include "ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -67,7 +68,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption,
                         const QRect &geometry)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new PushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     // Enter presses the button that has the focus, as Space does; none is the default.
@@ -133,7 +134,7 @@ void TMainForm::createControls()
     Add = makeButton(this, "Add", QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
     Remove = makeButton(this, "Remove", QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
 
-    UberSection = new QLineEdit(DefaultTopSection, this);
+    UberSection = new EditBox(DefaultTopSection, this);
     UberSection->setObjectName(QStringLiteral("UberSection"));
     UberSection->setGeometry(288, 416, 241, 21);
 
@@ -145,10 +146,9 @@ void TMainForm::createControls()
     SaveList = makeButton(this, "SaveList", QStringLiteral("< Сохранить"), {160, 224, 105, 25});
     LoadList = makeButton(this, "LoadList", QStringLiteral("< Загрузить"), {160, 192, 105, 25});
 
-    LootBox = new QComboBox(this);
+    LootBox = new ComboBox(this);
     LootBox->setObjectName(QStringLiteral("LootBox"));
     LootBox->setGeometry(160, 160, 105, 21);
-    LootBox->setEditable(true);
     LootBox->setInsertPolicy(QComboBox::NoInsert);
     LootBox->addItems({QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                        QStringLiteral("SysRegistry")});
