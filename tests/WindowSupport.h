@@ -216,3 +216,14 @@ inline void wheel(QWidget *widget, QPoint at, int notches)
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(window->windowHandle(), &event);
 }
+
+// A left click below the last row of a list, in its empty part.
+inline void clickBelowRows(QListWidget *list)
+{
+    QPoint spot = list->viewport()->rect().center();
+    if (list->count() > 0) {
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        spot = {last.left() + 10, last.bottom() + 5};
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+}

@@ -164,7 +164,8 @@ private slots:
     void arrowKeysChooseRows_data();
     void arrowKeysChooseRows();
     void arrowKeysChooseEntries();
-    void deselectingARowIsNoChoice();
+    void aListWithoutAHighlightChoosesNothing_data();
+    void aListWithoutAHighlightChoosesNothing();
     void keysPressOnlyTheFocusedButton_data();
     void keysPressOnlyTheFocusedButton();
     void addAtStartAddsTheFirstAppToTheFirstGroup();
@@ -374,28 +375,91 @@ void BehaviourTest::arrowKeysChooseEntries()
     QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[3], AppNames[1]}));
 }
 
-void BehaviourTest::deselectingARowIsNoChoice()
+void BehaviourTest::aListWithoutAHighlightChoosesNothing_data()
 {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<bool>("ctrlClick");
+
+    for (const auto &[list, name] : {std::pair{PoolList, "pool"}, std::pair{GroupList, "groups"},
+                                     std::pair{EntryList, "entries"}}) {
+        QTest::addRow("%s: Ctrl+click on the highlighted row", name) << int(list) << true;
+        QTest::addRow("%s: click below the last row", name) << int(list) << false;
+    }
+}
+
+void BehaviourTest::aListWithoutAHighlightChoosesNothing()
+{
+    QFETCH(int, list);
+    QFETCH(bool, ctrlClick);
+
     Session s;
     QVERIFY(s.ready);
     TMainForm &w = *s.form;
-    s.fillGroup(2, {1});
+    BoxCloser closer;
+    // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
+    s.fillGroup(2, {1, 3});
+    clickRow(w.Apps, 1);
     clickRow(w.AppList, 2);
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    const QStringList labels{AppIds[2], AppNames[2]};
+    QCOMPARE(shown(w), labels);
+    const QStringList entries{AppNames[1], AppNames[3]};
 
-    // Ctrl+click takes the highlight away: the list then has no chosen row.
-    clickRow(w.AppList, 2, Qt::ControlModifier);
-    QCOMPARE(highlighted(w.AppList), QList<int>());
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
-    press(w.Add);
-    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2]}));
+    QListWidget *target = listOf(w, list);
+    const int row = highlighted(target).value(0, -1);
+    QVERIFY(row >= 0);
+    if (ctrlClick)
+        clickRow(target, row, Qt::ControlModifier);
+    else
+        clickBelowRows(target);
 
-    clickRow(w.CatList, 2, Qt::ControlModifier);
-    QCOMPARE(highlighted(w.CatList), QList<int>());
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
-    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2]}));
-    press(w.Add);
-    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2], AppNames[2]}));
+    // No row is highlighted, so none is chosen: the labels go on showing the last choice.
+    QCOMPARE(highlighted(target), QList<int>());
+    QCOMPARE(shown(w), labels);
+    const int32_t remembered[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
+    QCOMPARE(remembered[list], -1);
+
+    // The buttons that act on that list find nothing to act on.
+    switch (list) {
+    case PoolList:
+        press(w.Add);
+        QCOMPARE(rowsOf(w.Apps), entries);
+        press(w.Delete2Btn);
+        QCOMPARE(rowsOf(w.AppList), pool());
+        QCOMPARE(highlighted(w.AppList), QList<int>());
+        break;
+    case GroupList:
+        // With no group chosen there are no entries to show.
+        QCOMPARE(rowsOf(w.Apps), QStringList());
+        for (QPushButton *button : {w.Add, w.Remove, w.Up, w.Down})
+            press(button);
+        QCOMPARE(rowsOf(w.Apps), QStringList());
+        QCOMPARE(shown(w), labels);
+        clickRow(w.CatList, 2);
+        QCOMPARE(rowsOf(w.Apps), entries);
+        QCOMPARE(highlighted(w.Apps), QList<int>{1});
+        clickRow(w.AppList, 2);
+        break;
+    default:
+        for (QPushButton *button : {w.Remove, w.Up, w.Down})
+            press(button);
+        QCOMPARE(rowsOf(w.Apps), entries);
+        QCOMPARE(highlighted(w.Apps), QList<int>());
+        // Add still adds the chosen app to the chosen group, and no entry is highlighted.
+        press(w.Add);
+        QCOMPARE(rowsOf(w.Apps), entries + QStringList{AppNames[2]});
+        QCOMPARE(highlighted(w.Apps), QList<int>());
+        break;
+    }
+    QCOMPARE(shown(w), labels);
+
+    // Choosing a row again works as before.
+    clickRow(target, 0);
+    QCOMPARE(highlighted(target), QList<int>{0});
+    const int32_t chosen[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
+    QCOMPARE(chosen[list], 0);
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
+    QCOMPARE(closer.boxes.size(), 0);
 }
 
 void BehaviourTest::keysPressOnlyTheFocusedButton_data()

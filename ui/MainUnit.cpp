@@ -242,33 +242,32 @@ void TMainForm::showChoice(const GrpItem &group)
     Name->setText(shownText(group.Name));
 }
 
+// A list whose highlight the user took away (Ctrl+click, a click below the rows) has no
+// chosen row: -1 is remembered, so that the buttons act on nothing rather than on a row no
+// longer highlighted. The labels keep showing the last choice.
+
 void TMainForm::AppListClick()
 {
-    const int row = selectedRow(AppList);
-    if (row < 0 || row >= m_catalog.PoolCount)
-        return;
-    m_catalog.SelApp = row;
-    showChoice(m_catalog.AppPool[row]);
+    m_catalog.SelApp = selectedRow(AppList);
+    if (m_catalog.SelApp >= 0 && m_catalog.SelApp < m_catalog.PoolCount)
+        showChoice(m_catalog.AppPool[m_catalog.SelApp]);
 }
 
 void TMainForm::CatListClick()
 {
-    const int row = selectedRow(CatList);
-    if (row < 0 || row >= m_catalog.GrpCount)
-        return;
-    m_catalog.SelGrp = row;
-    showChoice(m_catalog.GrpTable[row]);
+    m_catalog.SelGrp = selectedRow(CatList);
+    if (const GrpItem *group = m_catalog.selectedGroup())
+        showChoice(*group);
+    // With no group chosen, Apps shows no entries.
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::AppsClick()
 {
+    m_catalog.SelGrpApp = selectedRow(Apps);
     const GrpItem *group = m_catalog.selectedGroup();
-    const int row = selectedRow(Apps);
-    if (!group || row < 0 || row >= group->AppCount)
-        return;
-    m_catalog.SelGrpApp = row;
-    showChoice(group->Apps[row]);
+    if (group && m_catalog.SelGrpApp >= 0 && m_catalog.SelGrpApp < group->AppCount)
+        showChoice(group->Apps[m_catalog.SelGrpApp]);
 }
 
 void TMainForm::AddClick()
@@ -303,7 +302,11 @@ void TMainForm::Delete2BtnClick()
 
 void TMainForm::ClearButtonClick()
 {
-    AppList->clear();
+    {
+        // Emptying the list is no choice of the user's: SelApp keeps its row.
+        const QSignalBlocker blocker(AppList);
+        AppList->clear();
+    }
     m_catalog.ClearPool();
 }
 
