@@ -5,10 +5,13 @@
 
 #include "WindowSupport.h"
 
+#include "ui/MessageBoxes.h"
+
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +208,7 @@ private slots:
     void typingLettersInAListChoosesARow();
     void listsNeitherEditNorChooseMoreThanOneRow_data();
     void listsNeitherEditNorChooseMoreThanOneRow();
+    void hugeNamesKeepTheWindowResponsive();
 };
 
 void BehaviourTest::startShowsBothCatalogsWithTheFirstRowsHighlighted()
@@ -1584,6 +1588,70 @@ void BehaviourTest::listsNeitherEditNorChooseMoreThanOneRow()
     QCOMPARE(remembered[list], row);
     QCOMPARE(shown(w).at(1), target->item(row)->text());
     QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::hugeNamesKeepTheWindowResponsive()
+{
+    // 8 MiB names: a pool application, a group and a registry application.
+    QByteArray huge(8 << 20, '\0');
+    for (qsizetype i = 0; i < huge.size(); ++i)
+        huge[i] = "\xCA\xE0\xF0\xF2\xE0 x"[i % 7];
+    const QString hugeShown = shownText(bytes(huge));
+    const QByteArray hugeApp = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d;" + huge + "\r\n";
+    Session s(SampleApps + hugeApp,
+              SampleGroups + "8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e;" + huge + "\r\n");
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")),
+                       "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\nName = " + huge + "\r\n"));
+
+    // Each step, repaint included, has to come back well within a blink; the guard here is
+    // generous, for slow and busy machines.
+    QElapsedTimer timer;
+    QStringList times;
+    qint64 slowest = 0;
+    const auto step = [&](const char *what, const std::function<void()> &action) {
+        timer.start();
+        action();
+        w.grab();
+        QCoreApplication::processEvents();
+        slowest = std::max(slowest, timer.elapsed());
+        times << QStringLiteral("%1: %2 ms").arg(QLatin1String(what)).arg(timer.elapsed());
+    };
+
+    step("show", [] {});
+    QVERIFY(hugeShown.startsWith(rowsOf(w.AppList).at(5)));
+    QVERIFY(rowsOf(w.AppList).at(5).size() > 10);
+    step("choose the app", [&] { clickRow(w.AppList, 5); });
+    QCOMPARE(w.Tag->text(), QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d"));
+    QVERIFY(w.Name->text().size() > 10);
+    QVERIFY(hugeShown.contains(w.Name->text()));
+    step("choose the group", [&] { clickRow(w.CatList, 3); });
+    QVERIFY(hugeShown.contains(w.Name->text()));
+    step("add", [&] { press(w.Add); });
+    step("add again", [&] { press(w.Add); });
+    QCOMPARE(w.Apps->count(), 2);
+    step("choose the entry", [&] { clickRow(w.Apps, 1); });
+    step("move it up", [&] { press(w.Up); });
+    step("import", [&] { press(w.CardButton); });
+    QCOMPARE(w.AppList->count(), 7);
+    QVERIFY(hugeShown.startsWith(rowsOf(w.AppList).at(6)));
+    step("choose the imported app", [&] { clickRow(w.AppList, 6); });
+    step("Home and End in the pool", [&] {
+        key(w, Qt::Key_Home);
+        key(w, Qt::Key_End);
+    });
+    step("delete", [&] { press(w.Delete2Btn); });
+    step("save", [&] { press(w.SaveList); });
+    step("build", [&] { press(w.MakeButton); });
+    QVERIFY2(slowest < 3000, qPrintable(times.join(QStringLiteral(", "))));
+    if (qEnvironmentVariableIsSet("ZARIMBO_TIMES"))
+        qInfo("%s", qPrintable(times.join(QStringLiteral(", "))));
+
+    // The bytes are kept whole for saving.
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps + hugeApp);
+    QCOMPARE(closer.boxes.size(), 1);
 }
 
 QTEST_MAIN(BehaviourTest)

@@ -22,16 +22,37 @@ const QString Reminder = QStringLiteral("Не забудь пересохран�
 
 constexpr int RowHeight = 13;
 
-// Every row of the lists is 13 pixels high, the height the layout was drawn for.
+// Every row of the lists is 13 pixels high, the height the layout was drawn for, and no wider
+// than the list: a row is cut at the list's edge, so no scroll bar is ever needed across,
+// and no text has to be measured to size it.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight};
+        return {0, RowHeight};
     }
 };
+
+// However long a name is, a row or a label lays out only as much of it as it can show: a
+// thousand characters fill the widest control many times over, while laying out megabytes
+// takes seconds at every repaint. The catalog keeps every name whole.
+constexpr size_t ShownLength = 1000;
+
+// A row shows the beginning of its name.
+QString rowText(const Text &name)
+{
+    return shownText(name.substr(0, ShownLength));
+}
+
+// A label centres its text and cuts it at both edges: of a long text it shows the middle.
+QString labelText(const Text &text)
+{
+    if (text.size() <= ShownLength)
+        return shownText(text);
+    return shownText(text.substr((text.size() - ShownLength) / 2, ShownLength));
+}
 
 // MS Sans Serif, which the layout was drawn for, is not on Linux; Liberation Sans has the
 // closest widths, and any sans-serif stands in where it is missing.
@@ -49,6 +70,8 @@ QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setItemDelegate(new RowDelegate(list));
     return list;
 }
@@ -91,7 +114,7 @@ void refill(QListWidget *list, int32_t count, NameOf nameOf, int32_t remembered)
     const QSignalBlocker blocker(list);
     list->clear();
     for (int32_t i = 0; i < count; ++i)
-        list->addItem(shownText(nameOf(i)));
+        list->addItem(rowText(nameOf(i)));
     if (remembered >= 0 && remembered < count) {
         list->setCurrentRow(remembered);
         list->scrollToItem(list->currentItem());
@@ -210,15 +233,15 @@ void TMainForm::FormCreate()
 void TMainForm::ShowGroups()
 {
     refill(
-        CatList, m_catalog.GrpCount, [this](int32_t i) { return m_catalog.GrpTable[i].Name; },
-        m_catalog.SelGrp);
+        CatList, m_catalog.GrpCount,
+        [this](int32_t i) -> const Text & { return m_catalog.GrpTable[i].Name; }, m_catalog.SelGrp);
 }
 
 void TMainForm::ShowPool()
 {
     refill(
-        AppList, m_catalog.PoolCount, [this](int32_t i) { return m_catalog.AppPool[i].Name; },
-        m_catalog.SelApp);
+        AppList, m_catalog.PoolCount,
+        [this](int32_t i) -> const Text & { return m_catalog.AppPool[i].Name; }, m_catalog.SelApp);
 }
 
 void TMainForm::ShowGrpApps(int32_t g)
@@ -226,20 +249,20 @@ void TMainForm::ShowGrpApps(int32_t g)
     const bool inUse = g >= 0 && g < m_catalog.GrpCount;
     const GrpItem *group = inUse ? &m_catalog.GrpTable[g] : nullptr;
     refill(
-        Apps, group ? group->AppCount : 0, [group](int32_t i) { return group->Apps[i].Name; },
-        m_catalog.SelGrpApp);
+        Apps, group ? group->AppCount : 0,
+        [group](int32_t i) -> const Text & { return group->Apps[i].Name; }, m_catalog.SelGrpApp);
 }
 
 void TMainForm::showChoice(const AppItem &app)
 {
-    Tag->setText(shownText(app.Id));
-    Name->setText(shownText(app.Name));
+    Tag->setText(labelText(app.Id));
+    Name->setText(labelText(app.Name));
 }
 
 void TMainForm::showChoice(const GrpItem &group)
 {
-    Tag->setText(shownText(group.Id));
-    Name->setText(shownText(group.Name));
+    Tag->setText(labelText(group.Id));
+    Name->setText(labelText(group.Name));
 }
 
 // A list whose highlight the user took away (Ctrl+click, a click below the rows) has no
