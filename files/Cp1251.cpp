@@ -34,11 +34,17 @@ std::string toCp1251(std::u16string_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
-    for (char16_t c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (c < 0x80) {
             bytes += static_cast<char>(c);
             continue;
         }
+        // A character outside the Basic Multilingual Plane (an emoji) is one character in two
+        // UTF-16 units; the code page has none of them, so it is one '?'.
+        const bool highSurrogate = c >= 0xD800 && c <= 0xDBFF;
+        if (highSurrogate && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
         const auto found =
             c == NoCharacter ? UpperHalf.end() : std::find(UpperHalf.begin(), UpperHalf.end(), c);
         bytes += found == UpperHalf.end()

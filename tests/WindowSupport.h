@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -166,11 +169,20 @@ inline void typeKey(TMainForm &form, QChar c, Qt::KeyboardModifiers modifiers = 
                         QString(c), modifiers);
 }
 
-// Types text, Cyrillic included, into the control that has the focus.
+// Types text, Cyrillic included, into the control that has the focus. A character outside
+// the Basic Multilingual Plane (an emoji) comes as one key with both its UTF-16 halves, as
+// a keyboard or an input method sends it.
 inline void type(TMainForm &form, const QString &text)
 {
-    for (const QChar c : text)
-        typeKey(form, c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
+            QTest::sendKeyEvent(QTest::Click, form.windowHandle(), Qt::Key_unknown, text.mid(i, 2),
+                                Qt::NoModifier);
+            ++i;
+        } else {
+            typeKey(form, text.at(i));
+        }
+    }
 }
 
 // Clicks into a one-line field and replaces its text by typing.
@@ -194,4 +206,29 @@ inline void typeText(QWidget *widget, const QString &text)
                             Qt::NoModifier);
         i += length - 1;
     }
+}
+
+// One notch of the mouse wheel (down for a positive count) with the pointer resting on a
+// point of a widget. It goes in where the platform's events go in, at the window, which hands
+// it to the control under the pointer and lets focus follow the controls' policies.
+inline void wheel(QWidget *widget, QPoint at, int notches)
+{
+    QWidget *window = widget->window();
+    QWheelEvent event(widget->mapTo(window, QPointF(at)), widget->mapToGlobal(QPointF(at)),
+                      QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As QtTest does for keys: sendEvent() would take away the mark of a user's event.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(window->windowHandle(), &event);
+}
+
+// A left click below the last row of a list, in its empty part.
+inline void clickBelowRows(QListWidget *list)
+{
+    QPoint spot = list->viewport()->rect().center();
+    if (list->count() > 0) {
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        spot = {last.left() + 10, last.bottom() + 5};
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
 }

@@ -5,19 +5,30 @@
 
 #include "WindowSupport.h"
 
+#include "ui/MessageBoxes.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -118,6 +129,18 @@ public:
 
 enum ListKind { PoolList, GroupList, EntryList };
 
+// A registry whose one application is named after the file, so that the pool shows which
+// file was read.
+QByteArray registryNamed(const QString &file)
+{
+    return "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\nName = " + file.toLatin1() + "\r\n";
+}
+
+enum Confirm { ByMouse, ByEnter, ByTab };
+
+// How text comes into a field other than by typing.
+enum Insert { CtrlV, ShiftInsert, ContextMenu, Drop };
+
 QListWidget *listOf(TMainForm &form, int kind)
 {
     switch (kind) {
@@ -144,7 +167,8 @@ private slots:
     void arrowKeysChooseRows_data();
     void arrowKeysChooseRows();
     void arrowKeysChooseEntries();
-    void deselectingARowIsNoChoice();
+    void aListWithoutAHighlightChoosesNothing_data();
+    void aListWithoutAHighlightChoosesNothing();
     void keysPressOnlyTheFocusedButton_data();
     void keysPressOnlyTheFocusedButton();
     void addAtStartAddsTheFirstAppToTheFirstGroup();
@@ -169,6 +193,22 @@ private slots:
     void labelsShowTextsAsTheyAre_data();
     void labelsShowTextsAsTheyAre();
     void aLoneAmpersandIsDrawn();
+    void registryNameIsUsedAsTyped_data();
+    void registryNameIsUsedAsTyped();
+    void choosingFromTheDropDownPutsItsText_data();
+    void choosingFromTheDropDownPutsItsText();
+    void accessKeysPressAtOnceEveryTime_data();
+    void accessKeysPressAtOnceEveryTime();
+    void wheelStepsLootBoxOnlyWithTheFocus_data();
+    void wheelStepsLootBoxOnlyWithTheFocus();
+    void pastedTextKeepsItsFirstLine_data();
+    void pastedTextKeepsItsFirstLine();
+    void keysInTheFieldsPressNothing_data();
+    void keysInTheFieldsPressNothing();
+    void typingLettersInAListChoosesARow();
+    void listsNeitherEditNorChooseMoreThanOneRow_data();
+    void listsNeitherEditNorChooseMoreThanOneRow();
+    void hugeNamesKeepTheWindowResponsive();
 };
 
 void BehaviourTest::startShowsBothCatalogsWithTheFirstRowsHighlighted()
@@ -339,28 +379,91 @@ void BehaviourTest::arrowKeysChooseEntries()
     QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[3], AppNames[1]}));
 }
 
-void BehaviourTest::deselectingARowIsNoChoice()
+void BehaviourTest::aListWithoutAHighlightChoosesNothing_data()
 {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<bool>("ctrlClick");
+
+    for (const auto &[list, name] : {std::pair{PoolList, "pool"}, std::pair{GroupList, "groups"},
+                                     std::pair{EntryList, "entries"}}) {
+        QTest::addRow("%s: Ctrl+click on the highlighted row", name) << int(list) << true;
+        QTest::addRow("%s: click below the last row", name) << int(list) << false;
+    }
+}
+
+void BehaviourTest::aListWithoutAHighlightChoosesNothing()
+{
+    QFETCH(int, list);
+    QFETCH(bool, ctrlClick);
+
     Session s;
     QVERIFY(s.ready);
     TMainForm &w = *s.form;
-    s.fillGroup(2, {1});
+    BoxCloser closer;
+    // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
+    s.fillGroup(2, {1, 3});
+    clickRow(w.Apps, 1);
     clickRow(w.AppList, 2);
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    const QStringList labels{AppIds[2], AppNames[2]};
+    QCOMPARE(shown(w), labels);
+    const QStringList entries{AppNames[1], AppNames[3]};
 
-    // Ctrl+click takes the highlight away: the list then has no chosen row.
-    clickRow(w.AppList, 2, Qt::ControlModifier);
-    QCOMPARE(highlighted(w.AppList), QList<int>());
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
-    press(w.Add);
-    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2]}));
+    QListWidget *target = listOf(w, list);
+    const int row = highlighted(target).value(0, -1);
+    QVERIFY(row >= 0);
+    if (ctrlClick)
+        clickRow(target, row, Qt::ControlModifier);
+    else
+        clickBelowRows(target);
 
-    clickRow(w.CatList, 2, Qt::ControlModifier);
-    QCOMPARE(highlighted(w.CatList), QList<int>());
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
-    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2]}));
-    press(w.Add);
-    QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[1], AppNames[2], AppNames[2]}));
+    // No row is highlighted, so none is chosen: the labels go on showing the last choice.
+    QCOMPARE(highlighted(target), QList<int>());
+    QCOMPARE(shown(w), labels);
+    const int32_t remembered[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
+    QCOMPARE(remembered[list], -1);
+
+    // The buttons that act on that list find nothing to act on.
+    switch (list) {
+    case PoolList:
+        press(w.Add);
+        QCOMPARE(rowsOf(w.Apps), entries);
+        press(w.Delete2Btn);
+        QCOMPARE(rowsOf(w.AppList), pool());
+        QCOMPARE(highlighted(w.AppList), QList<int>());
+        break;
+    case GroupList:
+        // With no group chosen there are no entries to show.
+        QCOMPARE(rowsOf(w.Apps), QStringList());
+        for (QPushButton *button : {w.Add, w.Remove, w.Up, w.Down})
+            press(button);
+        QCOMPARE(rowsOf(w.Apps), QStringList());
+        QCOMPARE(shown(w), labels);
+        clickRow(w.CatList, 2);
+        QCOMPARE(rowsOf(w.Apps), entries);
+        QCOMPARE(highlighted(w.Apps), QList<int>{1});
+        clickRow(w.AppList, 2);
+        break;
+    default:
+        for (QPushButton *button : {w.Remove, w.Up, w.Down})
+            press(button);
+        QCOMPARE(rowsOf(w.Apps), entries);
+        QCOMPARE(highlighted(w.Apps), QList<int>());
+        // Add still adds the chosen app to the chosen group, and no entry is highlighted.
+        press(w.Add);
+        QCOMPARE(rowsOf(w.Apps), entries + QStringList{AppNames[2]});
+        QCOMPARE(highlighted(w.Apps), QList<int>());
+        break;
+    }
+    QCOMPARE(shown(w), labels);
+
+    // Choosing a row again works as before.
+    clickRow(target, 0);
+    QCOMPARE(highlighted(target), QList<int>{0});
+    const int32_t chosen[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
+    QCOMPARE(chosen[list], 0);
+    press(w.SaveList);
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
+    QCOMPARE(closer.boxes.size(), 0);
 }
 
 void BehaviourTest::keysPressOnlyTheFocusedButton_data()
@@ -828,6 +931,8 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds_data()
     QTest::newRow("typed in Cyrillic")
         << QStringLiteral("Меню-1") << QByteArray("[\xCC\xE5\xED\xFE-1]\r\n");
     QTest::newRow("emptied") << QStringLiteral("") << QByteArray("[]\r\n");
+    QTest::newRow("an emoji is one character the code page lacks")
+        << QStringLiteral("a\U0001F600b") << QByteArray("[a?b]\r\n");
     QTest::newRow("blanks and signs kept")
         << QStringLiteral(" a;b] ") << QByteArray("[ a;b] ]\r\n");
 }
@@ -973,6 +1078,580 @@ void BehaviourTest::aLoneAmpersandIsDrawn()
     QCOMPARE(shown(w), (QStringList{QStringLiteral("&"), QString()}));
     QVERIFY(inkOf(w.Tag) > 0);
     QCOMPARE(inkOf(w.Name), 0);
+}
+
+void BehaviourTest::registryNameIsUsedAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<QStringList>("imported");
+
+    const QString card = QStringLiteral("Card"), cardRegistry = QStringLiteral("CardRegistry"),
+                  sysRegistry = QStringLiteral("SysRegistry"),
+                  lowerSys = QStringLiteral("sysregistry");
+    const struct
+    {
+        const char *name;
+        QString typed;
+        QStringList files;
+        QStringList imported;
+    } cases[] = {
+        {"the start of an offered name, both files there", card, {card, cardRegistry}, {card}},
+        {"the start of an offered name, only that file there", card, {cardRegistry}, {}},
+        {"another case of an offered name, both files there",
+         lowerSys,
+         {lowerSys, sysRegistry},
+         {lowerSys}},
+        {"another case of an offered name, only that file there", lowerSys, {sysRegistry}, {}},
+        {"an offered name in capitals", QStringLiteral("CARDREGISTRY"), {cardRegistry}, {}},
+        {"the start of another offered name",
+         QStringLiteral("Inst"),
+         {QStringLiteral("InstalledDB")},
+         {}},
+    };
+    for (const auto &c : cases) {
+        QTest::addRow("%s, then the button", c.name)
+            << c.typed << c.files << int(ByMouse) << c.imported;
+        QTest::addRow("%s, Enter, then the button", c.name)
+            << c.typed << c.files << int(ByEnter) << c.imported;
+        QTest::addRow("%s, Tab, then the button", c.name)
+            << c.typed << c.files << int(ByTab) << c.imported;
+    }
+}
+
+void BehaviourTest::registryNameIsUsedAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, files);
+    QFETCH(int, confirm);
+    QFETCH(QStringList, imported);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    for (const QString &file : files)
+        QVERIFY(writeBytes(s.dir.file(file), registryNamed(file)));
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("LootBox"));
+    QVERIFY(box);
+
+    retype(w, box->lineEdit(), typed);
+    QCOMPARE(box->currentText(), typed);
+    if (confirm == ByEnter)
+        key(w, Qt::Key_Return);
+    else if (confirm == ByTab)
+        key(w, Qt::Key_Tab);
+    QCOMPARE(box->currentText(), typed);
+    press(w.CardButton);
+
+    QCOMPARE(box->currentText(), typed);
+    QCOMPARE(rowsOf(w.AppList), pool() + imported);
+    QCOMPARE(closer.boxes.size(), 0);
+    // The drop-down still offers the three names, and only those.
+    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->itemText(0), QStringLiteral("CardRegistry"));
+}
+
+void BehaviourTest::choosingFromTheDropDownPutsItsText_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("clickRow");
+    QTest::addColumn<QString>("text");
+
+    // The field holds a typed name when the drop-down is opened.
+    QTest::newRow("F4, Down, Enter") << QList<int>{Qt::Key_F4, Qt::Key_Down, Qt::Key_Return} << -1
+                                     << QStringLiteral("InstalledDB");
+    QTest::newRow("Alt+Down, Down, Down, Enter")
+        << QList<int>{-Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << -1
+        << QStringLiteral("SysRegistry");
+    QTest::newRow("F4, Up to the top, Enter")
+        << QList<int>{Qt::Key_F4, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return} << -1
+        << QStringLiteral("CardRegistry");
+    QTest::newRow("F4, a click on the second entry")
+        << QList<int>{Qt::Key_F4} << 1 << QStringLiteral("InstalledDB");
+    QTest::newRow("F4, Down, Esc keeps the typed name")
+        << QList<int>{Qt::Key_F4, Qt::Key_Down, Qt::Key_Escape} << -1 << QStringLiteral("Card");
+}
+
+void BehaviourTest::choosingFromTheDropDownPutsItsText()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, clickRow);
+    QFETCH(QString, text);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    for (const QString &file : {QStringLiteral("Card"), QStringLiteral("CardRegistry"),
+                                QStringLiteral("InstalledDB"), QStringLiteral("SysRegistry")})
+        QVERIFY(writeBytes(s.dir.file(file), registryNamed(file)));
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("LootBox"));
+    QVERIFY(box);
+    retype(w, box->lineEdit(), QStringLiteral("Card"));
+
+    // A negative key is that key with Alt. Once open, the drop-down takes the keys.
+    for (int k : keys) {
+        key(w, Qt::Key(std::abs(k)), k < 0 ? Qt::AltModifier : Qt::NoModifier);
+        if (k == Qt::Key_F4 || k < 0)
+            QTRY_VERIFY(box->view()->isVisible());
+    }
+    if (clickRow >= 0) {
+        QAbstractItemView *view = box->view();
+        const QRect rect = view->visualRect(box->model()->index(clickRow, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentText(), text);
+
+    press(w.CardButton);
+    QCOMPARE(rowsOf(w.AppList), pool() + QStringList{text});
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::accessKeysPressAtOnceEveryTime_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QList<int>>("fill");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<bool>("held");
+
+    const struct
+    {
+        const char *button;
+        int group;
+        QList<int> fill;
+        int entry;
+        QList<int> after;
+    } cases[] = {
+        // The app chosen last is pool row 2.
+        {"Add", 1, {}, -1, {2, 2, 2, 2, 2}},
+        {"Remove", 0, {0, 1, 2, 3, 4, 3}, 0, {3}},
+        {"Up", 0, {0, 1, 2, 3, 4, 1}, 5, {1, 0, 1, 2, 3, 4}},
+        {"Down", 0, {1, 0, 1, 2, 3, 4}, 0, {0, 1, 2, 3, 4, 1}},
+    };
+    for (const auto &c : cases) {
+        QTest::addRow("%s: five quick presses", c.button)
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.after << false;
+        QTest::addRow("%s: held down, four repeats", c.button)
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.after << true;
+    }
+}
+
+void BehaviourTest::accessKeysPressAtOnceEveryTime()
+{
+    QFETCH(QString, button);
+    QFETCH(int, group);
+    QFETCH(QList<int>, fill);
+    QFETCH(int, entry);
+    QFETCH(QList<int>, after);
+    QFETCH(bool, held);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    s.fillGroup(group, fill);
+    if (entry >= 0)
+        clickRow(w.Apps, entry);
+    clickRow(w.AppList, 2);
+    auto *target = w.findChild<QPushButton *>(button);
+    QVERIFY(target);
+
+    // The key the caption marks, as the toolkit reads it, and the letter it types.
+    const QString caption = target->text();
+    const QChar letter = caption.at(caption.indexOf(u'&') + 1).toLower();
+    const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+    QCOMPARE(mnemonic.count(), 1);
+    QCOMPARE(mnemonic[0].keyboardModifiers(), Qt::AltModifier);
+    const Qt::Key k = mnemonic[0].key();
+    QCOMPARE(int(k), int(letter.toUpper().unicode()));
+
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    QWindow *window = w.windowHandle();
+    if (held) {
+        // As the keyboard sends a held key: one press, then repeated presses, one release.
+        QTest::simulateEvent(window, true, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+        QTest::simulateEvent(window, true, k, Qt::AltModifier, letter, false);
+        for (int i = 0; i < 4; ++i) {
+            QTest::simulateEvent(window, false, k, Qt::AltModifier, letter, true);
+            QTest::simulateEvent(window, true, k, Qt::AltModifier, letter, true);
+        }
+        QTest::simulateEvent(window, false, k, Qt::AltModifier, letter, false);
+        QTest::simulateEvent(window, false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+    } else {
+        for (int i = 0; i < 5; ++i)
+            QTest::sendKeyEvent(QTest::Click, window, k, letter, Qt::AltModifier);
+    }
+
+    // Every press counts, at once.
+    QCOMPARE(clicked.count(), 5);
+    QStringList entries;
+    for (int app : after)
+        entries << AppNames[app];
+    QCOMPARE(rowsOf(w.Apps), entries);
+    QCOMPARE(closer.boxes.size(), 0);
+    // The caption keeps its underlined letter.
+    QCOMPARE(target->text(), caption);
+}
+
+void BehaviourTest::wheelStepsLootBoxOnlyWithTheFocus_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("overArrow");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("unfocused, over the field, down")
+        << false << false << 1 << QStringLiteral("CardRegistry");
+    QTest::newRow("unfocused, over the field, down twice")
+        << false << false << 2 << QStringLiteral("CardRegistry");
+    QTest::newRow("unfocused, over the arrow, down")
+        << false << true << 1 << QStringLiteral("CardRegistry");
+    QTest::newRow("unfocused, over the field, up")
+        << false << false << -1 << QStringLiteral("CardRegistry");
+    QTest::newRow("focused, over the field, down")
+        << true << false << 1 << QStringLiteral("InstalledDB");
+    QTest::newRow("focused, over the arrow, down twice")
+        << true << true << 2 << QStringLiteral("SysRegistry");
+}
+
+void BehaviourTest::wheelStepsLootBoxOnlyWithTheFocus()
+{
+    QFETCH(bool, focused);
+    QFETCH(bool, overArrow);
+    QFETCH(int, notches);
+    QFETCH(QString, text);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    for (const QString &file : {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
+                                QStringLiteral("SysRegistry")})
+        QVERIFY(writeBytes(s.dir.file(file), registryNamed(file)));
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("LootBox"));
+    QVERIFY(box);
+    clickRow(w.AppList, 1);
+    QWidget *focus = w.AppList;
+    if (focused) {
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        focus = box;
+    }
+    QCOMPARE(QApplication::focusWidget(), focus);
+
+    // The pointer rests on the box while the user turns the wheel, one notch at a time.
+    for (int i = 0; i < std::abs(notches); ++i) {
+        if (overArrow)
+            wheel(box, {box->width() - 6, box->height() / 2}, notches > 0 ? 1 : -1);
+        else
+            wheel(box->lineEdit(), box->lineEdit()->rect().center(), notches > 0 ? 1 : -1);
+    }
+
+    QCOMPARE(box->currentText(), text);
+    QCOMPARE(QApplication::focusWidget(), focus);
+    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    press(w.CardButton);
+    QCOMPARE(rowsOf(w.AppList), pool() + QStringList{text});
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::pastedTextKeepsItsFirstLine_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+
+    const QString uber = QStringLiteral("UberSection"), loot = QStringLiteral("LootBox");
+    const QString guid = QStringLiteral("6f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b");
+    QTest::newRow("an id copied with its line end")
+        << uber << QString() << 0 << int(CtrlV) << guid + QStringLiteral("\r\n") << guid;
+    QTest::newRow("three lines that would make a section")
+        << uber << QString() << 0 << int(CtrlV) << QStringLiteral("AAA\r\n[evil]\r\nItems = x;")
+        << QStringLiteral("AAA");
+    QTest::newRow("LF, by Shift+Insert") << uber << QString() << 0 << int(ShiftInsert)
+                                         << QStringLiteral("AAA\nBBB") << QStringLiteral("AAA");
+    QTest::newRow("CR, by the context menu") << uber << QString() << 0 << int(ContextMenu)
+                                             << QStringLiteral("AAA\rBBB") << QStringLiteral("AAA");
+    QTest::newRow("a line break first") << uber << QStringLiteral("old") << 3 << int(CtrlV)
+                                        << QStringLiteral("\r\nAAA") << QStringLiteral("old");
+    QTest::newRow("into the middle of the text")
+        << uber << QStringLiteral("abcdef") << 3 << int(CtrlV) << QStringLiteral("X\r\nY")
+        << QStringLiteral("abcXdef");
+    QTest::newRow("dropped") << uber << QStringLiteral("id-") << 3 << int(Drop)
+                             << QStringLiteral("AAA\r\nBBB\r\n") << QStringLiteral("id-AAA");
+    QTest::newRow("a registry name with its line end")
+        << loot << QString() << 0 << int(CtrlV) << QStringLiteral("InstalledDB\r\n")
+        << QStringLiteral("InstalledDB");
+    QTest::newRow("a registry name and more, by Shift+Insert")
+        << loot << QString() << 0 << int(ShiftInsert) << QStringLiteral("SysRegistry\rSysRegistry")
+        << QStringLiteral("SysRegistry");
+    QTest::newRow("a registry name, dropped")
+        << loot << QString() << 0 << int(Drop) << QStringLiteral("backup.reg\nother.reg")
+        << QStringLiteral("backup.reg");
+}
+
+void BehaviourTest::pastedTextKeepsItsFirstLine()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(int, at);
+    QFETCH(int, how);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QLineEdit *edit = field == QLatin1String("LootBox")
+                          ? w.findChild<QComboBox *>(field)->lineEdit()
+                          : w.findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    retype(w, edit, before);
+    key(w, Qt::Key_Home);
+    for (int i = 0; i < at; ++i)
+        key(w, Qt::Key_Right);
+
+    QGuiApplication::clipboard()->setText(pasted);
+    switch (how) {
+    case CtrlV:
+        key(w, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case ShiftInsert:
+        key(w, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case ContextMenu: {
+        // A right click opens the field's menu, its Paste entry is clicked. The menu event
+        // is the one the window makes of the right button.
+        const QPoint spot = edit->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, spot, edit->mapToGlobal(spot));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(edit, &event);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().contains(QLatin1String("Paste")))
+                paste = action;
+        QVERIFY(paste);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(paste).center());
+        break;
+    }
+    case Drop: {
+        // Dragged from another program and dropped at the end of the text.
+        QMimeData data;
+        data.setText(pasted);
+        const QPoint spot(edit->width() - 4, edit->height() / 2);
+        QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        break;
+    }
+    }
+    QCOMPARE(edit->text(), after);
+
+    if (field == QLatin1String("LootBox")) {
+        QVERIFY(writeBytes(s.dir.file(after), registryNamed(after)));
+        press(w.CardButton);
+        QCOMPARE(rowsOf(w.AppList), pool() + QStringList{after});
+        QCOMPARE(closer.boxes.size(), 0);
+    } else {
+        // The menu tree has one header line for the top section, then its groups.
+        press(w.MakeButton);
+        const QByteArray tree = readBytes(s.dir.file(QStringLiteral("UserMenuTree.txt")));
+        QVERIFY2(tree.startsWith('[' + after.toLatin1() + "]\r\nItems = 6d1f0a2e-"),
+                 tree.constData());
+        QCOMPARE(tree.count("\r\n"), 8);
+        QCOMPARE(tree.count('\r'), 8);
+        QCOMPARE(tree.count('\n'), 8);
+        QCOMPARE(closer.boxes.size(), 1);
+        QCOMPARE(closer.boxes[0].text, Reminder);
+    }
+}
+
+void BehaviourTest::keysInTheFieldsPressNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+
+    for (const char *field : {"UberSection", "LootBox"})
+        for (const auto &[name, k] :
+             {std::pair{"Enter", Qt::Key_Return}, std::pair{"keypad Enter", Qt::Key_Enter},
+              std::pair{"Esc", Qt::Key_Escape}})
+            QTest::addRow("%s in %s", name, field) << QString::fromLatin1(field) << int(k);
+}
+
+void BehaviourTest::keysInTheFieldsPressNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), CardRegistry));
+    auto *control = w.findChild<QWidget *>(field);
+    QVERIFY(control);
+    const QString before =
+        field == QLatin1String("LootBox") ? w.LootBox->currentText() : w.UberSection->text();
+    QTest::mouseClick(field == QLatin1String("LootBox") ? w.LootBox->lineEdit() : control,
+                      Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    ::key(w, Qt::Key(key));
+
+    // No button is pressed: neither Build nor the import, nor anything else.
+    QCOMPARE(closer.boxes.size(), 0);
+    QVERIFY(!QFile::exists(s.dir.file(QStringLiteral("UserMenuTree.txt"))));
+    QCOMPARE(rowsOf(w.AppList), pool());
+    QCOMPARE(QApplication::focusWidget(), control);
+    QCOMPARE(field == QLatin1String("LootBox") ? w.LootBox->currentText() : w.UberSection->text(),
+             before);
+    QVERIFY(w.isVisible());
+}
+
+void BehaviourTest::typingLettersInAListChoosesARow()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    QCOMPARE(QApplication::focusWidget(), w.AppList);
+
+    // The first letter of a name goes to the row that begins with it: a choice like any other.
+    typeKey(w, u'ш');
+    QCOMPARE(highlighted(w.AppList), QList<int>{3});
+    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[3]});
+}
+
+void BehaviourTest::listsNeitherEditNorChooseMoreThanOneRow_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("gesture");
+
+    for (const auto &[list, name] : {std::pair{PoolList, "pool"}, std::pair{GroupList, "groups"},
+                                     std::pair{EntryList, "entries"}})
+        for (const char *gesture : {"double-click", "F2", "Ctrl+A", "Shift+click", "Shift+End"})
+            QTest::addRow("%s: %s", name, gesture) << int(list) << QString::fromLatin1(gesture);
+}
+
+void BehaviourTest::listsNeitherEditNorChooseMoreThanOneRow()
+{
+    QFETCH(int, list);
+    QFETCH(QString, gesture);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    s.fillGroup(1, {0, 1, 2});
+    QListWidget *target = listOf(w, list);
+    clickRow(target, 1);
+    const QStringList rows = rowsOf(target);
+
+    if (gesture == QLatin1String("double-click")) {
+        const QPoint spot = target->visualItemRect(target->item(2)).center();
+        QTest::mouseDClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+    } else if (gesture == QLatin1String("F2")) {
+        key(w, Qt::Key_F2);
+    } else if (gesture == QLatin1String("Ctrl+A")) {
+        key(w, Qt::Key_A, Qt::ControlModifier);
+    } else if (gesture == QLatin1String("Shift+click")) {
+        clickRow(target, 2, Qt::ShiftModifier);
+    } else {
+        key(w, Qt::Key_End, Qt::ShiftModifier);
+    }
+    // What an editor would take, if one had opened.
+    type(w, QStringLiteral("zz"));
+    key(w, Qt::Key_Return);
+
+    QCOMPARE(rowsOf(target), rows);
+    QCOMPARE(highlighted(target).size(), 1);
+    QCOMPARE(target->findChildren<QLineEdit *>(), QList<QLineEdit *>());
+    // The one highlighted row is the chosen one, and the labels show it.
+    const int row = highlighted(target).first();
+    const int32_t remembered[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
+    QCOMPARE(remembered[list], row);
+    QCOMPARE(shown(w).at(1), target->item(row)->text());
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::hugeNamesKeepTheWindowResponsive()
+{
+    // 8 MiB names: a pool application, a group and a registry application.
+    QByteArray huge(8 << 20, '\0');
+    for (qsizetype i = 0; i < huge.size(); ++i)
+        huge[i] = "\xCA\xE0\xF0\xF2\xE0 x"[i % 7];
+    const QString hugeShown = shownText(bytes(huge));
+    const QByteArray hugeApp = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d;" + huge + "\r\n";
+    Session s(SampleApps + hugeApp,
+              SampleGroups + "8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e;" + huge + "\r\n");
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")),
+                       "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\nName = " + huge + "\r\n"));
+
+    // Each step, repaint included, has to come back well within a blink; the guard here is
+    // generous, for slow and busy machines.
+    QElapsedTimer timer;
+    QStringList times;
+    qint64 slowest = 0;
+    const auto step = [&](const char *what, const std::function<void()> &action) {
+        timer.start();
+        action();
+        w.grab();
+        QCoreApplication::processEvents();
+        slowest = std::max(slowest, timer.elapsed());
+        times << QStringLiteral("%1: %2 ms").arg(QLatin1String(what)).arg(timer.elapsed());
+    };
+
+    step("show", [] {});
+    QVERIFY(hugeShown.startsWith(rowsOf(w.AppList).at(5)));
+    QVERIFY(rowsOf(w.AppList).at(5).size() > 10);
+    step("choose the app", [&] { clickRow(w.AppList, 5); });
+    QCOMPARE(w.Tag->text(), QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d"));
+    QVERIFY(w.Name->text().size() > 10);
+    QVERIFY(hugeShown.contains(w.Name->text()));
+    step("choose the group", [&] { clickRow(w.CatList, 3); });
+    QVERIFY(hugeShown.contains(w.Name->text()));
+    step("add", [&] { press(w.Add); });
+    step("add again", [&] { press(w.Add); });
+    QCOMPARE(w.Apps->count(), 2);
+    step("choose the entry", [&] { clickRow(w.Apps, 1); });
+    step("move it up", [&] { press(w.Up); });
+    step("import", [&] { press(w.CardButton); });
+    QCOMPARE(w.AppList->count(), 7);
+    QVERIFY(hugeShown.startsWith(rowsOf(w.AppList).at(6)));
+    step("choose the imported app", [&] { clickRow(w.AppList, 6); });
+    step("Home and End in the pool", [&] {
+        key(w, Qt::Key_Home);
+        key(w, Qt::Key_End);
+    });
+    step("delete", [&] { press(w.Delete2Btn); });
+    step("save", [&] { press(w.SaveList); });
+    step("build", [&] { press(w.MakeButton); });
+    QVERIFY2(slowest < 3000, qPrintable(times.join(QStringLiteral(", "))));
+    if (qEnvironmentVariableIsSet("ZARIMBO_TIMES"))
+        qInfo("%s", qPrintable(times.join(QStringLiteral(", "))));
+
+    // The bytes are kept whole for saving.
+    QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps + hugeApp);
+    QCOMPARE(closer.boxes.size(), 1);
 }
 
 QTEST_MAIN(BehaviourTest)

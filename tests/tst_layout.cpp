@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSharedPointer>
 #include <QSignalSpy>
 
@@ -124,6 +126,7 @@ private slots:
     void labels();
     void lootBox();
     void listRowsAre13PixelsHigh();
+    void longRowsAreCutAtTheListEdge();
     void tabOrder_data();
     void tabOrder();
     void accessKeys_data();
@@ -187,9 +190,14 @@ void TestLayout::controls()
     Window w;
     QVERIFY(showActive(w.form.get()));
 
-    QWidget *widget = control(*w.form, QString::fromLatin1(QTest::currentDataTag()));
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QWidget *widget = control(*w.form, name);
     QVERIFY(widget);
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    // Each control carries its member name, as a form that uic builds does, and is the only
+    // one of the window under that name.
+    QCOMPARE(widget->objectName(), name);
+    QCOMPARE(w->findChildren<QWidget *>(name), QList<QWidget *>{widget});
+    QVERIFY2(widget->inherits(qPrintable(kind)), widget->metaObject()->className());
     QCOMPARE(widget->parentWidget(), w.form.get());
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(textOf(widget), text);
@@ -350,6 +358,68 @@ void TestLayout::listRowsAre13PixelsHigh()
     QCOMPARE(closer.boxes.size(), 0);
 }
 
+void TestLayout::longRowsAreCutAtTheListEdge()
+{
+    WorkingDirectory dir;
+    // A short first row, rows of 10 to 60 x's around the width of the list, and two rows no
+    // list is wide enough for: the first of those is chosen, the second one is compared.
+    QByteArray apps = record(1, "first");
+    for (int n = 10; n <= 60; n += 2)
+        apps += record(n, QByteArray(n, 'x'));
+    apps += record(100, QByteArray(400, 'x')) + record(101, QByteArray(400, 'x'));
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games")));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
+    QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
+    BoxCloser closer;
+    Window w;
+    QVERIFY(showActive(w.form.get()));
+    QListWidget *list = w->findChild<QListWidget *>(QStringLiteral("AppList"));
+    QVERIFY(list);
+    const int chosen = 27, reference = 28;
+    QCOMPARE(list->count(), reference + 1);
+    clickRow(list, chosen);
+    const QImage chosenLook = list->viewport()->grab().toImage();
+
+    // A refill highlights the long row again and scrolls to it.
+    QTest::mouseClick(w->CardButton, Qt::LeftButton);
+    QCOMPARE(list->count(), reference + 2);
+    QCOMPARE(highlighted(list), QList<int>{chosen});
+
+    // No horizontal scroll bar: the rows keep all the room, and show their beginnings.
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QCOMPARE(list->horizontalScrollBar()->value(), 0);
+    const QImage look = list->viewport()->grab().toImage();
+    const QRect referenceRect = list->visualItemRect(list->item(reference));
+    // The rows look as they did before the refill; only the highlighted one, which had the
+    // focus then, may differ.
+    const QRect chosenRect = list->visualItemRect(list->item(chosen));
+    QCOMPARE(look.copy(0, 0, look.width(), chosenRect.top()),
+             chosenLook.copy(0, 0, look.width(), chosenRect.top()));
+    QCOMPARE(look.copy(referenceRect), chosenLook.copy(referenceRect));
+
+    // A longer name shows all that a shorter one of the same beginning shows: the text is
+    // cut at the list's edge, with no "..." in place of its end.
+    const QRgb background =
+        look.pixel(look.width() - 1, list->visualItemRect(list->item(0)).center().y());
+    const auto ink = [&](int x, int y) { return look.pixel(x, y) != background; };
+    int rightmostInk = 0;
+    for (int x = 0; x < referenceRect.width(); ++x)
+        for (int y = 0; y < referenceRect.height(); ++y)
+            if (ink(referenceRect.x() + x, referenceRect.y() + y))
+                rightmostInk = std::max(rightmostInk, x);
+    QVERIFY2(rightmostInk >= list->viewport()->width() - 4,
+             qPrintable(QString::number(rightmostInk)));
+    for (int row = 1; row < chosen; ++row) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        for (int x = 0; x < rect.width(); ++x)
+            for (int y = 0; y < rect.height(); ++y)
+                if (ink(rect.x() + x, rect.y() + y))
+                    QVERIFY2(ink(referenceRect.x() + x, referenceRect.y() + y),
+                             qPrintable(QStringLiteral("row %1 at %2, %3").arg(row).arg(x).arg(y)));
+    }
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
 void TestLayout::tabOrder_data()
 {
     QTest::addColumn<int>("key");
@@ -449,7 +519,7 @@ void TestLayout::accessKeys()
     QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), letter,
                         Qt::AltModifier);
 
-    // An access key shows the button going down and up before the click, so give it time.
+    // The press is at once, without an animated click before it.
     const auto clicked = [&spies = std::as_const(spies)] {
         QStringList names;
         for (const auto &[name, spy] : spies)
@@ -457,6 +527,8 @@ void TestLayout::accessKeys()
                 names << name;
         return names;
     };
+    QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    // Nothing follows later either.
     QTest::qWait(300);
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
     QCOMPARE(closer.boxes.size(), 0);

@@ -686,6 +686,18 @@ void TestLineList::toCp1251Replaces_data()
     QTest::newRow("Latin-1 letter") << QStringLiteral("Àé") << raw("??");
     QTest::newRow("replacement character") << QString(QChar(0xFFFD)) << raw("?");
     QTest::newRow("ASCII and controls") << QStringLiteral("a\tb\r\n") << raw("a\tb\r\n");
+    // A character outside the Basic Multilingual Plane is one character, in two UTF-16 units.
+    QTest::newRow("emoji") << QStringLiteral("a\U0001F600b") << raw("a?b");
+    QTest::newRow("two emoji") << QStringLiteral("\U0001F600\U0001F4C1") << raw("??");
+    QTest::newRow("emoji between Cyrillic")
+        << QStringLiteral("\u042F\U0001F600\u044F") << raw("\xDF?\xFF");
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << raw("?");
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDE00)) << raw("?");
+    QTest::newRow("high surrogate last") << QStringLiteral("a") + QChar(0xD83D) << raw("a?");
+    QTest::newRow("high surrogate, then a pair")
+        << QString(QChar(0xD83D)) + QStringLiteral("\U0001F600") << raw("??");
+    QTest::newRow("low surrogate, then a high one")
+        << QString(QChar(0xDE00)) + QChar(0xD83D) << raw("??");
 }
 
 void TestLineList::toCp1251Replaces()

@@ -68,14 +68,14 @@ const QString GroupsFile = QStringLiteral("KGroups.txt");
 const QString AppsFile = QStringLiteral("KApps.txt");
 const QString TreeFile = QStringLiteral("UserMenuTree.txt");
 
-// Names the user types into LootBox. None is a beginning of one of the three offered names,
-// which the box would complete as it is typed.
+// Names the user types into LootBox, among them the beginning of an offered name and an
+// offered name in other capitals: the box takes each as it stands.
 const QString Offered[] = {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                            QStringLiteral("SysRegistry")};
-const QString RegistryNames[] = {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
-                                 QStringLiteral("SysRegistry"),  QStringLiteral("reg1"),
-                                 QStringLiteral("Архив"),        QStringLiteral("backup.reg"),
-                                 QStringLiteral("my reg 2")};
+const QString RegistryNames[] = {
+    QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"), QStringLiteral("SysRegistry"),
+    QStringLiteral("reg1"),         QStringLiteral("Архив"),       QStringLiteral("backup.reg"),
+    QStringLiteral("my reg 2"),     QStringLiteral("Card"),        QStringLiteral("sysregistry")};
 const QString Folder = QStringLiteral("Folder");
 const QString Pipes[] = {QStringLiteral("pipe-"), QStringLiteral("pipe0"), QStringLiteral("канал")};
 const QString OtherNames[] = {QString(), QStringLiteral("missing.reg"),
@@ -474,23 +474,27 @@ struct Model
         highlight[EntryList] = inUse(selGrpApp, entriesShown.size()) ? selGrpApp : -1;
     }
 
-    // The user changed the selected row of a list to row.
+    // The user changed the selected row of a list to row; -1 when the user took the highlight
+    // away, which chooses no row: the buttons then act on none, and the labels stay.
     void choose(ListKind list, int row)
     {
         highlight[list] = row;
         switch (list) {
         case PoolList:
             selApp = row;
-            label = pool[size_t(row)];
+            if (row >= 0)
+                label = pool[size_t(row)];
             break;
         case GroupList:
             selGrp = row;
-            label = Entry{groups[size_t(row)].id, groups[size_t(row)].name};
+            if (row >= 0)
+                label = Entry{groups[size_t(row)].id, groups[size_t(row)].name};
             showEntries();
             break;
         case EntryList:
             selGrpApp = row;
-            label = group()->entries[size_t(row)];
+            if (row >= 0)
+                label = group()->entries[size_t(row)];
             break;
         }
     }
@@ -898,8 +902,8 @@ private:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                           list->visualItemRect(list->item(row)).center());
         if (modifiers == Qt::ControlModifier && m.highlight[kind] == row) {
-            // The highlight goes; no row is chosen, so nothing else changes.
-            m.highlight[kind] = -1;
+            // The highlight goes, and with it the choice.
+            m.choose(kind, -1);
             m.count("row chosen away");
         } else {
             m.choose(kind, row);
@@ -907,7 +911,7 @@ private:
     }
 
     // A click on the empty part of a list takes the highlight away: the selection changes to
-    // no row, which chooses nothing.
+    // no row, and no row is chosen.
     void clickOutsideRows(ListKind kind)
     {
         QListWidget *list = listOf(kind);
@@ -924,9 +928,10 @@ private:
         }
         note(QStringLiteral("click on %1 below its rows").arg(QLatin1String(ListNames[kind])));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
-        if (m.highlight[kind] >= 0)
+        if (m.highlight[kind] >= 0) {
+            m.choose(kind, -1);
             m.count("row chosen away");
-        m.highlight[kind] = -1;
+        }
         m.count("click below the rows");
     }
 
@@ -1015,11 +1020,10 @@ private:
             const QString caption = button->text();
             const QChar letter = caption.at(caption.indexOf(u'&') + 1).toLower();
             note(QStringLiteral("Alt+%1").arg(letter));
-            // The access key presses the button a moment later, as a click the user sees.
+            // The access key presses the button at once.
             QSignalSpy pressed(button, &QAbstractButton::clicked);
             typeChar(letter, Qt::AltModifier);
-            QVERIFY2(QTest::qWaitFor([&] { return pressed.count() == 1; }, 5000),
-                     qPrintable(caption));
+            QVERIFY2(pressed.count() == 1, qPrintable(caption));
             m.count("access key");
             break;
         }

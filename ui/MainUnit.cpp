@@ -3,6 +3,7 @@
 #include "files/CatalogFiles.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "ui/Controls.h"
 #include "ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -21,16 +22,37 @@ const QString Reminder = QStringLiteral("Не забудь пересохран�
 
 constexpr int RowHeight = 13;
 
-// Every row of the lists is 13 pixels high, the height the layout was drawn for.
+// Every row of the lists is 13 pixels high, the height the layout was drawn for, and no wider
+// than the list: a row is cut at the list's edge, so no scroll bar is ever needed across,
+// and no text has to be measured to size it.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight};
+        return {0, RowHeight};
     }
 };
+
+// However long a name is, a row or a label lays out only as much of it as it can show: a
+// thousand characters fill the widest control many times over, while laying out megabytes
+// takes seconds at every repaint. The catalog keeps every name whole.
+constexpr size_t ShownLength = 1000;
+
+// A row shows the beginning of its name.
+QString rowText(const Text &name)
+{
+    return shownText(name.substr(0, ShownLength));
+}
+
+// A label centres its text and cuts it at both edges: of a long text it shows the middle.
+QString labelText(const Text &text)
+{
+    if (text.size() <= ShownLength)
+        return shownText(text);
+    return shownText(text.substr((text.size() - ShownLength) / 2, ShownLength));
+}
 
 // MS Sans Serif, which the layout was drawn for, is not on Linux; Liberation Sans has the
 // closest widths, and any sans-serif stands in where it is missing.
@@ -41,19 +63,23 @@ QFont sansSerif(int pointSize)
     return font;
 }
 
-QListWidget *makeList(QWidget *parent, const QRect &geometry)
+QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setItemDelegate(new RowDelegate(list));
     return list;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &geometry)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setFont(sansSerif(12));
     label->setTextFormat(Qt::PlainText);
@@ -62,9 +88,11 @@ QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &geometry)
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &geometry)
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption,
+                        const QRect &geometry)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new PushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     // Enter presses the button that has the focus, as Space does; none is the default.
     button->setAutoDefault(true);
@@ -86,7 +114,7 @@ void refill(QListWidget *list, int32_t count, NameOf nameOf, int32_t remembered)
     const QSignalBlocker blocker(list);
     list->clear();
     for (int32_t i = 0; i < count; ++i)
-        list->addItem(shownText(nameOf(i)));
+        list->addItem(rowText(nameOf(i)));
     if (remembered >= 0 && remembered < count) {
         list->setCurrentRow(remembered);
         list->scrollToItem(list->currentItem());
@@ -114,42 +142,46 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
 
 void TMainForm::createControls()
 {
-    InfoLabel1 = makeLabel(this, QStringLiteral("Ид"), {8, 8, 22, 20});
-    Tag = makeLabel(this, QStringLiteral("???"), {40, 8, 337, 20});
-    Name = makeLabel(this, QStringLiteral("???"), {160, 32, 217, 25});
-    InfoLabel3 = makeLabel(this, QStringLiteral("Имя Надсекции"), {160, 416, 119, 20});
+    InfoLabel1 = makeLabel(this, "InfoLabel1", QStringLiteral("Ид"), {8, 8, 22, 20});
+    Tag = makeLabel(this, "Tag", QStringLiteral("???"), {40, 8, 337, 20});
+    Name = makeLabel(this, "Name", QStringLiteral("???"), {160, 32, 217, 25});
+    InfoLabel3 =
+        makeLabel(this, "InfoLabel3", QStringLiteral("Имя Надсекции"), {160, 416, 119, 20});
     Tag->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    AppList = makeList(this, {8, 32, 145, 409});
-    CatList = makeList(this, {384, 8, 145, 113});
-    Apps = makeList(this, {384, 128, 145, 281});
+    AppList = makeList(this, "AppList", {8, 32, 145, 409});
+    CatList = makeList(this, "CatList", {384, 8, 145, 113});
+    Apps = makeList(this, "Apps", {384, 128, 145, 281});
 
-    Add = makeButton(this, QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
-    Remove = makeButton(this, QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
+    Add = makeButton(this, "Add", QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
+    Remove = makeButton(this, "Remove", QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
 
-    UberSection = new QLineEdit(DefaultTopSection, this);
+    UberSection = new EditBox(DefaultTopSection, this);
+    UberSection->setObjectName(QStringLiteral("UberSection"));
     UberSection->setGeometry(288, 416, 241, 21);
 
-    MakeButton = makeButton(this, QStringLiteral("Собрать"), {8, 448, 521, 25});
-    Up = makeButton(this, QStringLiteral("В&верх /\\"), {272, 64, 107, 25});
-    Down = makeButton(this, QStringLiteral("В&низ \\/"), {272, 128, 107, 25});
-    CardButton = makeButton(this, QStringLiteral("< Добавить из ..."), {160, 128, 105, 25});
-    SaveList = makeButton(this, QStringLiteral("< Сохранить"), {160, 224, 105, 25});
-    LoadList = makeButton(this, QStringLiteral("< Загрузить"), {160, 192, 105, 25});
+    MakeButton = makeButton(this, "MakeButton", QStringLiteral("Собрать"), {8, 448, 521, 25});
+    Up = makeButton(this, "Up", QStringLiteral("В&верх /\\"), {272, 64, 107, 25});
+    Down = makeButton(this, "Down", QStringLiteral("В&низ \\/"), {272, 128, 107, 25});
+    CardButton =
+        makeButton(this, "CardButton", QStringLiteral("< Добавить из ..."), {160, 128, 105, 25});
+    SaveList = makeButton(this, "SaveList", QStringLiteral("< Сохранить"), {160, 224, 105, 25});
+    LoadList = makeButton(this, "LoadList", QStringLiteral("< Загрузить"), {160, 192, 105, 25});
 
-    LootBox = new QComboBox(this);
+    LootBox = new ComboBox(this);
+    LootBox->setObjectName(QStringLiteral("LootBox"));
     LootBox->setGeometry(160, 160, 105, 21);
-    LootBox->setEditable(true);
     LootBox->setInsertPolicy(QComboBox::NoInsert);
     LootBox->addItems({QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                        QStringLiteral("SysRegistry")});
     LootBox->setItemDelegate(new RowDelegate(LootBox));
 
-    Delete2Btn = makeButton(this, QStringLiteral("< Удалить"), {160, 64, 105, 25});
-    Custom = makeButton(this, QStringLiteral("< Ввести"), {160, 96, 105, 25});
+    Delete2Btn = makeButton(this, "Delete2Btn", QStringLiteral("< Удалить"), {160, 64, 105, 25});
+    Custom = makeButton(this, "Custom", QStringLiteral("< Ввести"), {160, 96, 105, 25});
     Custom->setEnabled(false);
-    ClearButton = makeButton(this, QStringLiteral("< Очистить"), {160, 256, 105, 25});
+    ClearButton =
+        makeButton(this, "ClearButton", QStringLiteral("< Очистить"), {160, 256, 105, 25});
 
     QWidget *const tabOrder[] = {AppList,    CatList,    Apps,   Add,        Remove,   UberSection,
                                  MakeButton, Up,         Down,   CardButton, SaveList, LoadList,
@@ -224,15 +256,15 @@ void TMainForm::FormCreate()
 void TMainForm::ShowGroups()
 {
     refill(
-        CatList, m_catalog.GrpCount, [this](int32_t i) { return m_catalog.GrpTable[i].Name; },
-        m_catalog.SelGrp);
+        CatList, m_catalog.GrpCount,
+        [this](int32_t i) -> const Text & { return m_catalog.GrpTable[i].Name; }, m_catalog.SelGrp);
 }
 
 void TMainForm::ShowPool()
 {
     refill(
-        AppList, m_catalog.PoolCount, [this](int32_t i) { return m_catalog.AppPool[i].Name; },
-        m_catalog.SelApp);
+        AppList, m_catalog.PoolCount,
+        [this](int32_t i) -> const Text & { return m_catalog.AppPool[i].Name; }, m_catalog.SelApp);
 }
 
 void TMainForm::ShowGrpApps(int32_t g)
@@ -240,49 +272,48 @@ void TMainForm::ShowGrpApps(int32_t g)
     const bool inUse = g >= 0 && g < m_catalog.GrpCount;
     const GrpItem *group = inUse ? &m_catalog.GrpTable[g] : nullptr;
     refill(
-        Apps, group ? group->AppCount : 0, [group](int32_t i) { return group->Apps[i].Name; },
-        m_catalog.SelGrpApp);
+        Apps, group ? group->AppCount : 0,
+        [group](int32_t i) -> const Text & { return group->Apps[i].Name; }, m_catalog.SelGrpApp);
 }
 
 void TMainForm::showChoice(const AppItem &app)
 {
-    Tag->setText(shownText(app.Id));
-    Name->setText(shownText(app.Name));
+    Tag->setText(labelText(app.Id));
+    Name->setText(labelText(app.Name));
 }
 
 void TMainForm::showChoice(const GrpItem &group)
 {
-    Tag->setText(shownText(group.Id));
-    Name->setText(shownText(group.Name));
+    Tag->setText(labelText(group.Id));
+    Name->setText(labelText(group.Name));
 }
+
+// A list whose highlight the user took away (Ctrl+click, a click below the rows) has no
+// chosen row: -1 is remembered, so that the buttons act on nothing rather than on a row no
+// longer highlighted. The labels keep showing the last choice.
 
 void TMainForm::AppListClick()
 {
-    const int row = selectedRow(AppList);
-    if (row < 0 || row >= m_catalog.PoolCount)
-        return;
-    m_catalog.SelApp = row;
-    showChoice(m_catalog.AppPool[row]);
+    m_catalog.SelApp = selectedRow(AppList);
+    if (m_catalog.SelApp >= 0 && m_catalog.SelApp < m_catalog.PoolCount)
+        showChoice(m_catalog.AppPool[m_catalog.SelApp]);
 }
 
 void TMainForm::CatListClick()
 {
-    const int row = selectedRow(CatList);
-    if (row < 0 || row >= m_catalog.GrpCount)
-        return;
-    m_catalog.SelGrp = row;
-    showChoice(m_catalog.GrpTable[row]);
+    m_catalog.SelGrp = selectedRow(CatList);
+    if (const GrpItem *group = m_catalog.selectedGroup())
+        showChoice(*group);
+    // With no group chosen, Apps shows no entries.
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::AppsClick()
 {
+    m_catalog.SelGrpApp = selectedRow(Apps);
     const GrpItem *group = m_catalog.selectedGroup();
-    const int row = selectedRow(Apps);
-    if (!group || row < 0 || row >= group->AppCount)
-        return;
-    m_catalog.SelGrpApp = row;
-    showChoice(group->Apps[row]);
+    if (group && m_catalog.SelGrpApp >= 0 && m_catalog.SelGrpApp < group->AppCount)
+        showChoice(group->Apps[m_catalog.SelGrpApp]);
 }
 
 void TMainForm::AddClick()
@@ -317,7 +348,11 @@ void TMainForm::Delete2BtnClick()
 
 void TMainForm::ClearButtonClick()
 {
-    AppList->clear();
+    {
+        // Emptying the list is no choice of the user's: SelApp keeps its row.
+        const QSignalBlocker blocker(AppList);
+        AppList->clear();
+    }
     m_catalog.ClearPool();
 }
 
