@@ -445,9 +445,8 @@ void run(const Options &options, const fs::path &dir)
         const double size = static_cast<double>(fs::file_size(registryPath));
         const auto timeImport = [&] {
             const auto catalog = std::make_unique<Catalog>();
-            LineList list;
             const auto start = Clock::now();
-            const bool imported = ImportRegistry(*catalog, list, registryPath.string());
+            const bool imported = ImportRegistry(*catalog, registryPath.string());
             const double ms = millisecondsSince(start);
             if (!imported || catalog->PoolCount != MaxPoolApps)
                 throw std::runtime_error("ImportRegistry did not import every section");

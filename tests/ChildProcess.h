@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 
 // The name of an error's kind, so that a failed comparison says which kind came instead.
@@ -131,4 +132,21 @@ inline QByteArray reportFromChild(const std::function<QByteArray()> &work, int t
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "<child ended abnormally>";
     return report;
+}
+
+// The most memory the process has held at once so far (VmHWM), in KiB; -1 without /proc.
+// A forked child starts from what it holds at the fork, so in a child the growth of this
+// figure is what the child's own work cost at its peak.
+inline long peakMemoryKiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
 }
