@@ -483,8 +483,10 @@ void run(const Options &options, const fs::path &dir)
         };
         WriteMenuTree(*catalog, list, topId);
         const std::string menuTree = list.GetText();
-        SaveApps(*catalog, list, MaxPoolApps);
-        const std::string apps = list.GetText();
+        std::string apps;
+        for (int i = 0; i < MaxPoolApps; ++i)
+            apps += catalog->AppPool[static_cast<size_t>(i)].Id + ';' +
+                    catalog->AppPool[static_cast<size_t>(i)].Name + "\r\n";
 
         const auto [treeMs, treePlainMs] = interleaved(
             options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },

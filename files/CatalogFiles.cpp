@@ -4,6 +4,8 @@
 #include "files/Errors.h"
 #include "files/LineReader.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -57,6 +59,9 @@ void LoadApps(Catalog &catalog)
 void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows)
 {
     workList.Clear();
+    // The lines copy the pool: they are let go once written, or a pool of long names would
+    // be held twice until the next file operation.
+    const auto letGo = qScopeGuard([&workList] { workList.Clear(); });
     const int32_t count = std::clamp<int32_t>(rows, 0, catalog.PoolCount);
     for (int32_t i = 0; i < count; ++i)
         workList.Add(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name);

@@ -15,5 +15,5 @@ void LoadGroups(Catalog &catalog);
 // Reads KApps.txt into AppPool; more than 200 lines load the first 200, then CapacityError.
 void LoadApps(Catalog &catalog);
 // Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name. The lines
-// are built in workList, cleared first.
+// are built in workList, which is left empty.
 void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows);

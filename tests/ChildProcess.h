@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 // The name of an error's kind, so that a failed comparison says which kind came instead.
@@ -134,19 +135,32 @@ inline QByteArray reportFromChild(const std::function<QByteArray()> &work, int t
     return report;
 }
 
-// The most memory the process has held at once so far (VmHWM), in KiB; -1 without /proc.
-// A forked child starts from what it holds at the fork, so in a child the growth of this
-// figure is what the child's own work cost at its peak.
-inline long peakMemoryKiB()
+// A memory figure of /proc/self/status ("VmRSS:", "VmHWM:"), in KiB; -1 without /proc.
+inline long memoryKiB(const char *field)
 {
     std::FILE *status = std::fopen("/proc/self/status", "r");
     if (!status)
         return -1;
+    const size_t length = std::strlen(field);
     long kib = -1;
     char line[256];
     while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+        if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, "%ld", &kib) == 1)
             break;
     std::fclose(status);
     return kib;
+}
+
+// The most memory the process has held at once so far (VmHWM), in KiB. A forked child
+// starts from what it holds at the fork, so in a child the growth of this figure is what
+// the child's own work cost at its peak.
+inline long peakMemoryKiB()
+{
+    return memoryKiB("VmHWM:");
+}
+
+// The memory the process holds now (VmRSS), in KiB.
+inline long residentMemoryKiB()
+{
+    return memoryKiB("VmRSS:");
 }

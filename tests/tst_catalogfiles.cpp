@@ -169,6 +169,8 @@ private slots:
     void hugeCatalogsLoadOnlyWhatFits_data();
     void hugeCatalogsLoadOnlyWhatFits();
     void longNameIsKeptWhole();
+    void saveLetsGoOfItsLines_data();
+    void saveLetsGoOfItsLines();
     void loadGroupsStartsEveryGroupEmpty();
     void zeroByteGroupsThenApps();
     void missingFiles_data();
@@ -371,6 +373,47 @@ void TestCatalogFiles::longNameIsKeptWhole()
           qint64(name.size()) >> 10);
     QVERIFY2(growthKiB >= name.size() / 1024 && growthKiB < name.size() / 1024 + 16 * 1024,
              report[4] + " KiB");
+}
+
+// Memory after a save is back where it was before: the lines built for it copy the pool,
+// and are let go whether the save succeeds or fails.
+void TestCatalogFiles::saveLetsGoOfItsLines_data()
+{
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("saved") << false;
+    QTest::newRow("refused: a directory in the file's place") << true;
+}
+
+void TestCatalogFiles::saveLetsGoOfItsLines()
+{
+    QFETCH(bool, refused);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    if (refused)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KApps.txt")));
+
+    const QByteArray report = reportFromChild([] {
+        auto catalog = emptyCatalog();
+        catalog->AppPool[0] = {IdA.toStdString(), Text(size_t(64) << 20, 'n')};
+        catalog->PoolCount = 1;
+        LineList workList;
+        const long before = residentMemoryKiB();
+        const QByteArray outcome = failureOf([&] { SaveApps(*catalog, workList, 1); });
+        const long after = residentMemoryKiB();
+        return outcome + '\n' + QByteArray::number(workList.Count()) + '\n' +
+               QByteArray::number(after - before);
+    });
+    const QList<QByteArray> parts = report.split('\n');
+    QVERIFY2(parts.size() == 3, report);
+    QCOMPARE(parts[0], refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                               : QByteArray("no error"));
+    QCOMPARE(parts[1], QByteArray("0"));
+    QVERIFY2(parts[2].toLong() < 16 * 1024, "memory grew by " + parts[2] + " KiB");
+    if (!refused)
+        QCOMPARE(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size(),
+                 IdA.size() + 1 + (64 << 20) + 2);
 }
 
 void TestCatalogFiles::loadGroupsStartsEveryGroupEmpty()
