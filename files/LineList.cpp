@@ -51,6 +51,10 @@ void LineList::SetText(std::string_view bytes)
 
 void LineList::addAll(LineReader &reader)
 {
+    // Room for the whole text at once: growing it step by step costs more than the split.
+    const auto bytes = static_cast<size_t>(reader.ByteCount());
+    m_text.reserve(bytes);
+    m_ends.reserve(bytes / 16 + 16);
     Text line;
     while (reader.ReadLine(line))
         Add(line);

@@ -32,7 +32,8 @@ const char *firstStop(const char *begin, const char *end)
 } // namespace
 
 LineReader::LineReader(const std::string &fileName, size_t pieceSize)
-    : m_fileName(fileName), m_pieceSize(std::max<size_t>(pieceSize, 1))
+    : m_fileName(fileName), m_pieceSize(std::max<size_t>(pieceSize, 1)),
+      m_buffer(new char[m_pieceSize])
 {
     // A FIFO or a device could block or never end, so anything but a regular file is
     // refused before a byte is read; O_NONBLOCK keeps the open of a FIFO from waiting.
@@ -45,12 +46,12 @@ LineReader::LineReader(const std::string &fileName, size_t pieceSize)
         throw EFOpenError(fileName);
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_buffer.reset(new char[m_pieceSize]);
+    m_byteCount = static_cast<uint64_t>(info.st_size);
     m_begin = m_pos = m_end = m_buffer.get();
 }
 
 LineReader::LineReader(InMemory text)
-    : m_begin(text.bytes.data()), m_pos(text.bytes.data()),
+    : m_byteCount(text.bytes.size()), m_begin(text.bytes.data()), m_pos(text.bytes.data()),
       m_end(text.bytes.data() + text.bytes.size()), m_lastPiece(true)
 {
     m_end = firstOf(m_begin, m_end, '\0');

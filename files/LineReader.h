@@ -32,6 +32,10 @@ public:
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
 
+    // How many bytes the file held when it was opened, or the bytes in memory: at least
+    // what all its lines together hold.
+    uint64_t ByteCount() const { return m_byteCount; }
+
     // Goes to the next line and puts its first bytes, at most `most` of them, into head.
     // Gives false, and head empty, when the text has no further line. A read that fails
     // part-way throws EFOpenError.
@@ -58,6 +62,7 @@ private:
     int m_fd = -1;
     size_t m_pieceSize = 0;
     std::unique_ptr<char[]> m_buffer;
+    uint64_t m_byteCount = 0;
 
     // The piece in hand: the text runs from m_begin to m_end; m_end stops at a NUL.
     const char *m_begin = nullptr;
