@@ -21,8 +21,8 @@ void startEmpty(GrpItem &group)
 void startEmpty(AppItem &) {}
 
 // Fills the first rows of table from the records of fileName, and count with their
-// number. The file is read only as far as the table goes: one line more than it holds
-// tells that the file does not fit, and then tooMany is thrown.
+// number. The file is read only as far as the table goes: the start of one line more than
+// it holds tells that the file does not fit, and then tooMany is thrown.
 template <typename Row, size_t Capacity>
 void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *fileName,
                  std::u16string_view tooMany)
@@ -38,7 +38,7 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
         startEmpty(table[i]);
         count = static_cast<int32_t>(i) + 1;
     }
-    if (reader.ReadLine(head, 0))
+    if (!reader.AtEnd())
         throw CapacityError(toCp1251(tooMany));
 }
 

@@ -81,6 +81,11 @@ void LineReader::ReadRest(Text &rest)
     takeLineBytes(rest, m_lineLength - m_lineTaken);
 }
 
+bool LineReader::AtEnd()
+{
+    return !startLine();
+}
+
 // Steps over the LF of a CR LF that a piece boundary cut in two, and gives false when no
 // line follows: at the end of the file, or at a NUL.
 bool LineReader::startLine()
@@ -116,8 +121,7 @@ void LineReader::findLineEnd()
             return;
         }
         if (!nextPiece())
-            return;            // the text ends, and the line with it
-        m_lineBegin = nullptr; // its start was in the piece just replaced
+            return; // the text ends, and the line with it
     }
 }
 
@@ -149,6 +153,7 @@ bool LineReader::nextPiece()
         return false;
     }
     m_pieceOffset += static_cast<uint64_t>(m_end - m_begin);
+    m_lineBegin = nullptr; // the current line is read again from the file, if asked for
     m_begin = m_pos = m_buffer.get();
     m_end = firstOf(m_begin, m_begin + got, '\0');
     m_lastPiece = m_end != m_begin + got; // nothing after a NUL is text

@@ -43,6 +43,9 @@ public:
     // Puts the bytes of the current line that ReadLine left out into rest: the whole line
     // is then head followed by rest.
     void ReadRest(Text &rest);
+    // Gives true when no further line follows; reads no further than the first byte of
+    // the next line.
+    bool AtEnd();
 
 private:
     struct InMemory

@@ -40,12 +40,14 @@ Lines referenceLines(std::string_view bytes)
     return lines;
 }
 
-// How the n-th line is taken: 0 whole, 1 a head and the rest, 2 a head only.
+// How the n-th line is taken: 0 whole, 1 a head and the rest, 2 a head only; and whether
+// the reader is asked after the head if another line follows.
 struct Taking
 {
     uint8_t seed;
     int kind(size_t n) const { return static_cast<int>((seed + n * 7) % 3); }
     size_t most(size_t n) const { return (seed >> 2) % 8 + n % 3; }
+    bool askAtEnd(size_t n) const { return (seed >> 5) & (1u << (n % 3)); }
 };
 
 void checkReader(LineReader &reader, const Lines &expected, Taking taking)
@@ -57,11 +59,14 @@ void checkReader(LineReader &reader, const Lines &expected, Taking taking)
         const size_t most = kind == 0 ? LineReader::WholeLine : taking.most(n);
         FUZZ_CHECK(reader.ReadLine(head, most));
         FUZZ_CHECK(head == expected[n].substr(0, most));
+        if (taking.askAtEnd(n))
+            FUZZ_CHECK(reader.AtEnd() == (n + 1 == expected.size()));
         if (kind == 1) {
             reader.ReadRest(rest);
             FUZZ_CHECK(head + rest == expected[n]);
         }
     }
+    FUZZ_CHECK(reader.AtEnd());
     FUZZ_CHECK(!reader.ReadLine(head) && head.empty());
     FUZZ_CHECK(!reader.ReadLine(head) && head.empty());
 }

@@ -135,20 +135,33 @@ inline QByteArray reportFromChild(const std::function<QByteArray()> &work, int t
     return report;
 }
 
-// A memory figure of /proc/self/status ("VmRSS:", "VmHWM:"), in KiB; -1 without /proc.
-inline long memoryKiB(const char *field)
+// A figure of a /proc file of this process, as "field: figure" lines give it; -1 without it.
+inline long long procFigure(const char *path, const char *field)
 {
-    std::FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
+    std::FILE *file = std::fopen(path, "r");
+    if (!file)
         return -1;
     const size_t length = std::strlen(field);
-    long kib = -1;
+    long long figure = -1;
     char line[256];
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, "%ld", &kib) == 1)
+    while (std::fgets(line, sizeof line, file))
+        if (std::strncmp(line, field, length) == 0 &&
+            std::sscanf(line + length, "%lld", &figure) == 1)
             break;
-    std::fclose(status);
-    return kib;
+    std::fclose(file);
+    return figure;
+}
+
+// A memory figure of /proc/self/status ("VmRSS:", "VmHWM:"), in KiB.
+inline long memoryKiB(const char *field)
+{
+    return static_cast<long>(procFigure("/proc/self/status", field));
+}
+
+// How many bytes the process has read from files so far (rchar of /proc/self/io).
+inline long long bytesReadSoFar()
+{
+    return procFigure("/proc/self/io", "rchar:");
 }
 
 // The most memory the process has held at once so far (VmHWM), in KiB. A forked child

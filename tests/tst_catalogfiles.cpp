@@ -123,19 +123,22 @@ bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &b
 }
 
 // Loads both catalogs of the working directory in a child, as the start-up does, and
-// reports how they loaded and how much the child's peak memory grew meanwhile, in KiB.
-// checkRows may look at the loaded pool in the child and give what it finds.
+// reports how they loaded, how much the child's peak memory grew meanwhile, in KiB, and
+// how many bytes it read. checkRows may look at the loaded pool in the child and give what
+// it finds.
 QByteArray loadInChild(const std::function<QByteArray(const Catalog &)> &checkRows = {})
 {
     return reportFromChild([&] {
         const long before = peakMemoryKiB();
+        const long long readBefore = bytesReadSoFar();
         auto catalog = std::make_unique<Catalog>();
         const QByteArray groups = failureOf([&] { LoadGroups(*catalog); });
         const QByteArray apps = failureOf([&] { LoadApps(*catalog); });
         const long growth = peakMemoryKiB() - before;
+        const long long read = bytesReadSoFar() - readBefore;
         QByteArray report = groups + '\n' + QByteArray::number(catalog->GrpCount) + '\n' + apps +
                             '\n' + QByteArray::number(catalog->PoolCount) + '\n' +
-                            QByteArray::number(growth);
+                            QByteArray::number(growth) + '\n' + QByteArray::number(read);
         if (checkRows)
             report += '\n' + checkRows(*catalog);
         return report;
@@ -327,14 +330,18 @@ void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), head, block, size));
 
     const QList<QByteArray> report = loadInChild().split('\n');
-    QVERIFY2(report.size() == 5, report.join('|').left(300));
+    QVERIFY2(report.size() == 6, report.join('|').left(300));
     QCOMPARE(report[0], "CapacityError: " + TooManyGroups);
     QCOMPARE(report[1], QByteArray("10"));
     QCOMPARE(report[2], "CapacityError: " + TooManyApps);
     QCOMPARE(report[3], QByteArray("200"));
     const long growthKiB = report[4].toLong();
-    qInfo("peak memory grew by %ld KiB loading two files of %lld MiB", growthKiB, size >> 20);
+    qInfo("peak memory grew by %ld KiB and %s bytes were read loading two files of %lld MiB",
+          growthKiB, report[5].constData(), size >> 20);
     QVERIFY2(growthKiB >= 0 && growthKiB < 16 * 1024, report[4] + " KiB");
+    // The files are read as far as the first line after what fits, and no further.
+    QVERIFY2(report[5].toLongLong() >= 0 && report[5].toLongLong() < (1 << 20),
+             report[5] + " bytes read");
 }
 
 // A name of many megabytes is kept whole, and memory grows by about that name, not by
@@ -362,12 +369,12 @@ void TestCatalogFiles::longNameIsKeptWhole()
                                                     ? "saved and loaded whole"
                                                     : "name changed on the way";
                                      }).split('\n');
-    QVERIFY2(report.size() == 6, report.join('|').left(300));
+    QVERIFY2(report.size() == 7, report.join('|').left(300));
     QCOMPARE(report[0], QByteArray("no error"));
     QCOMPARE(report[1], QByteArray("1"));
     QCOMPARE(report[2], "CapacityError: " + TooManyApps);
     QCOMPARE(report[3], QByteArray("200"));
-    QCOMPARE(report[5], QByteArray("saved and loaded whole"));
+    QCOMPARE(report[6], QByteArray("saved and loaded whole"));
     const long growthKiB = report[4].toLong();
     qInfo("peak memory grew by %ld KiB for a name of %lld KiB", growthKiB,
           qint64(name.size()) >> 10);

@@ -53,19 +53,27 @@ LineList listOf(const Lines &lines)
 // or as its first bytes only, passing over the rest.
 enum class Taking { Whole, HeadThenRest, HeadOnly };
 
-// Every line a reader gives, taken as `taking` says; a head is at most `most` bytes.
-Lines readAll(LineReader &reader, Taking taking, size_t most)
+// Every line a reader gives, taken as `taking` says; a head is at most `most` bytes. With
+// askAtEnd, whether another line follows is asked after each head, before the rest.
+Lines readAll(LineReader &reader, Taking taking, size_t most, bool askAtEnd)
 {
     Lines lines;
     Text head;
     Text rest;
+    bool atEnd = false;
     while (reader.ReadLine(head, taking == Taking::Whole ? LineReader::WholeLine : most)) {
+        if (atEnd)
+            lines << "<a line after AtEnd>";
+        if (askAtEnd)
+            atEnd = reader.AtEnd();
         if (taking == Taking::HeadThenRest)
             reader.ReadRest(rest);
         lines << bytesOf(head) + bytesOf(rest);
         rest.clear();
     }
-    if (reader.ReadLine(head) || !head.empty())
+    if (askAtEnd && !lines.isEmpty() && !atEnd)
+        lines << "<no AtEnd before the end>";
+    if (reader.ReadLine(head) || !head.empty() || !reader.AtEnd())
         lines << "<a line after the end>";
     return lines;
 }
@@ -91,14 +99,17 @@ void checkReader(const QByteArray &file, const Lines &lines, const QList<size_t>
             const QByteArray how = " (taking " + QByteArray::number(int(taking)) + ", most " +
                                    QByteArray::number(qulonglong(most)) + ")";
             for (const size_t pieceSize : pieceSizes) {
-                LineReader reader("file.txt", pieceSize);
-                const Lines got = readAll(reader, taking, most);
-                QVERIFY2(got == expected, "pieces of " + QByteArray::number(qulonglong(pieceSize)) +
-                                              how + ": " + got.join('|'));
+                for (const bool askAtEnd : {false, true}) {
+                    LineReader reader("file.txt", pieceSize);
+                    const Lines got = readAll(reader, taking, most, askAtEnd);
+                    QVERIFY2(got == expected,
+                             "pieces of " + QByteArray::number(qulonglong(pieceSize)) + how +
+                                 (askAtEnd ? " asking AtEnd" : "") + ": " + got.join('|'));
+                }
             }
             LineReader inMemory =
                 LineReader::OfBytes(std::string_view(file.constData(), size_t(file.size())));
-            const Lines got = readAll(inMemory, taking, most);
+            const Lines got = readAll(inMemory, taking, most, true);
             QVERIFY2(got == expected, "in memory" + how + ": " + got.join('|'));
             if (taking == Taking::Whole)
                 break; // most does not matter
