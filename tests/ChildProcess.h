@@ -135,6 +135,16 @@ inline QByteArray reportFromChild(const std::function<QByteArray()> &work, int t
     return report;
 }
 
+// AddressSanitizer holds freed memory back for a while to catch late uses of it: memory
+// that is let go shows in the process's figures only in a build without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool FreedMemoryIsHeldBack = true;
+#elif defined(__has_feature)
+constexpr bool FreedMemoryIsHeldBack = __has_feature(address_sanitizer);
+#else
+constexpr bool FreedMemoryIsHeldBack = false;
+#endif
+
 // A figure of a /proc file of this process, as "field: figure" lines give it; -1 without it.
 inline long long procFigure(const char *path, const char *field)
 {

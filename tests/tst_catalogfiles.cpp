@@ -417,7 +417,8 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     QCOMPARE(parts[0], refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
                                : QByteArray("no error"));
     QCOMPARE(parts[1], QByteArray("0"));
-    QVERIFY2(parts[2].toLong() < 16 * 1024, "memory grew by " + parts[2] + " KiB");
+    if (!FreedMemoryIsHeldBack)
+        QVERIFY2(parts[2].toLong() < 16 * 1024, "memory grew by " + parts[2] + " KiB");
     if (!refused)
         QCOMPARE(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size(),
                  IdA.size() + 1 + (64 << 20) + 2);
