@@ -5,7 +5,9 @@
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
 #include "files/Cp1251.h"
+#include "files/Errors.h"
 #include "files/LineList.h"
+#include "files/LineReader.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
 
@@ -42,8 +44,11 @@ struct Options
 {
     int startupRuns = 20;
     int fileRuns = 11;
+    int largeRuns = 5;
     int writeRuns = 31;
     int loadMiB = 64;
+    int largeMiB = 1024;
+    int nameMiB = 100;
     std::string startupExe;
 };
 
@@ -154,8 +159,8 @@ std::string shortLines(size_t size, std::string_view lineEnd, int32_t &lines)
     return text;
 }
 
-// A device registry: sections spread evenly among other lines, CR LF throughout.
-std::string registry(int sections, int otherLines, int32_t &lines)
+// count lines of the kinds a registry holds besides its sections, CR LF after each.
+std::string otherRegistryLines(Random &random, int count)
 {
     static const char *const keys[] = {"Version = 1.0",
                                        "Icon = \\Windows\\Icons\\app.ico",
@@ -165,20 +170,92 @@ std::string registry(int sections, int otherLines, int32_t &lines)
                                        "Path = \\Storage Card\\Programs\\app.exe",
                                        "Installed = 2008-11-17",
                                        "Vendor = Unknown"};
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::string(keys[random.below(std::size(keys))]) + "\r\n";
+    return text;
+}
+
+std::string registrySection(Random &random, int s)
+{
+    return '[' + guid(random) + "]\r\nVersion = 2.1\r\nName = " + appName(s) +
+           "\r\nPath = \\Storage Card\\Programs\\" + appName(s) + ".exe\r\n";
+}
+
+// A device registry: sections spread evenly among other lines, CR LF throughout.
+std::string registry(int sections, int otherLines, int32_t &lines)
+{
     Random random(3);
     std::string text = "[AutoRun]\r\nPath = \\Storage Card\\autorun.exe\r\n";
-    lines = 2;
     const int gap = otherLines / sections;
-    int others = 2;
-    for (int s = 0; s < sections; ++s) {
-        for (; others < (s + 1) * gap; ++others, ++lines)
-            text += std::string(keys[random.below(std::size(keys))]) + "\r\n";
-        text += '[' + guid(random) + "]\r\nVersion = 2.1\r\nName = " + appName(s) +
-                "\r\nPath = \\Storage Card\\Programs\\" + appName(s) + ".exe\r\n";
-        lines += 4;
+    for (int s = 0; s < sections; ++s)
+        text += otherRegistryLines(random, (s + 1) * gap - std::max(2, s * gap)) +
+                registrySection(random, s);
+    text += otherRegistryLines(random, otherLines - std::max(2, sections * gap));
+    lines = otherLines + 4 * sections;
+    return text;
+}
+
+// Writes blocks from makeBlock(i) to path until it holds at least size bytes; gives the
+// number of blocks written.
+int writeLarge(const fs::path &path, const std::string &head, size_t size,
+               const std::function<std::string(int)> &makeBlock)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(head.data(), static_cast<std::streamsize>(head.size()));
+    size_t written = head.size();
+    int blocks = 0;
+    while (written < size && file) {
+        const std::string block = makeBlock(blocks++);
+        file.write(block.data(), static_cast<std::streamsize>(block.size()));
+        written += block.size();
     }
-    for (; others < otherLines; ++others, ++lines)
-        text += std::string(keys[random.below(std::size(keys))]) + "\r\n";
+    if (!file.flush())
+        fail("cannot write " + path.string());
+    return blocks;
+}
+
+// Pool records, size bytes of them at least: the catalogs of a user who never cleans up.
+// Gives the number of records.
+int64_t writeManyRecords(const fs::path &path, const std::string &head, size_t size)
+{
+    Random random(5);
+    std::string block;
+    const int perBlock = 10000;
+    for (int i = 0; i < perBlock; ++i)
+        block += guid(random) + ';' + appName(i) + "\r\n";
+    return int64_t(writeLarge(path, head, size, [&](int) { return block; })) * perBlock +
+           (head.empty() ? 0 : 1);
+}
+
+// A registry of size bytes at least: the 200 sections, one before each block of other
+// lines, and then more blocks. Gives the number of lines.
+int64_t writeLargeRegistry(const fs::path &path, size_t size, const std::string &block,
+                           int blockLines)
+{
+    Random random(7);
+    int64_t lines = 0;
+    writeLarge(path, std::string(), size, [&](int b) {
+        lines += blockLines;
+        if (b >= MaxPoolApps)
+            return block;
+        lines += 4;
+        return registrySection(random, b) + block;
+    });
+    return lines;
+}
+
+// count lines of length random bytes that no section uses, CR LF after each.
+std::string junkLines(int count, size_t length)
+{
+    static const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789 =.\\_-";
+    Random random(8);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        for (size_t j = 0; j < length; ++j)
+            text += alphabet[random.below(static_cast<uint32_t>(alphabet.size()))];
+        text += "\r\n";
+    }
     return text;
 }
 
@@ -224,6 +301,27 @@ size_t readPlain(const fs::path &path)
     return used;
 }
 
+// What any program pays to read a file through: read() into one buffer of the size of the
+// line reader's pieces, over and over.
+size_t readInPieces(const fs::path &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open " + path.string());
+    const std::unique_ptr<char[]> buffer(new char[LineReader::DefaultPieceSize]);
+    size_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), LineReader::DefaultPieceSize);
+        if (got < 0)
+            fail("cannot read " + path.string());
+        if (got == 0)
+            break;
+        total += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return total;
+}
+
 // What any program pays to put bytes in a file: open, write, close.
 void writePlain(const char *fileName, const std::string &bytes)
 {
@@ -260,6 +358,69 @@ std::pair<double, double> interleaved(int runs, const std::function<double()> &f
     return {median(a), median(b)};
 }
 
+// --- Memory -------------------------------------------------------------------------------
+
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
+double statusMiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field))) / 1024;
+    fail(std::string("no ") + field + " in /proc/self/status");
+}
+
+struct ChildCost
+{
+    double ms;          // wall time of the work
+    double peakMiB;     // the most the child held during the work, over what it held before
+    double residentMiB; // what it held after the work, over what it held before
+};
+
+// Runs work in a child process, after setup, and measures it there from the child's own
+// /proc: a fresh process for every measurement, whatever the others left behind.
+ChildCost inChild(const std::function<void()> &setup, const std::function<void()> &work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        fail("pipe");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        ::close(channel[0]);
+        ChildCost cost{-1, 0, 0};
+        try {
+            setup();
+            // Free memory that the allocator still holds would hide what the work costs.
+            ::malloc_trim(0);
+            // The peak so far is set back to what the process holds now.
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const double before = statusMiB("VmRSS:");
+            const auto start = Clock::now();
+            work();
+            cost = {millisecondsSince(start), statusMiB("VmHWM:") - before,
+                    statusMiB("VmRSS:") - before};
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "bench: in a child: %s\n", error.what());
+        }
+        const bool sent = ::write(channel[1], &cost, sizeof cost) == sizeof cost;
+        ::_exit(sent && cost.ms >= 0 ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ChildCost cost{};
+    const bool received = ::read(channel[0], &cost, sizeof cost) == sizeof cost;
+    ::close(channel[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !received || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        errno = 0;
+        fail("a measurement in a child process failed");
+    }
+    return cost;
+}
+
 // --- Start-up ---------------------------------------------------------------------------
 
 struct Start
@@ -269,8 +430,14 @@ struct Start
     double maxRssMiB;
 };
 
-Start startOnce(const std::string &exe, const char *mode, const fs::path &log)
+// One start of the start-up program with the given arguments, in the working directory dir.
+Start startOnce(const std::string &exe, const std::vector<std::string> &args, const fs::path &log,
+                const fs::path &dir)
 {
+    std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
     const auto started = Clock::now();
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -281,7 +448,8 @@ Start startOnce(const std::string &exe, const char *mode, const fs::path &log)
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
         }
-        ::execl(exe.c_str(), exe.c_str(), mode, static_cast<char *>(nullptr));
+        if (::chdir(dir.c_str()) == 0)
+            ::execv(exe.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -292,7 +460,7 @@ Start startOnce(const std::string &exe, const char *mode, const fs::path &log)
     const double wall = millisecondsSince(started);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         errno = 0;
-        fail(exe + ' ' + mode + " failed (status " + std::to_string(status) + "), see " +
+        fail(exe + ' ' + args.front() + " failed (status " + std::to_string(status) + "), see " +
              log.string());
     }
     const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
@@ -306,8 +474,8 @@ struct Row
     std::string what;
     std::string ours;
     std::string baseline;
-    double ratio;
-    double target; // 0: none
+    std::string comparison;
+    std::string target;
 };
 
 std::string format(const char *pattern, double value)
@@ -317,23 +485,34 @@ std::string format(const char *pattern, double value)
     return text;
 }
 
-std::string ratioText(double ratio)
+// A row that compares by ratio, against a largest ratio (0: none).
+Row ratioRow(std::string what, std::string ours, std::string baseline, double ratio, double target)
 {
-    return format("%.2fx", ratio);
+    const std::string goal =
+        target > 0 ? "≤ " + format("%.2fx", target) + (ratio <= target ? " (met)" : " (missed)")
+                   : "—";
+    return {std::move(what), std::move(ours), std::move(baseline), format("%.2fx", ratio), goal};
+}
+
+// A row that compares by a difference of memory, against a largest difference (0: none).
+Row differenceRow(std::string what, std::string ours, std::string baseline, double differenceMiB,
+                  double targetMiB)
+{
+    const std::string goal = targetMiB > 0
+                                 ? "≤ " + format("%+.0f MiB", targetMiB) +
+                                       (differenceMiB <= targetMiB ? " (met)" : " (missed)")
+                                 : "—";
+    return {std::move(what), std::move(ours), std::move(baseline),
+            format("%+.1f MiB", differenceMiB), goal};
 }
 
 void printTable(const std::vector<Row> &rows)
 {
-    std::printf("| Measurement | Zarimbo | Baseline | Ratio | Target |\n");
+    std::printf("| Measurement | Zarimbo | Baseline | Comparison | Target |\n");
     std::printf("|---|---:|---:|---:|---|\n");
-    for (const Row &row : rows) {
-        const std::string target = row.target > 0
-                                       ? "≤ " + format("%.2fx", row.target) +
-                                             (row.ratio <= row.target ? " (met)" : " (missed)")
-                                       : "—";
+    for (const Row &row : rows)
         std::printf("| %s | %s | %s | %s | %s |\n", row.what.c_str(), row.ours.c_str(),
-                    row.baseline.c_str(), ratioText(row.ratio).c_str(), target.c_str());
-    }
+                    row.baseline.c_str(), row.comparison.c_str(), row.target.c_str());
 }
 
 std::string firstLineOf(const char *path, const char *prefix)
@@ -359,23 +538,20 @@ void progress(const std::string &what)
     std::fprintf(stderr, "bench: %s\n", what.c_str());
 }
 
-void run(const Options &options, const fs::path &dir)
+// Start-up: whole processes, the three kinds interleaved in turn.
+void measureStartup(const Options &options, const fs::path &dir, std::vector<Row> &rows)
 {
-    std::vector<Row> rows;
-    const std::string loadBefore = loadAverage();
-
-    // Start-up: whole processes, the three kinds interleaved in turn.
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each kind");
     writeCatalogs(dir);
     const fs::path log = dir / "startup.log";
-    const char *const kinds[] = {"--window", "--empty", "--label"};
+    const std::vector<std::string> kinds[] = {{"--window"}, {"--empty"}, {"--label"}};
     std::vector<Start> starts[std::size(kinds)];
-    for (const char *kind : kinds)
-        startOnce(options.startupExe, kind, log);
+    for (const auto &kind : kinds)
+        startOnce(options.startupExe, kind, log, dir);
     for (int r = 0; r < options.startupRuns; ++r)
         for (size_t k = 0; k < std::size(kinds); ++k) {
             const size_t kind = (k + static_cast<size_t>(r)) % std::size(kinds);
-            starts[kind].push_back(startOnce(options.startupExe, kinds[kind], log));
+            starts[kind].push_back(startOnce(options.startupExe, kinds[kind], log, dir));
         }
     const auto medianOf = [&](size_t kind, double Start::*field) {
         std::vector<double> values;
@@ -391,19 +567,85 @@ void run(const Options &options, const fs::path &dir)
         const double empty = medianOf(1, field);
         const double label = medianOf(2, field);
         const std::string ours = format("%.1f ", window) + unit;
-        rows.push_back({what, ours, format("%.1f ", empty) + unit + " (empty QWidget)",
-                        window / empty, target});
+        rows.push_back(ratioRow(what, ours, format("%.1f ", empty) + unit + " (empty QWidget)",
+                                window / empty, target));
         if (againstText)
-            rows.push_back({std::string(what) + ", against a window showing text", ours,
-                            format("%.1f ", label) + unit + " (QWidget with one QLabel)",
-                            window / label, 0});
+            rows.push_back(ratioRow(std::string(what) + ", against a window showing text", ours,
+                                    format("%.1f ", label) + unit + " (QWidget with one QLabel)",
+                                    window / label, 0));
     };
     startRows("Start-up to an exposed window (10 groups, 200 applications), wall time",
               &Start::wallMs, "ms", 1.10, true);
     startRows("Start-up, CPU time (user + system)", &Start::cpuMs, "ms", 0, false);
     startRows("Start-up, peak memory (max RSS)", &Start::maxRssMiB, "MiB", 1.10, true);
+}
 
-    // Loading: LoadFromFile against read() of the same file.
+// Start-up over a pool file of a gigabyte against one of a kilobyte, whole processes in
+// turn. Only the first 201 records of the large one are read: the 201st brings the notice
+// that the pool is full, which the start-up program closes at once.
+void measureStartupOverLargePool(const Options &options, const fs::path &dir,
+                                 std::vector<Row> &rows)
+{
+    progress("start-up over a large KApps.txt");
+    const fs::path small = dir / "small";
+    const fs::path large = dir / "large";
+    fs::create_directories(small);
+    fs::create_directories(large);
+    writeCatalogs(small);
+    writeCatalogs(large);
+
+    Random random(6);
+    std::string kilobyte;
+    int smallRecords = 0;
+    for (; kilobyte.size() < 1024; ++smallRecords)
+        kilobyte += guid(random) + ';' + appName(smallRecords) + "\r\n";
+    writeFile(small / AppsFileName, kilobyte);
+    const size_t largeSize = static_cast<size_t>(options.largeMiB) << 20;
+    const int64_t largeRecords = writeManyRecords(large / AppsFileName, std::string(), largeSize);
+
+    const fs::path log = dir / "startup.log";
+    const std::vector<std::string> smallStart{"--window", "--apps", std::to_string(smallRecords)};
+    const std::vector<std::string> largeStart{"--window", "--apps", std::to_string(MaxPoolApps)};
+    std::vector<Start> smallStarts, largeStarts;
+    startOnce(options.startupExe, smallStart, log, small);
+    startOnce(options.startupExe, largeStart, log, large);
+    for (int r = 0; r < options.startupRuns; ++r) {
+        const bool smallFirst = r % 2 == 0;
+        (smallFirst ? smallStarts : largeStarts)
+            .push_back(startOnce(options.startupExe, smallFirst ? smallStart : largeStart, log,
+                                 smallFirst ? small : large));
+        (smallFirst ? largeStarts : smallStarts)
+            .push_back(startOnce(options.startupExe, smallFirst ? largeStart : smallStart, log,
+                                 smallFirst ? large : small));
+    }
+    const auto medianOf = [](const std::vector<Start> &starts, double Start::*field) {
+        std::vector<double> values;
+        for (const Start &start : starts)
+            values.push_back(start.*field);
+        return median(values);
+    };
+    const double largeMiB = static_cast<double>(fs::file_size(large / AppsFileName)) / MiB;
+    const std::string what = format("Start-up over a KApps.txt of %.0f MiB", largeMiB) + " (" +
+                             std::to_string(largeRecords) + " records)";
+    const std::string baseline = " (KApps.txt of " +
+                                 std::to_string(fs::file_size(small / AppsFileName)) + " bytes, " +
+                                 std::to_string(smallRecords) + " records)";
+    const double largeMs = medianOf(largeStarts, &Start::wallMs);
+    const double smallMs = medianOf(smallStarts, &Start::wallMs);
+    rows.push_back(ratioRow(what + ", wall time", format("%.1f ms", largeMs),
+                            format("%.1f ms", smallMs) + baseline, largeMs / smallMs, 1.2));
+    const double largeRss = medianOf(largeStarts, &Start::maxRssMiB);
+    const double smallRss = medianOf(smallStarts, &Start::maxRssMiB);
+    rows.push_back(differenceRow(what + ", peak memory (max RSS)", format("%.1f MiB", largeRss),
+                                 format("%.1f MiB", smallRss) + baseline, largeRss - smallRss, 5));
+    fs::remove_all(small);
+    fs::remove_all(large);
+}
+
+// Loading: LoadFromFile against read() of the same file into memory, and the line reader
+// against read() through a buffer of its pieces' size.
+void measureLoading(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
     const size_t loadSize = static_cast<size_t>(options.loadMiB) * 1024 * 1024;
     const fs::path linesPath = dir / "lines.txt";
     for (const auto &[name, lineEnd] :
@@ -427,90 +669,239 @@ void run(const Options &options, const fs::path &dir)
             return millisecondsSince(start);
         };
         const auto [loadMs, readMs] = interleaved(options.fileRuns, timeLoad, timeRead);
-        rows.push_back({format("LoadFromFile, %.0f MiB of short lines, ", size / MiB) + name +
-                            " (" + std::to_string(lines) + " lines)",
-                        format("%.0f MiB/s", size / MiB / (loadMs / 1e3)),
-                        format("%.0f MiB/s (read() into memory)", size / MiB / (readMs / 1e3)),
-                        loadMs / readMs, 1.5});
-        fs::remove(linesPath);
-    }
+        const std::string what = format("%.0f MiB of short lines, ", size / MiB) + name + " (" +
+                                 std::to_string(lines) + " lines)";
+        rows.push_back(
+            ratioRow("LoadFromFile, " + what, format("%.0f MiB/s", size / MiB / (loadMs / 1e3)),
+                     format("%.0f MiB/s (read() into memory)", size / MiB / (readMs / 1e3)),
+                     loadMs / readMs, 1.5));
 
-    // Import: ImportRegistry against LoadFromFile of the same registry.
-    {
-        progress("import");
-        const int otherLines = 1000000;
-        int32_t lines = 0;
-        const fs::path registryPath = dir / "CardRegistry";
-        writeFile(registryPath, registry(MaxPoolApps, otherLines, lines));
-        const double size = static_cast<double>(fs::file_size(registryPath));
-        const auto timeImport = [&] {
-            const auto catalog = std::make_unique<Catalog>();
-            LineList list;
+        const auto timeReader = [&] {
             const auto start = Clock::now();
-            const bool imported = ImportRegistry(*catalog, list, registryPath.string());
+            LineReader reader(linesPath.string());
+            Text line;
+            int32_t count = 0;
+            while (reader.ReadLine(line))
+                ++count;
             const double ms = millisecondsSince(start);
-            if (!imported || catalog->PoolCount != MaxPoolApps)
-                throw std::runtime_error("ImportRegistry did not import every section");
+            if (count != lines)
+                throw std::runtime_error("LineReader gave a wrong number of lines");
             return ms;
         };
-        const auto timeLoad = [&] {
-            LineList list;
+        const auto timePieces = [&] {
             const auto start = Clock::now();
-            list.LoadFromFile(registryPath.string());
-            const double ms = millisecondsSince(start);
-            if (list.Count() != lines)
-                throw std::runtime_error("LoadFromFile gave a wrong number of lines");
-            return ms;
-        };
-        const auto [importMs, loadMs] = interleaved(options.fileRuns, timeImport, timeLoad);
-        rows.push_back({"ImportRegistry, 200 sections among " + std::to_string(otherLines) +
-                            format(" other lines (%.1f MiB)", size / MiB),
-                        format("%.1f ms", importMs), format("%.1f ms (LoadFromFile)", loadMs),
-                        importMs / loadMs, 2.0});
-        fs::remove(registryPath);
-    }
-
-    // Writing: both writers from full tables, against writing their bytes plainly.
-    {
-        progress("writing");
-        const auto catalog = std::make_unique<Catalog>();
-        fillCatalog(*catalog);
-        LineList list;
-        const Text topId = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
-        const auto timed = [](const std::function<void()> &step) {
-            const auto start = Clock::now();
-            step();
+            readInPieces(linesPath);
             return millisecondsSince(start);
         };
-        WriteMenuTree(*catalog, list, topId);
-        const std::string menuTree = list.GetText();
-        SaveApps(*catalog, list, MaxPoolApps);
-        const std::string apps = list.GetText();
-
-        const auto [treeMs, treePlainMs] = interleaved(
-            options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
-            [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
-        rows.push_back({"WriteMenuTree, 10 groups of 100 entries (" +
-                            std::to_string(menuTree.size()) + " bytes)",
-                        format("%.2f ms", treeMs),
-                        format("%.2f ms (open, write, close)", treePlainMs), treeMs / treePlainMs,
-                        0});
-        const auto [appsMs, appsPlainMs] = interleaved(
-            options.writeRuns,
-            [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
-            [&] { return timed([&] { writePlain("plain.txt", apps); }); });
-        rows.push_back({"SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)",
-                        format("%.2f ms", appsMs),
-                        format("%.2f ms (open, write, close)", appsPlainMs), appsMs / appsPlainMs,
-                        0});
+        const auto [readerMs, piecesMs] = interleaved(options.fileRuns, timeReader, timePieces);
+        rows.push_back(ratioRow(
+            "LineReader, every line whole, " + what,
+            format("%.0f MiB/s", size / MiB / (readerMs / 1e3)),
+            format("%.0f MiB/s (read() into a 64 KiB buffer)", size / MiB / (piecesMs / 1e3)),
+            readerMs / piecesMs, 0));
+        fs::remove(linesPath);
     }
+}
+
+// Import: ImportRegistry against LoadFromFile of the same registry.
+void measureImport(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    progress("import");
+    const int otherLines = 1000000;
+    int32_t lines = 0;
+    const fs::path registryPath = dir / "CardRegistry";
+    writeFile(registryPath, registry(MaxPoolApps, otherLines, lines));
+    const double size = static_cast<double>(fs::file_size(registryPath));
+    const auto timeImport = [&] {
+        const auto catalog = std::make_unique<Catalog>();
+        const auto start = Clock::now();
+        const bool imported = ImportRegistry(*catalog, registryPath.string());
+        const double ms = millisecondsSince(start);
+        if (!imported || catalog->PoolCount != MaxPoolApps)
+            throw std::runtime_error("ImportRegistry did not import every section");
+        return ms;
+    };
+    const auto timeLoad = [&] {
+        LineList list;
+        const auto start = Clock::now();
+        list.LoadFromFile(registryPath.string());
+        const double ms = millisecondsSince(start);
+        if (list.Count() != lines)
+            throw std::runtime_error("LoadFromFile gave a wrong number of lines");
+        return ms;
+    };
+    const auto [importMs, loadMs] = interleaved(options.fileRuns, timeImport, timeLoad);
+    rows.push_back(ratioRow("ImportRegistry, 200 sections among " + std::to_string(otherLines) +
+                                format(" other lines (%.1f MiB)", size / MiB),
+                            format("%.1f ms", importMs), format("%.1f ms (LoadFromFile)", loadMs),
+                            importMs / loadMs, 2.0));
+    fs::remove(registryPath);
+}
+
+// Import of a registry of a gigabyte: its time against read() through a buffer of the line
+// reader's pieces' size, and its peak memory over what the process held before, each
+// measured in a process of its own.
+void measureLargeImport(const Options &options, const fs::path &dir, std::vector<Row> &rows,
+                        const std::string &kind, const std::string &block, int blockLines,
+                        bool memoryAfter)
+{
+    progress("import of a large registry of " + kind);
+    const fs::path path = dir / "LargeRegistry";
+    const int64_t lines =
+        writeLargeRegistry(path, static_cast<size_t>(options.largeMiB) << 20, block, blockLines);
+    const double size = static_cast<double>(fs::file_size(path));
+    const auto import = [&] {
+        const auto catalog = std::make_unique<Catalog>();
+        if (!ImportRegistry(*catalog, path.string()) || catalog->PoolCount != MaxPoolApps)
+            throw std::runtime_error("ImportRegistry did not import every section");
+    };
+    const auto timed = [](const std::function<void()> &step) {
+        const auto start = Clock::now();
+        step();
+        return millisecondsSince(start);
+    };
+    const auto [importMs, readMs] = interleaved(
+        options.largeRuns, [&] { return timed(import); },
+        [&] { return timed([&] { readInPieces(path); }); });
+    const std::string what = format("ImportRegistry, registry of %.0f MiB", size / MiB) + " of " +
+                             kind + " (" + std::to_string(lines) + " lines, 200 sections)";
+    rows.push_back(ratioRow(what + ", wall time", format("%.0f ms", importMs),
+                            format("%.0f ms (read() into a 64 KiB buffer)", readMs),
+                            importMs / readMs, 1.5));
+
+    const ChildCost imported = inChild([] {}, import);
+    const ChildCost read = inChild([] {}, [&] { readInPieces(path); });
+    const std::string readBaseline = " (read() into a 64 KiB buffer)";
+    rows.push_back(differenceRow(
+        what + ", peak memory over that before the import", format("%+.1f MiB", imported.peakMiB),
+        format("%+.1f MiB", read.peakMiB) + readBaseline, imported.peakMiB, 16));
+    if (memoryAfter)
+        rows.push_back(differenceRow(what + ", memory after the import over that before",
+                                     format("%+.1f MiB", imported.residentMiB),
+                                     format("%+.1f MiB", read.residentMiB) + readBaseline,
+                                     imported.residentMiB, 0));
+    fs::remove(path);
+}
+
+// A registry as a device writes it, only far larger: lines of some 20 bytes.
+void measureLargeImportOfShortLines(const Options &options, const fs::path &dir,
+                                    std::vector<Row> &rows)
+{
+    const size_t size = static_cast<size_t>(options.largeMiB) << 20;
+    const int blockLines = std::max<int>(1, static_cast<int>(size / MaxPoolApps / 21));
+    Random random(9);
+    measureLargeImport(options, dir, rows, "short lines", otherRegistryLines(random, blockLines),
+                       blockLines, true);
+}
+
+// The same size in lines of 4 KiB: what the import costs for each byte rather than for
+// each line.
+void measureLargeImportOfLongLines(const Options &options, const fs::path &dir,
+                                   std::vector<Row> &rows)
+{
+    const size_t size = static_cast<size_t>(options.largeMiB) << 20;
+    const int blockLines = std::max<int>(1, static_cast<int>(size / MaxPoolApps / 4096));
+    measureLargeImport(options, dir, rows, "lines of 4 KiB", junkLines(blockLines, 4094),
+                       blockLines, false);
+}
+
+// A name of a hundred megabytes first in a pool file of a gigabyte: the load keeps the name
+// and nothing of the rest of the file, and a save lets go of what it built.
+void measureLongName(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    progress("a long name");
+    const fs::path path = dir / AppsFileName;
+    const size_t nameSize = static_cast<size_t>(options.nameMiB) << 20;
+    const Text name(nameSize, 'n');
+    writeManyRecords(path, "5b3e2c10-8f4a-4d6e-9c21-0a7b3d9e4f01;" + name + "\r\n",
+                     static_cast<size_t>(options.largeMiB) << 20);
+    const double fileMiB = static_cast<double>(fs::file_size(path)) / MiB;
+    const double nameMiB = static_cast<double>(nameSize) / MiB;
+
+    auto catalog = std::make_unique<Catalog>();
+    const auto load = [&] {
+        try {
+            LoadApps(*catalog);
+        } catch (const CapacityError &) {
+        }
+        if (catalog->PoolCount != MaxPoolApps || catalog->AppPool[0].Name != name)
+            throw std::runtime_error("LoadApps did not keep the long name");
+    };
+    const ChildCost loaded = inChild([] {}, load);
+    const std::string what = format("LoadApps, KApps.txt of %.0f MiB", fileMiB) +
+                             format(" whose first name has %.0f MiB", nameMiB);
+    rows.push_back(ratioRow(what + ", peak memory over that before",
+                            format("%+.1f MiB", loaded.peakMiB),
+                            format("%.1f MiB (the name)", nameMiB), loaded.peakMiB / nameMiB, 1.1));
+    rows.push_back(ratioRow(
+        what + ", memory after the load over that before", format("%+.1f MiB", loaded.residentMiB),
+        format("%.1f MiB (the name)", nameMiB), loaded.residentMiB / nameMiB, 1.1));
+
+    LineList workList;
+    const ChildCost saved = inChild(load, [&] { SaveApps(*catalog, workList, MaxPoolApps); });
+    rows.push_back(differenceRow("SaveApps of that pool, memory after the save over that before",
+                                 format("%+.1f MiB", saved.residentMiB), "—", saved.residentMiB,
+                                 0));
+    fs::remove(path);
+}
+
+// Writing: both writers from full tables, against writing their bytes plainly.
+void measureWriting(const Options &options, std::vector<Row> &rows)
+{
+    progress("writing");
+    const auto catalog = std::make_unique<Catalog>();
+    fillCatalog(*catalog);
+    LineList list;
+    const Text topId = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
+    const auto timed = [](const std::function<void()> &step) {
+        const auto start = Clock::now();
+        step();
+        return millisecondsSince(start);
+    };
+    WriteMenuTree(*catalog, list, topId);
+    const std::string menuTree = list.GetText();
+    std::string apps;
+    for (int i = 0; i < MaxPoolApps; ++i)
+        apps += catalog->AppPool[static_cast<size_t>(i)].Id + ';' +
+                catalog->AppPool[static_cast<size_t>(i)].Name + "\r\n";
+
+    const auto [treeMs, treePlainMs] = interleaved(
+        options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
+        [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
+    rows.push_back(ratioRow(
+        "WriteMenuTree, 10 groups of 100 entries (" + std::to_string(menuTree.size()) + " bytes)",
+        format("%.2f ms", treeMs), format("%.2f ms (open, write, close)", treePlainMs),
+        treeMs / treePlainMs, 0));
+    const auto [appsMs, appsPlainMs] = interleaved(
+        options.writeRuns, [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
+        [&] { return timed([&] { writePlain("plain.txt", apps); }); });
+    rows.push_back(
+        ratioRow("SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)",
+                 format("%.2f ms", appsMs), format("%.2f ms (open, write, close)", appsPlainMs),
+                 appsMs / appsPlainMs, 0));
+}
+
+void run(const Options &options, const fs::path &dir)
+{
+    std::vector<Row> rows;
+    const std::string loadBefore = loadAverage();
+    measureStartup(options, dir, rows);
+    measureStartupOverLargePool(options, dir, rows);
+    measureLoading(options, dir, rows);
+    measureImport(options, dir, rows);
+    measureLargeImportOfShortLines(options, dir, rows);
+    measureLargeImportOfLongLines(options, dir, rows);
+    measureLongName(options, dir, rows);
+    measureWriting(options, rows);
 
     printTable(rows);
     std::printf("\nMedians of %d interleaved start-ups of each kind (offscreen), %d runs of each "
-                "file measurement and %d of each write. The writers write a new file, flush it to "
-                "disk and rename it over the old one; the plain writes overwrite the file in "
-                "place. %s, %ld cores, load average %s before and %s after.\n",
-                options.startupRuns, options.fileRuns, options.writeRuns,
+                "file measurement, %d of each measurement over a large file and %d of each "
+                "write; memory of a large file read in a process of its own. The writers write "
+                "a new file, flush it to disk and rename it over the old one; the plain writes "
+                "overwrite the file in place. %s, %ld cores, load average %s before and %s "
+                "after.\n",
+                options.startupRuns, options.fileRuns, options.largeRuns, options.writeRuns,
                 firstLineOf("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), loadAverage().c_str());
 }
@@ -540,12 +931,19 @@ int main(int argc, char *argv[])
                 options.writeRuns = positiveNumber(argv[++i]);
             else if (arg == "--megabytes" && hasValue)
                 options.loadMiB = positiveNumber(argv[++i]);
+            else if (arg == "--large-runs" && hasValue)
+                options.largeRuns = positiveNumber(argv[++i]);
+            else if (arg == "--large-megabytes" && hasValue)
+                options.largeMiB = positiveNumber(argv[++i]);
+            else if (arg == "--name-megabytes" && hasValue)
+                options.nameMiB = positiveNumber(argv[++i]);
             else if (arg == "--startup-exe" && hasValue)
                 options.startupExe = argv[++i];
             else
                 throw std::runtime_error(
                     "usage: zarimbo_bench [--startup-runs N] [--file-runs N] [--write-runs N] "
-                    "[--megabytes N] [--startup-exe PATH]");
+                    "[--megabytes N] [--large-runs N] [--large-megabytes N] [--name-megabytes N] "
+                    "[--startup-exe PATH]");
         }
         if (options.startupExe.empty())
             options.startupExe =

@@ -3,23 +3,38 @@
 // --empty it shows a bare QWidget instead, and with --label a QWidget holding one line of
 // text, the least a window can show that needs the fonts. Everything else is the same in
 // all three: the application object, the catalog, the show, and the quit once the window
-// is exposed.
+// is exposed. A message box (the notice that a catalog holds more than its table) is
+// closed as soon as it is shown, as a user would close it, only faster.
 
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+class BoxCloser : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        return false;
+    }
+};
 
 // Shows the window, waits until the platform has exposed it, and lets the event loop run
 // once so that the first paint is done before the process ends.
@@ -36,18 +51,25 @@ bool showUntilExposed(QWidget &window)
 
 int main(int argc, char *argv[])
 {
-    const char *const mode = argc == 2 ? argv[1] : "";
+    const char *const mode = argc >= 2 ? argv[1] : "";
     const bool withWindow = std::strcmp(mode, "--window") == 0;
     const bool withLabel = std::strcmp(mode, "--label") == 0;
-    if (!withWindow && !withLabel && std::strcmp(mode, "--empty") != 0) {
-        std::fprintf(stderr, "usage: %s --window | --empty | --label\n", argv[0]);
+    // How many applications the pool should hold after the start (--window only).
+    const int apps =
+        argc == 4 && std::strcmp(argv[2], "--apps") == 0 ? std::atoi(argv[3]) : MaxPoolApps;
+    if ((!withWindow && !withLabel && std::strcmp(mode, "--empty") != 0) ||
+        (argc != 2 && !(withWindow && argc == 4 && apps > 0))) {
+        std::fprintf(stderr, "usage: %s --window [--apps N] | --empty | --label\n", argv[0]);
         return 2;
     }
-    // A catalog that failed to load would open a modal error box and wait for a user.
+    // Should a box be missed, the run ends instead of waiting for a user.
     alarm(60);
 
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(ProgramTitle);
+    BoxCloser closer;
+    app.installEventFilter(&closer);
 
     const auto catalog = std::make_unique<Catalog>();
     LineList workList;
@@ -65,8 +87,8 @@ int main(int argc, char *argv[])
     }
     if (!exposed)
         return 1;
-    // A start-up that loaded less than the full catalogs measured the wrong thing.
-    if (withWindow && (catalog->GrpCount != MaxGroups || catalog->PoolCount != MaxPoolApps))
+    // A start-up that loaded less than the catalogs hold measured the wrong thing.
+    if (withWindow && (catalog->GrpCount != MaxGroups || catalog->PoolCount != apps))
         return 3;
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "files/Cp1251.h"
 #include "files/Errors.h"
+#include "files/LineReader.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -18,43 +21,47 @@ void startEmpty(GrpItem &group)
 void startEmpty(AppItem &) {}
 
 // Fills the first rows of table from the records of fileName, and count with their
-// number. Lines past capacity are left out, and then tooMany is thrown.
+// number. The file is read only as far as the table goes: the start of one line more than
+// it holds tells that the file does not fit, and then tooMany is thrown.
 template <typename Row, size_t Capacity>
-void loadRecords(std::array<Row, Capacity> &table, int32_t &count, LineList &workList,
-                 const char *fileName, std::u16string_view tooMany)
+void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *fileName,
+                 std::u16string_view tooMany)
 {
-    workList.Clear();
-    workList.LoadFromFile(fileName);
-    const int32_t lines = workList.Count();
-    const int32_t rows = std::min<int32_t>(lines, Capacity);
-    for (int32_t i = 0; i < rows; ++i) {
-        const std::string_view line = workList.Get(i);
-        table[i].Id = SubText(line, 1, IdLength);
-        table[i].Name = SubText(line, NameStart, static_cast<int32_t>(line.size()) - NameStart + 1);
+    LineReader reader(fileName);
+    Text head;
+    for (size_t i = 0; i < Capacity; ++i) {
+        // The Id and the separator; the Name is the rest of the line, however long.
+        if (!reader.ReadLine(head, NameStart - 1))
+            return;
+        table[i].Id = SubText(head, 1, IdLength);
+        reader.ReadRest(table[i].Name);
         startEmpty(table[i]);
-        count = i + 1;
+        count = static_cast<int32_t>(i) + 1;
     }
-    if (lines > rows)
+    if (!reader.AtEnd())
         throw CapacityError(toCp1251(tooMany));
 }
 
 } // namespace
 
-void LoadGroups(Catalog &catalog, LineList &workList)
+void LoadGroups(Catalog &catalog)
 {
-    loadRecords(catalog.GrpTable, catalog.GrpCount, workList, GroupsFileName,
+    loadRecords(catalog.GrpTable, catalog.GrpCount, GroupsFileName,
                 u"В файле KGroups.txt больше 10 групп: загружены первые 10.");
 }
 
-void LoadApps(Catalog &catalog, LineList &workList)
+void LoadApps(Catalog &catalog)
 {
-    loadRecords(catalog.AppPool, catalog.PoolCount, workList, AppsFileName,
+    loadRecords(catalog.AppPool, catalog.PoolCount, AppsFileName,
                 u"В файле KApps.txt больше 200 приложений: загружены первые 200.");
 }
 
 void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows)
 {
     workList.Clear();
+    // The lines copy the pool: they are let go once written, or a pool of long names would
+    // be held twice until the next file operation.
+    const auto letGo = qScopeGuard([&workList] { workList.Clear(); });
     const int32_t count = std::clamp<int32_t>(rows, 0, catalog.PoolCount);
     for (int32_t i = 0; i < count; ++i)
         workList.Add(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name);

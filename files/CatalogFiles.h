@@ -8,12 +8,12 @@
 inline const char GroupsFileName[] = "KGroups.txt";
 inline const char AppsFileName[] = "KApps.txt";
 
-// Each of these clears workList first and leaves its lines there.
-
 // Reads KGroups.txt into GrpTable, every group without entries. A file of more than ten
-// groups loads the first ten and then throws CapacityError.
-void LoadGroups(Catalog &catalog, LineList &workList);
+// groups loads the first ten and then throws CapacityError. Only the lines kept are read,
+// so a file of any size costs what it adds to the table.
+void LoadGroups(Catalog &catalog);
 // Reads KApps.txt into AppPool; more than 200 lines load the first 200, then CapacityError.
-void LoadApps(Catalog &catalog, LineList &workList);
-// Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name.
+void LoadApps(Catalog &catalog);
+// Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name. The lines
+// are built in workList, which is left empty.
 void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows);

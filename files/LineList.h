@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-// A whole file as a list of lines: every file of the program is read and written this way.
-// The lines stand back to back in one text, so that a large file costs one allocation and
-// not one per line.
+class LineReader;
+
+// A whole file as a list of lines: every file the program writes is built this way. The
+// lines stand back to back in one text, so that many lines cost one allocation and not
+// one per line. Files too large to hold are read with LineReader instead.
 class LineList
 {
 public:
@@ -19,8 +21,9 @@ public:
     // Line i, valid until the list changes. Throws EStringListError when there is no line i.
     std::string_view Get(int32_t i) const;
 
-    // Replaces the lines by those of a regular file. CR, LF and CR LF each end a line, a
-    // NUL ends the text. Throws EFOpenError for anything that is not a readable regular file.
+    // Replaces the lines by those of a regular file, split by LineReader's rules: CR, LF
+    // and CR LF each end a line, a NUL ends the text. Throws EFOpenError for anything that
+    // is not a readable regular file.
     void LoadFromFile(const std::string &fileName);
     // Writes every line followed by CR LF. The file is replaced only once the whole text
     // is on disk, so a failed save leaves the earlier file as it was.
@@ -33,6 +36,8 @@ public:
     void SetText(std::string_view bytes);
 
 private:
+    void addAll(LineReader &reader);
+
     Text m_text;                // every line, without line breaks
     std::vector<size_t> m_ends; // where each line ends in m_text
 };

@@ -2,10 +2,17 @@
 
 #include "files/Cp1251.h"
 #include "files/Errors.h"
+#include "files/LineList.h"
+#include "files/LineReader.h"
 
 #include <sys/stat.h>
 
 namespace {
+
+// A header's Id is its characters 2 to 37: no line between sections is read further.
+constexpr size_t HeaderLength = 37;
+// A name line's Name begins at character 8.
+constexpr size_t NameLinePrefix = 7;
 
 bool existsAndIsNoDirectory(const std::string &fileName)
 {
@@ -21,33 +28,38 @@ bool isSectionHeader(std::string_view line)
 
 } // namespace
 
-bool ImportRegistry(Catalog &catalog, LineList &workList, const std::string &fileName)
+bool ImportRegistry(Catalog &catalog, const std::string &fileName)
 {
-    workList.Clear();
     if (!existsAndIsNoDirectory(fileName))
         return false;
-    workList.LoadFromFile(fileName);
 
-    for (int32_t i = 0; i < workList.Count(); ++i) {
-        const std::string_view header = workList.Get(i);
-        if (!isSectionHeader(header))
+    // The file is read once, front to back; of each line only its first characters are
+    // kept, and of a name line the Name.
+    LineReader reader(fileName);
+    Text line;
+    int32_t lines = 0;
+    while (reader.ReadLine(line, HeaderLength)) {
+        ++lines;
+        if (!isSectionHeader(line))
             continue;
         if (catalog.PoolCount == MaxPoolApps)
             throw CapacityError(
                 toCp1251(u"В списке не может быть больше 200 приложений: импорт остановлен."));
+        Text id = SubText(line, 2, 36);
 
         // Everything up to the name line is passed over, other headers included. An empty
-        // line there, or the end of the file, makes the registry unreadable.
-        int32_t j = i;
-        while (CharAt(workList.Get(j), 1) != 'N')
-            ++j;
-        const std::string_view nameLine = workList.Get(j);
+        // line there, or the end of the file, makes the registry unreadable; the end of the
+        // file is reported as the index of the line that is not there.
+        do {
+            if (!reader.ReadLine(line, NameLinePrefix))
+                throw EStringListError(lines);
+            ++lines;
+        } while (CharAt(line, 1) != 'N');
 
         AppItem &app = catalog.AppPool[catalog.PoolCount];
-        app.Id = SubText(header, 2, 36);
-        app.Name = SubText(nameLine, 8, static_cast<int32_t>(nameLine.size()) - 7);
+        app.Id = std::move(id);
+        reader.ReadRest(app.Name);
         ++catalog.PoolCount;
-        i = j;
     }
     return true;
 }

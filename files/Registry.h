@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalog/Catalog.h"
-#include "files/LineList.h"
 
 #include <string>
 
@@ -12,5 +11,6 @@
 // Gives false, and does nothing, when fileName names no existing file or a directory.
 // A malformed file throws ERangeError (an empty line inside a section) or EStringListError
 // (a section without a name line); a full pool throws CapacityError. Entries read before
-// the failure stay in the pool.
-bool ImportRegistry(Catalog &catalog, LineList &workList, const std::string &fileName);
+// the failure stay in the pool. The file is read a piece at a time: a registry of any size
+// costs only the entries it adds.
+bool ImportRegistry(Catalog &catalog, const std::string &fileName);

@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto catalog = std::make_unique<Catalog>();
     LineList workList;
     try {
-        LoadGroups(*catalog, workList);
+        LoadGroups(*catalog);
     } catch (const CapacityError &) {
         FUZZ_CHECK(catalog->GrpCount == MaxGroups);
     }
     try {
-        LoadApps(*catalog, workList);
+        LoadApps(*catalog);
     } catch (const CapacityError &) {
         FUZZ_CHECK(catalog->PoolCount == MaxPoolApps);
     }
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     SaveApps(*catalog, workList, catalog->PoolCount);
     auto reread = std::make_unique<Catalog>();
-    LoadApps(*reread, workList);
+    LoadApps(*reread);
     FUZZ_CHECK(reread->PoolCount == catalog->PoolCount);
     for (int32_t i = 0; i < catalog->PoolCount; ++i) {
         const AppItem &saved = catalog->AppPool[i];

@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     catalog->PoolCount = before;
     writeFile("CardRegistry", std::string_view(reinterpret_cast<const char *>(data + 1), size - 1));
 
-    LineList workList;
     try {
-        FUZZ_CHECK(ImportRegistry(*catalog, workList, "CardRegistry"));
+        FUZZ_CHECK(ImportRegistry(*catalog, "CardRegistry"));
     } catch (const ERangeError &) {
     } catch (const EStringListError &) {
     } catch (const CapacityError &) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,17 @@ inline QByteArray bytesOf(std::string_view text)
 inline std::string bytes(const QByteArray &b)
 {
     return b.toStdString();
+}
+
+// The offsets in a test file of `size` bytes at which a test puts the boundary between two
+// pieces of the file as it is read: every offset of a short file; of a long one, every
+// offset near either end and spread offsets between.
+inline QList<int> boundaryOffsets(int size)
+{
+    QList<int> offsets;
+    for (int at = 0; at <= size; at += (at < 256 || at > size - 256) ? 1 : 61)
+        offsets << at;
+    return offsets;
 }
 
 // Texts are std::string bytes: show them as bytes when a comparison fails.

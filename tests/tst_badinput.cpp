@@ -74,7 +74,7 @@ void TestBadInput::catalogFile()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
     auto catalog = std::make_unique<Catalog>();
     LineList workList;
-    const QByteArray outcome = failureOf([&] { LoadApps(*catalog, workList); });
+    const QByteArray outcome = failureOf([&] { LoadApps(*catalog); });
     QVERIFY2(outcome.startsWith(failure.isEmpty() ? QByteArray("no error") : failure),
              outcome.left(200).constData());
     QCOMPARE(catalog->PoolCount, count);
@@ -125,8 +125,7 @@ void TestBadInput::registry()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), file));
     auto catalog = std::make_unique<Catalog>();
-    LineList workList;
-    QCOMPARE(failureOf([&] { ImportRegistry(*catalog, workList, "CardRegistry"); }), failure);
+    QCOMPARE(failureOf([&] { ImportRegistry(*catalog, "CardRegistry"); }), failure);
     QByteArrayList imported;
     for (int32_t i = 0; i < catalog->PoolCount; ++i)
         imported << QByteArray::fromStdString(catalog->AppPool[i].Id + "|" +

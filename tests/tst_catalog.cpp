@@ -536,7 +536,7 @@ void TestCatalog::entryOutlivesItsPoolApplication()
     QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")),
                        "[1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f]\r\nName = Other\r\n"
                        "[abc]\r\nName = Third\r\n"));
-    QVERIFY(ImportRegistry(*catalog, workList, "CardRegistry"));
+    QVERIFY(ImportRegistry(*catalog, "CardRegistry"));
     QCOMPARE(catalog->PoolCount, 2);
     QCOMPARE(catalog->AppPool[0].Name, std::string("Other"));
     checkEntries();
@@ -556,7 +556,6 @@ void TestCatalog::clearedPoolRefillsFromRowZero()
 {
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    LineList workList;
 
     auto catalog = makeCatalog({"AB"}, "");
     for (int32_t i = 0; i < MaxPoolApps; ++i)
@@ -567,7 +566,7 @@ void TestCatalog::clearedPoolRefillsFromRowZero()
     catalog->ClearPool();
     QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")),
                        "[first]\r\nName = One\r\n[second]\r\nName = Two\r\n"));
-    QVERIFY(ImportRegistry(*catalog, workList, "InstalledDB"));
+    QVERIFY(ImportRegistry(*catalog, "InstalledDB"));
     QCOMPARE(catalog->PoolCount, 2);
     QCOMPARE(catalog->AppPool[0].Id, std::string("first]"));
     QCOMPARE(catalog->AppPool[0].Name, std::string("One"));

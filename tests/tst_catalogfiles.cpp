@@ -6,6 +6,7 @@
 #include "files/Cp1251.h"
 #include "files/Errors.h"
 #include "files/LineList.h"
+#include "files/LineReader.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -110,6 +111,41 @@ QStringList entriesOf(const QString &path)
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// Writes head, then block over and over until the file holds at least size bytes.
+bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &block, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return false;
+    while (file.size() < size)
+        if (file.write(block) != block.size())
+            return false;
+    return true;
+}
+
+// Loads both catalogs of the working directory in a child, as the start-up does, and
+// reports how they loaded, how much the child's peak memory grew meanwhile, in KiB, and
+// how many bytes it read. checkRows may look at the loaded pool in the child and give what
+// it finds.
+QByteArray loadInChild(const std::function<QByteArray(const Catalog &)> &checkRows = {})
+{
+    return reportFromChild([&] {
+        const long before = peakMemoryKiB();
+        const long long readBefore = bytesReadSoFar();
+        auto catalog = std::make_unique<Catalog>();
+        const QByteArray groups = failureOf([&] { LoadGroups(*catalog); });
+        const QByteArray apps = failureOf([&] { LoadApps(*catalog); });
+        const long growth = peakMemoryKiB() - before;
+        const long long read = bytesReadSoFar() - readBefore;
+        QByteArray report = groups + '\n' + QByteArray::number(catalog->GrpCount) + '\n' + apps +
+                            '\n' + QByteArray::number(catalog->PoolCount) + '\n' +
+                            QByteArray::number(growth) + '\n' + QByteArray::number(read);
+        if (checkRows)
+            report += '\n' + checkRows(*catalog);
+        return report;
+    });
+}
+
 class UmaskGuard
 {
 public:
@@ -132,6 +168,13 @@ private slots:
     void initTestCase();
     void loadRecords_data();
     void loadRecords();
+    void loadRecordsAcrossPieces_data();
+    void loadRecordsAcrossPieces();
+    void hugeCatalogsLoadOnlyWhatFits_data();
+    void hugeCatalogsLoadOnlyWhatFits();
+    void longNameIsKeptWhole();
+    void saveLetsGoOfItsLines_data();
+    void saveLetsGoOfItsLines();
     void loadGroupsStartsEveryGroupEmpty();
     void zeroByteGroupsThenApps();
     void missingFiles_data();
@@ -221,14 +264,169 @@ void TestCatalogFiles::loadRecords()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
 
     auto catalog = emptyCatalog();
-    LineList workList;
-    LoadGroups(*catalog, workList);
-    LoadApps(*catalog, workList);
+    LoadGroups(*catalog);
+    LoadApps(*catalog);
 
     QCOMPARE(groupsOf(*catalog), records);
     QCOMPARE(catalog->GrpCount, int32_t(records.size()));
     QCOMPARE(poolOf(*catalog), records);
     QCOMPARE(catalog->PoolCount, int32_t(records.size()));
+}
+
+// The files are read a piece at a time. Every case above again, behind a first record
+// whose length puts the boundary between two pieces at each position of the file in turn:
+// a record, a line break or a NUL cut in two must read as anywhere else.
+void TestCatalogFiles::loadRecordsAcrossPieces_data()
+{
+    loadRecords_data();
+}
+
+void TestCatalogFiles::loadRecordsAcrossPieces()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Records, records);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    for (const int shift : boundaryOffsets(int(file.size()))) {
+        const QByteArray name(int(LineReader::DefaultPieceSize) - shift - 39, 'f');
+        const QByteArray first = IdB + ';' + name + "\r\n";
+        QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), first + file));
+        QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), first + file));
+
+        auto catalog = emptyCatalog();
+        LoadGroups(*catalog);
+        LoadApps(*catalog);
+        const Records expected = Records{{IdB, name}} + records;
+        const QByteArray where = "boundary before byte " + QByteArray::number(shift);
+        QVERIFY2(groupsOf(*catalog) == expected, where);
+        QVERIFY2(poolOf(*catalog) == expected, where);
+    }
+}
+
+// Catalogs of hundreds of megabytes load the records the tables hold, and the capacity
+// notice, at the cost of those records: the rest of the file is not read. The peak memory
+// of a child that loads them is measured from its own /proc.
+void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("block");
+
+    QByteArray records;
+    for (int i = 0; i < 1000; ++i)
+        records += IdA + ';' + NameRu + ' ' + QByteArray::number(i) + "\r\n";
+    QTest::newRow("records") << QByteArray() << records;
+    QTest::newRow("empty lines") << QByteArray() << QByteArray(1 << 20, '\n');
+    QByteArray twoHundred;
+    for (int i = 0; i < 200; ++i)
+        twoHundred += IdA + ";x\r\n";
+    QTest::newRow("one line after the records that fit") << twoHundred << QByteArray(1 << 20, 'n');
+}
+
+void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, block);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const qint64 size = qint64(256) << 20;
+    QVERIFY(writeLarge(dir.file(QStringLiteral("KGroups.txt")), head, block, size));
+    QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), head, block, size));
+
+    const QList<QByteArray> report = loadInChild().split('\n');
+    QVERIFY2(report.size() == 6, report.join('|').left(300));
+    QCOMPARE(report[0], "CapacityError: " + TooManyGroups);
+    QCOMPARE(report[1], QByteArray("10"));
+    QCOMPARE(report[2], "CapacityError: " + TooManyApps);
+    QCOMPARE(report[3], QByteArray("200"));
+    const long growthKiB = report[4].toLong();
+    qInfo("peak memory grew by %ld KiB and %s bytes were read loading two files of %lld MiB",
+          growthKiB, report[5].constData(), size >> 20);
+    QVERIFY2(growthKiB >= 0 && growthKiB < 16 * 1024, report[4] + " KiB");
+    // The files are read as far as the first line after what fits, and no further.
+    QVERIFY2(report[5].toLongLong() >= 0 && report[5].toLongLong() < (1 << 20),
+             report[5] + " bytes read");
+}
+
+// A name of many megabytes is kept whole, and memory grows by about that name, not by
+// the file around it; saved and loaded again, it comes back byte for byte.
+void TestCatalogFiles::longNameIsKeptWhole()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QByteArray name(64 << 20, 'a');
+    for (qsizetype i = 0; i < name.size(); i += 4093)
+        name[i] = char(0x80 + i % 128);
+    const QByteArray records = (IdB + ";x\r\n").repeated(1000);
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), IdA + ";Group\r\n"));
+    QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), IdA + ';' + name + "\r\n", records,
+                       qint64(256) << 20));
+
+    const QList<QByteArray> report = loadInChild([&](const Catalog &catalog) -> QByteArray {
+                                         if (bytesOf(catalog.AppPool[0].Name) != name)
+                                             return "name changed";
+                                         LineList workList;
+                                         SaveApps(catalog, workList, catalog.PoolCount);
+                                         auto reloaded = std::make_unique<Catalog>();
+                                         LoadApps(*reloaded);
+                                         return bytesOf(reloaded->AppPool[0].Name) == name
+                                                    ? "saved and loaded whole"
+                                                    : "name changed on the way";
+                                     }).split('\n');
+    QVERIFY2(report.size() == 7, report.join('|').left(300));
+    QCOMPARE(report[0], QByteArray("no error"));
+    QCOMPARE(report[1], QByteArray("1"));
+    QCOMPARE(report[2], "CapacityError: " + TooManyApps);
+    QCOMPARE(report[3], QByteArray("200"));
+    QCOMPARE(report[6], QByteArray("saved and loaded whole"));
+    const long growthKiB = report[4].toLong();
+    qInfo("peak memory grew by %ld KiB for a name of %lld KiB", growthKiB,
+          qint64(name.size()) >> 10);
+    QVERIFY2(growthKiB >= name.size() / 1024 && growthKiB < name.size() / 1024 + 16 * 1024,
+             report[4] + " KiB");
+}
+
+// Memory after a save is back where it was before: the lines built for it copy the pool,
+// and are let go whether the save succeeds or fails.
+void TestCatalogFiles::saveLetsGoOfItsLines_data()
+{
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("saved") << false;
+    QTest::newRow("refused: a directory in the file's place") << true;
+}
+
+void TestCatalogFiles::saveLetsGoOfItsLines()
+{
+    QFETCH(bool, refused);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    if (refused)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KApps.txt")));
+
+    const QByteArray report = reportFromChild([] {
+        auto catalog = emptyCatalog();
+        catalog->AppPool[0] = {IdA.toStdString(), Text(size_t(64) << 20, 'n')};
+        catalog->PoolCount = 1;
+        LineList workList;
+        const long before = residentMemoryKiB();
+        const QByteArray outcome = failureOf([&] { SaveApps(*catalog, workList, 1); });
+        const long after = residentMemoryKiB();
+        return outcome + '\n' + QByteArray::number(workList.Count()) + '\n' +
+               QByteArray::number(after - before);
+    });
+    const QList<QByteArray> parts = report.split('\n');
+    QVERIFY2(parts.size() == 3, report);
+    QCOMPARE(parts[0], refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                               : QByteArray("no error"));
+    QCOMPARE(parts[1], QByteArray("0"));
+    if (!FreedMemoryIsHeldBack)
+        QVERIFY2(parts[2].toLong() < 16 * 1024, "memory grew by " + parts[2] + " KiB");
+    if (!refused)
+        QCOMPARE(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size(),
+                 IdA.size() + 1 + (64 << 20) + 2);
 }
 
 void TestCatalogFiles::loadGroupsStartsEveryGroupEmpty()
@@ -243,8 +441,7 @@ void TestCatalogFiles::loadGroupsStartsEveryGroupEmpty()
         catalog->GrpTable[g].AppCount = g == 2 ? MaxGroupApps : 4;
         catalog->GrpTable[g].Apps[0] = AppItem{"earlier", "entry"};
     }
-    LineList workList;
-    LoadGroups(*catalog, workList);
+    LoadGroups(*catalog);
 
     QCOMPARE(groupsOf(*catalog), (Records{{IdA, "Games"}, {IdB, "Office"}, {IdA, "Tools"}}));
     for (int g = 0; g < 3; ++g)
@@ -259,10 +456,9 @@ void TestCatalogFiles::zeroByteGroupsThenApps()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), IdA + ";x\r\n" + IdB + ";y\r\n"));
 
     auto catalog = emptyCatalog();
-    LineList workList;
-    QCOMPARE(failureOf([&] { LoadGroups(*catalog, workList); }), QByteArray("no error"));
+    QCOMPARE(failureOf([&] { LoadGroups(*catalog); }), QByteArray("no error"));
     QCOMPARE(catalog->GrpCount, 0);
-    LoadApps(*catalog, workList);
+    LoadApps(*catalog);
     QCOMPARE(poolOf(*catalog), (Records{{IdA, "x"}, {IdB, "y"}}));
 }
 
@@ -311,10 +507,9 @@ void TestCatalogFiles::missingFiles()
     }
 
     auto catalog = emptyCatalog();
-    LineList workList;
-    QCOMPARE(failureOf([&] { LoadGroups(*catalog, workList); }), groupsFailure);
+    QCOMPARE(failureOf([&] { LoadGroups(*catalog); }), groupsFailure);
     QCOMPARE(catalog->GrpCount, grpCount);
-    QCOMPARE(failureOf([&] { LoadApps(*catalog, workList); }), appsFailure);
+    QCOMPARE(failureOf([&] { LoadApps(*catalog); }), appsFailure);
     QCOMPARE(catalog->PoolCount, poolCount);
     // Nothing was created in place of a missing file.
     QCOMPARE(QFileInfo::exists(dir.file(QStringLiteral("KGroups.txt"))),
@@ -357,13 +552,12 @@ void TestCatalogFiles::capacities()
     QVERIFY(writeBytes(dir.file(fileName), file));
 
     auto catalog = emptyCatalog();
-    LineList workList;
     const bool isGroups = fileName == QLatin1String("KGroups.txt");
     QCOMPARE(failureOf([&] {
                  if (isGroups)
-                     LoadGroups(*catalog, workList);
+                     LoadGroups(*catalog);
                  else
-                     LoadApps(*catalog, workList);
+                     LoadApps(*catalog);
              }),
              failure);
 
@@ -467,7 +661,7 @@ void TestCatalogFiles::saveAndReload()
     SaveApps(*saved, workList, saved->PoolCount);
 
     auto loaded = emptyCatalog();
-    LoadApps(*loaded, workList);
+    LoadApps(*loaded);
     QCOMPARE(poolOf(*loaded), reloaded);
 }
 
@@ -498,7 +692,7 @@ void TestCatalogFiles::loadThenSave()
 
     auto catalog = emptyCatalog();
     LineList workList;
-    LoadApps(*catalog, workList);
+    LoadApps(*catalog);
     SaveApps(*catalog, workList, catalog->PoolCount);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), saved);
 }

@@ -3,6 +3,7 @@
 #include "files/Cp1251.h"
 #include "files/Errors.h"
 #include "files/LineList.h"
+#include "files/LineReader.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -48,6 +49,74 @@ LineList listOf(const Lines &lines)
     return list;
 }
 
+// How a caller takes each line from a reader: whole, as its first bytes and then the rest,
+// or as its first bytes only, passing over the rest.
+enum class Taking { Whole, HeadThenRest, HeadOnly };
+
+// Every line a reader gives, taken as `taking` says; a head is at most `most` bytes. With
+// askAtEnd, whether another line follows is asked after each head, before the rest.
+Lines readAll(LineReader &reader, Taking taking, size_t most, bool askAtEnd)
+{
+    Lines lines;
+    Text head;
+    Text rest;
+    bool atEnd = false;
+    while (reader.ReadLine(head, taking == Taking::Whole ? LineReader::WholeLine : most)) {
+        if (atEnd)
+            lines << "<a line after AtEnd>";
+        if (askAtEnd)
+            atEnd = reader.AtEnd();
+        if (taking == Taking::HeadThenRest)
+            reader.ReadRest(rest);
+        lines << bytesOf(head) + bytesOf(rest);
+        rest.clear();
+    }
+    if (askAtEnd && !lines.isEmpty() && !atEnd)
+        lines << "<no AtEnd before the end>";
+    if (reader.ReadLine(head) || !head.empty() || !reader.AtEnd())
+        lines << "<a line after the end>";
+    return lines;
+}
+
+// The lines a reader should give when taken as `taking` says.
+Lines expectedTaking(const Lines &lines, Taking taking, size_t most)
+{
+    if (taking != Taking::HeadOnly)
+        return lines;
+    Lines heads;
+    for (const QByteArray &line : lines)
+        heads << line.left(qsizetype(most));
+    return heads;
+}
+
+// Reads file.txt in pieces of every size given, and the same bytes in memory, taking the
+// lines in every way; a mismatch is reported with how the lines were read.
+void checkReader(const QByteArray &file, const Lines &lines, const QList<size_t> &pieceSizes)
+{
+    for (const Taking taking : {Taking::Whole, Taking::HeadThenRest, Taking::HeadOnly}) {
+        for (const size_t most : {size_t(0), size_t(1), size_t(2), size_t(5)}) {
+            const Lines expected = expectedTaking(lines, taking, most);
+            const QByteArray how = " (taking " + QByteArray::number(int(taking)) + ", most " +
+                                   QByteArray::number(qulonglong(most)) + ")";
+            for (const size_t pieceSize : pieceSizes) {
+                for (const bool askAtEnd : {false, true}) {
+                    LineReader reader("file.txt", pieceSize);
+                    const Lines got = readAll(reader, taking, most, askAtEnd);
+                    QVERIFY2(got == expected,
+                             "pieces of " + QByteArray::number(qulonglong(pieceSize)) + how +
+                                 (askAtEnd ? " asking AtEnd" : "") + ": " + got.join('|'));
+                }
+            }
+            LineReader inMemory =
+                LineReader::OfBytes(std::string_view(file.constData(), size_t(file.size())));
+            const Lines got = readAll(inMemory, taking, most, true);
+            QVERIFY2(got == expected, "in memory" + how + ": " + got.join('|'));
+            if (taking == Taking::Whole)
+                break; // most does not matter
+        }
+    }
+}
+
 } // namespace
 
 class TestLineList : public QObject
@@ -60,6 +129,12 @@ private slots:
     void loadReplacesEarlierLines();
     void loadAcrossReadBoundaries_data();
     void loadAcrossReadBoundaries();
+    void readInPieces_data();
+    void readInPieces();
+    void readAcrossPieces_data();
+    void readAcrossPieces();
+    void readFileChangedWhileRead_data();
+    void readFileChangedWhileRead();
     void loadKeepsVeryLongLine();
     void loadIsLinear_data();
     void loadIsLinear();
@@ -208,6 +283,119 @@ void TestLineList::loadAcrossReadBoundaries()
         QCOMPARE(qsizetype(list.Get(i).size()), lines[i].size());
         QVERIFY2(bytesOf(list.Get(i)) == lines[i], QByteArray::number(i));
     }
+}
+
+// The reader takes a file a piece at a time. Every case of the line rules, read in pieces
+// so small that each line break, NUL and line falls across boundaries in every way.
+void TestLineList::readInPieces_data()
+{
+    loadSplitsLines_data();
+}
+
+void TestLineList::readInPieces()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
+    checkReader(file, lines, {1, 2, 3, 7, LineReader::DefaultPieceSize});
+}
+
+void TestLineList::readAcrossPieces_data()
+{
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Lines>("lines");
+
+    // "|" in a name marks where one piece ends and the next begins.
+    QTest::newRow("A CR | LF B") << 2 << raw("A\r\nB") << Lines{"A", "B"};
+    QTest::newRow("A CR | CR LF | B") << 2 << raw("A\r\r\nB") << Lines{"A", "", "B"};
+    QTest::newRow("A LF | CR B") << 2 << raw("A\n\rB") << Lines{"A", "", "B"};
+    QTest::newRow("A CR | end") << 2 << raw("A\r") << Lines{"A"};
+    QTest::newRow("ABC CR | LF end") << 4 << raw("ABC\r\n") << Lines{"ABC"};
+    QTest::newRow("A CR | NUL B") << 2 << raw("A\r\0B") << Lines{"A"};
+    QTest::newRow("A CR | LF NUL") << 2 << raw("A\r\n\0") << Lines{"A"};
+    QTest::newRow("AB | NUL C") << 2 << raw("AB\0C") << Lines{"AB"};
+    QTest::newRow("A LF | NUL B") << 2 << raw("A\n\0B") << Lines{"A"};
+    QTest::newRow("AB | C NUL") << 2 << raw("ABC\0") << Lines{"ABC"};
+    QTest::newRow("line of exactly one piece | CR LF")
+        << 4 << raw("ABCD\r\nE") << Lines{"ABCD", "E"};
+    QTest::newRow("line of exactly one piece, last") << 4 << raw("ABCD") << Lines{"ABCD"};
+    QTest::newRow("line of exactly two pieces") << 2 << raw("ABCD\nE") << Lines{"ABCD", "E"};
+    QTest::newRow("line across three pieces")
+        << 3 << raw("ABCDEFGH\r\nI") << Lines{"ABCDEFGH", "I"};
+    QTest::newRow("empty lines one byte a piece")
+        << 1 << raw("\r\n\r\n\n\r") << Lines{"", "", "", ""};
+    QTest::newRow("a record across pieces")
+        << 7 << raw("5b3e2c10-8f4a-4d6e-9c21-0a7b3d9e4f01;Name\r\nx")
+        << Lines{"5b3e2c10-8f4a-4d6e-9c21-0a7b3d9e4f01;Name", "x"};
+}
+
+void TestLineList::readAcrossPieces()
+{
+    QFETCH(int, pieceSize);
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
+    checkReader(file, lines, {size_t(pieceSize)});
+}
+
+// A line that began in an earlier piece is read again from the file when it is asked for.
+// If the file has changed by then, the line still never holds a line break or a NUL, and
+// the reader goes on where it was.
+void TestLineList::readFileChangedWhileRead_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("rest");
+
+    QTest::newRow("a line break written into the line")
+        << 5 << QByteArray("\n") << -1 << QByteArray("AAA");
+    QTest::newRow("a CR LF written into the line")
+        << 3 << QByteArray("\r\n") << -1 << QByteArray("A");
+    QTest::newRow("a NUL written into the line") << 2 << raw("\0") << -1 << QByteArray();
+    QTest::newRow("the file cut short in the line") << 0 << QByteArray() << 6 << QByteArray("AAAA");
+    QTest::newRow("the file emptied") << 0 << QByteArray() << 0 << QByteArray();
+}
+
+void TestLineList::readFileChangedWhileRead()
+{
+    QFETCH(int, at);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, size);
+    QFETCH(QByteArray, rest);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), "AAAAAAAAAA\r\nB\r\n"));
+
+    LineReader reader("file.txt", 4);
+    Text head;
+    QVERIFY(reader.ReadLine(head, 2));
+    QCOMPARE(head, Text("AA"));
+
+    QFile file(dir.file(QStringLiteral("file.txt")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(at));
+    QCOMPARE(file.write(bytes), bytes.size());
+    if (size >= 0)
+        QVERIFY(file.resize(size));
+    file.close();
+
+    Text got;
+    reader.ReadRest(got);
+    QCOMPARE(bytesOf(got), rest);
+    // What follows is read on from where the reader stood.
+    const bool more = reader.ReadLine(head);
+    QCOMPARE(more, size < 0);
+    QCOMPARE(bytesOf(head), QByteArray(size < 0 ? "B" : ""));
+    QVERIFY(!reader.ReadLine(head));
 }
 
 void TestLineList::loadKeepsVeryLongLine()

@@ -615,8 +615,7 @@ void TestRandomized::againstModel()
             QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), file));
             expected = model.import(&lines);
             actual = outcomeOf([&] {
-                return std::string(ImportRegistry(*catalog, workList, "CardRegistry") ? "true"
-                                                                                      : "false");
+                return std::string(ImportRegistry(*catalog, "CardRegistry") ? "true" : "false");
             });
             ++coverage.imports;
             coverage.poolFull += expected.rfind("CapacityError", 0) == 0;
@@ -626,8 +625,7 @@ void TestRandomized::againstModel()
             op = "ImportRegistry of a missing file";
             expected = model.import(nullptr);
             actual = outcomeOf([&] {
-                return std::string(ImportRegistry(*catalog, workList, "SysRegistry") ? "true"
-                                                                                     : "false");
+                return std::string(ImportRegistry(*catalog, "SysRegistry") ? "true" : "false");
             });
         } else {
             const std::string topId = random.chance(20) ? "" : random.identifier();

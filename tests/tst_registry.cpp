@@ -3,9 +3,10 @@
 
 #include "catalog/Catalog.h"
 #include "files/Errors.h"
-#include "files/LineList.h"
+#include "files/LineReader.h"
 #include "files/Registry.h"
 
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -78,10 +79,10 @@ bool startIsIntact(const Catalog &catalog)
 }
 
 // Runs the import and gives what it threw, as "<kind>: <message>", or "true"/"false".
-QByteArray importOutcome(Catalog &catalog, LineList &workList, const std::string &name)
+QByteArray importOutcome(Catalog &catalog, const std::string &name)
 {
     try {
-        return ImportRegistry(catalog, workList, name) ? "true" : "false";
+        return ImportRegistry(catalog, name) ? "true" : "false";
     } catch (const ERangeError &error) {
         return "ERangeError: " + QByteArray::fromStdString(error.message());
     } catch (const EStringListError &error) {
@@ -91,6 +92,24 @@ QByteArray importOutcome(Catalog &catalog, LineList &workList, const std::string
     } catch (const CapacityError &error) {
         return "CapacityError: " + QByteArray::fromStdString(error.message());
     }
+}
+
+// A line that every import skips, of `size` bytes with its line break, put before a file so
+// that the file's byte `shift` is the first byte of a new piece of the file as it is read.
+QByteArray fillerBefore(int shift)
+{
+    const int size = int(LineReader::DefaultPieceSize) - shift;
+    return QByteArray(size - 2, 'X') + "\r\n";
+}
+
+// The outcome of the file read behind the filler line: one line more before the end.
+QByteArray outcomeAfterFiller(const QByteArray &outcome)
+{
+    const QByteArray outOfBounds = "EStringListError: List index out of bounds (";
+    if (!outcome.startsWith(outOfBounds))
+        return outcome;
+    const QByteArray lines = outcome.mid(outOfBounds.size()).chopped(1);
+    return outOfBounds + QByteArray::number(lines.toInt() + 1) + ")";
 }
 
 } // namespace
@@ -106,6 +125,11 @@ private slots:
     void lineEndsGiveTheSameEntries();
     void malformedFileStopsTheImport_data();
     void malformedFileStopsTheImport();
+    void sectionsAcrossPieces_data();
+    void sectionsAcrossPieces();
+    void malformedFileAcrossPieces_data();
+    void malformedFileAcrossPieces();
+    void largeRegistryKeepsMemoryBounded();
     void noFileDoesNothing_data();
     void noFileDoesNothing();
     void fifoIsRefusedAtOnce();
@@ -205,18 +229,11 @@ void TestRegistry::sections()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), file));
     auto catalog = catalogWithTwoApps();
-    LineList workList;
-    workList.Add("left over");
 
-    QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"), QByteArray("true"));
+    QCOMPARE(importOutcome(*catalog, "CardRegistry"), QByteArray("true"));
     QCOMPARE(poolRows(*catalog), entries);
     QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
     QVERIFY(startIsIntact(*catalog));
-
-    // The registry's lines stay in the scratch list; nothing of what was there before.
-    LineList expectedLines;
-    expectedLines.SetText(std::string(file.constData(), size_t(file.size())));
-    QCOMPARE(workList.GetText(), expectedLines.GetText());
     QCOMPARE(readBytes(dir.file(QStringLiteral("CardRegistry"))), file);
 }
 
@@ -252,12 +269,19 @@ void TestRegistry::lineEndsGiveTheSameEntries()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("SysRegistry")), file));
     auto catalog = catalogWithTwoApps();
-    LineList workList;
-    QCOMPARE(importOutcome(*catalog, workList, "SysRegistry"), QByteArray("true"));
+    QCOMPARE(importOutcome(*catalog, "SysRegistry"), QByteArray("true"));
     QCOMPARE(poolRows(*catalog),
              (QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes", "abc]|Last"}));
-    QCOMPARE(workList.Count(), int32_t(lines.size()));
     QVERIFY(startIsIntact(*catalog));
+
+    // Every line end counts one line: a header without a name line at the end reports the
+    // number of lines of the file.
+    QVERIFY(writeBytes(dir.file(QStringLiteral("SysRegistry")),
+                       file + (finalLineEnd ? "" : lineEnd) + "[open]"));
+    auto again = catalogWithTwoApps();
+    QCOMPARE(importOutcome(*again, "SysRegistry"), "EStringListError: List index out of bounds (" +
+                                                       QByteArray::number(lines.size() + 1) + ")");
+    QCOMPARE(poolRows(*again), poolRows(*catalog));
 }
 
 // The import stops at the failing line; the entries read before stay and are counted.
@@ -304,12 +328,108 @@ void TestRegistry::malformedFileStopsTheImport()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")), file));
     auto catalog = catalogWithTwoApps();
-    LineList workList;
 
-    QCOMPARE(importOutcome(*catalog, workList, "InstalledDB"), outcome);
+    QCOMPARE(importOutcome(*catalog, "InstalledDB"), outcome);
     QCOMPARE(poolRows(*catalog), entries);
     QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
     QVERIFY(startIsIntact(*catalog));
+}
+
+// The file is read a piece at a time. Every table above again, behind a skipped line that
+// puts the boundary between two pieces at each position of the file in turn: a header, a
+// line break, a name line or a NUL cut in two must read as anywhere else.
+void TestRegistry::sectionsAcrossPieces_data()
+{
+    sections_data();
+}
+
+void TestRegistry::sectionsAcrossPieces()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, entries);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    for (const int shift : boundaryOffsets(int(file.size()))) {
+        QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), fillerBefore(shift) + file));
+        auto catalog = catalogWithTwoApps();
+        const QByteArray where = "boundary before byte " + QByteArray::number(shift);
+        QVERIFY2(importOutcome(*catalog, "CardRegistry") == "true", where);
+        QVERIFY2(poolRows(*catalog) == entries, where + ": " + poolRows(*catalog).join(", "));
+        QVERIFY(startIsIntact(*catalog));
+    }
+}
+
+void TestRegistry::malformedFileAcrossPieces_data()
+{
+    malformedFileStopsTheImport_data();
+}
+
+void TestRegistry::malformedFileAcrossPieces()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, outcome);
+    QFETCH(QByteArrayList, entries);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    for (const int shift : boundaryOffsets(int(file.size()))) {
+        QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")), fillerBefore(shift) + file));
+        auto catalog = catalogWithTwoApps();
+        const QByteArray where = "boundary before byte " + QByteArray::number(shift);
+        const QByteArray got = importOutcome(*catalog, "InstalledDB");
+        QVERIFY2(got == outcomeAfterFiller(outcome), where + ": " + got);
+        QVERIFY2(poolRows(*catalog) == entries, where + ": " + poolRows(*catalog).join(", "));
+        QVERIFY(startIsIntact(*catalog));
+    }
+}
+
+// A registry of hundreds of megabytes, nearly all of it long lines that are skipped or
+// passed over, and long headers of which only the Id is read. Importing it costs the
+// entries it adds, not the file: the peak memory of a child that imports it is measured
+// from its own /proc.
+void TestRegistry::largeRegistryKeepsMemoryBounded()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const int sections = 100;
+    const QByteArray junk = QByteArray(1 << 20, 'j') + "\r\n";
+    const QByteArray passedOver = QByteArray(1 << 19, 'p') + "\r\n";
+    const QByteArray headerTail = QByteArray(1 << 19, 'h') + "]\r\n";
+    {
+        QFile file(dir.file(QStringLiteral("CardRegistry")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int s = 0; s < sections; ++s) {
+            QVERIFY(file.write(junk) == junk.size());
+            QVERIFY(file.write("[" + Id1.left(30) + QByteArray::number(100000 + s) + headerTail) >
+                    0);
+            QVERIFY(file.write(passedOver) == passedOver.size());
+            QVERIFY(file.write("Name = App " + QByteArray::number(s) + "\r\n") > 0);
+        }
+    }
+    const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("CardRegistry"))).size();
+    QVERIFY(fileSize > (200 << 20));
+
+    const QByteArray report = reportFromChild([] {
+        const long before = peakMemoryKiB();
+        auto catalog = std::make_unique<Catalog>();
+        const QByteArray outcome = importOutcome(*catalog, "CardRegistry");
+        const long peak = peakMemoryKiB();
+        QByteArray rows = poolRows(*catalog, 0).join(',');
+        return outcome + '\n' + QByteArray::number(peak - before) + '\n' + rows;
+    });
+    const QList<QByteArray> parts = report.split('\n');
+    QVERIFY2(parts.size() == 3 && parts[0] == "true", report.left(200));
+    const long growthKiB = parts[1].toLong();
+    qInfo("peak memory grew by %ld KiB importing %lld MiB", growthKiB, fileSize >> 20);
+    QVERIFY2(growthKiB >= 0 && growthKiB < 32 * 1024,
+             "peak grew by " + parts[1] + " KiB for a file of " +
+                 QByteArray::number(fileSize >> 20) + " MiB");
+
+    QByteArrayList expected;
+    for (int s = 0; s < sections; ++s)
+        expected << Id1.left(30) + QByteArray::number(100000 + s) + "|App " + QByteArray::number(s);
+    QCOMPARE(parts[2].split(','), expected);
 }
 
 void TestRegistry::noFileDoesNothing_data()
@@ -335,17 +455,14 @@ void TestRegistry::noFileDoesNothing()
     QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")), WorkedExample));
     auto catalog = catalogWithTwoApps();
     const Catalog before = *catalog;
-    LineList workList;
-    workList.Add("left over");
 
-    QCOMPARE(importOutcome(*catalog, workList, name.toStdString()), QByteArray("false"));
+    QCOMPARE(importOutcome(*catalog, name.toStdString()), QByteArray("false"));
     QCOMPARE(catalog->PoolCount, 2);
     QVERIFY(startIsIntact(*catalog));
     for (int32_t i = 0; i < MaxPoolApps; ++i) {
         QCOMPARE(catalog->AppPool[i].Id, before.AppPool[i].Id);
         QCOMPARE(catalog->AppPool[i].Name, before.AppPool[i].Name);
     }
-    QCOMPARE(workList.Count(), 0);
 }
 
 // A FIFO exists and is no directory, but it is no file to read: the import must refuse it
@@ -357,11 +474,10 @@ void TestRegistry::fifoIsRefusedAtOnce()
     QVERIFY(dir.isValid());
     QVERIFY(::mkfifo("pipe registry", 0666) == 0);
     auto catalog = catalogWithTwoApps();
-    LineList workList;
 
     const auto start = std::chrono::steady_clock::now();
     ::alarm(20);
-    const QByteArray outcome = importOutcome(*catalog, workList, "pipe registry");
+    const QByteArray outcome = importOutcome(*catalog, "pipe registry");
     ::alarm(0);
     QCOMPARE(outcome, QByteArray("EFOpenError: Cannot open file pipe registry"));
     QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
@@ -383,8 +499,7 @@ void TestRegistry::unreadableFileIsRefused()
         if (::geteuid() == 0 && !dropToNobody())
             return QByteArray("cannot drop privileges");
         auto catalog = catalogWithTwoApps();
-        LineList workList;
-        QByteArray outcome = importOutcome(*catalog, workList, "SysRegistry");
+        QByteArray outcome = importOutcome(*catalog, "SysRegistry");
         if (catalog->PoolCount != 2 || !startIsIntact(*catalog))
             outcome += " (pool changed)";
         return outcome;
@@ -398,10 +513,9 @@ void TestRegistry::importingTwiceAppendsTwice()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), WorkedExample));
     auto catalog = catalogWithTwoApps();
-    LineList workList;
 
-    QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"), QByteArray("true"));
-    QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"), QByteArray("true"));
+    QCOMPARE(importOutcome(*catalog, "CardRegistry"), QByteArray("true"));
+    QCOMPARE(importOutcome(*catalog, "CardRegistry"), QByteArray("true"));
     QCOMPARE(poolRows(*catalog), (QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes",
                                                  Id1 + "|Calculator", Id2 + "|Notes"}));
     QCOMPARE(catalog->PoolCount, 6);
@@ -445,9 +559,8 @@ void TestRegistry::fullPoolStopsTheImport()
         catalog->AppPool[i] = {"old-" + std::to_string(i), "Old " + std::to_string(i)};
     catalog->PoolCount = filled;
     catalog->SelApp = 199;
-    LineList workList;
 
-    const QByteArray outcome = importOutcome(*catalog, workList, "CardRegistry");
+    const QByteArray outcome = importOutcome(*catalog, "CardRegistry");
     QCOMPARE(outcome,
              refused ? "CapacityError: " + QByteArray(PoolFullMessage) : QByteArray("true"));
     QCOMPARE(catalog->PoolCount, filled + stored);
@@ -463,7 +576,7 @@ void TestRegistry::fullPoolStopsTheImport()
 
     // A full pool stays full: the next import is stopped at its first section.
     if (catalog->PoolCount == MaxPoolApps && sections > 0) {
-        QCOMPARE(importOutcome(*catalog, workList, "CardRegistry"),
+        QCOMPARE(importOutcome(*catalog, "CardRegistry"),
                  "CapacityError: " + QByteArray(PoolFullMessage));
         QCOMPARE(catalog->PoolCount, MaxPoolApps);
     }

@@ -1148,8 +1148,7 @@ private:
         if (QTest::currentTestFailed())
             return;
         const auto fresh = std::make_unique<Catalog>();
-        LineList lines;
-        LoadApps(*fresh, lines);
+        LoadApps(*fresh);
         const QStringList shown = rowsOf(m_form->AppList);
         QCOMPARE(fresh->PoolCount, int32_t(shown.size()));
         QCOMPARE(size_t(fresh->PoolCount), m.pool.size());

@@ -247,9 +247,9 @@ void TMainForm::FormCreate()
 {
     // The pool loads even when the groups fail: otherwise a later save would overwrite an
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
-    runGuarded([this] { LoadGroups(m_catalog, m_workList); });
+    runGuarded([this] { LoadGroups(m_catalog); });
     ShowGroups();
-    runGuarded([this] { LoadApps(m_catalog, m_workList); });
+    runGuarded([this] { LoadApps(m_catalog); });
     ShowPool();
 }
 
@@ -368,7 +368,7 @@ void TMainForm::CardButtonClick()
     const std::string fileName = QFile::encodeName(LootBox->currentText()).toStdString();
     bool imported = false;
     try {
-        imported = ImportRegistry(m_catalog, m_workList, fileName);
+        imported = ImportRegistry(m_catalog, fileName);
     } catch (...) {
         // The entries read before the failure are in the pool: show them, so that the list
         // and a later save agree with the pool.
