@@ -1,7 +1,7 @@
 #include "catalog/Catalog.h"
 
-#include "files/Cp1251.h"
-#include "files/Errors.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <utility>
 

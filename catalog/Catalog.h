@@ -1,11 +1,9 @@
 #pragma once
 
+#include "text/Text.h"
+
 #include <array>
 #include <cstdint>
-#include <string>
-
-// Texts are Windows-1251 bytes, kept as they were read; only the window decodes them.
-using Text = std::string;
 
 // One application, in the pool or as an entry of a group. A group entry is a copy,
 // never a reference: deleting the pool application leaves the entry as it was.

@@ -1,8 +1,8 @@
 #include "files/CatalogFiles.h"
 
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <QScopeGuard>
 

@@ -1,9 +1,9 @@
 #include "files/Registry.h"
 
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 // there never reaches the test itself, and an operation that blocks fails the test instead
 // of hanging it. The child reports back through a pipe, as text the test compares.
 
-#include "files/Errors.h"
+#include "text/Errors.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "text/Errors.h"
 
 #include <QtTest>
 

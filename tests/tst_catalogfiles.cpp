@@ -3,10 +3,10 @@
 // that was there before.
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"

@@ -1,9 +1,9 @@
 // Line lists: how bytes on disk become lines and lines become bytes, the text helpers that
 // cut records into fields, the error kinds with their messages, and the Windows-1251 codec.
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"

@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
-#include "files/Errors.h"
 #include "files/LineReader.h"
 #include "files/Registry.h"
+#include "text/Errors.h"
 
 #include <QFileInfo>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "ui/MessageBoxes.h"
 
-#include "files/Cp1251.h"
+#include "text/Cp1251.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/Catalog.h"
-#include "files/Errors.h"
+#include "text/Errors.h"
 
 #include <QString>
 
