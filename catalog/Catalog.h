@@ -51,6 +51,9 @@ struct Catalog
     void DeleteFromPool();
     void ClearPool();
 
-    // The group that SelGrp names, or nullptr when it names no group in use.
+    // What SelApp, SelGrp and SelGrpApp name, or nullptr when they name no row in use.
+    const AppItem *selectedApp() const;
     GrpItem *selectedGroup();
+    const GrpItem *selectedGroup() const;
+    const AppItem *selectedEntry() const;
 };

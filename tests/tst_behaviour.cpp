@@ -5,7 +5,7 @@
 
 #include "WindowSupport.h"
 
-#include "ui/MessageBoxes.h"
+#include "ui/ShownText.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>

@@ -14,7 +14,7 @@
 #include "WindowSupport.h"
 
 #include "files/CatalogFiles.h"
-#include "ui/MessageBoxes.h"
+#include "ui/ShownText.h"
 
 #include <QComboBox>
 #include <QDir>
