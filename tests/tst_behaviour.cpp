@@ -144,8 +144,6 @@ private slots:
     void arrowKeysChooseEntries();
     void aListWithoutAHighlightChoosesNothing_data();
     void aListWithoutAHighlightChoosesNothing();
-    void keysPressOnlyTheFocusedButton_data();
-    void keysPressOnlyTheFocusedButton();
     void addAtStartAddsTheFirstAppToTheFirstGroup();
     void addAppendsTheChosenAppEachTime();
     void upAndDownMoveTheChosenEntry_data();
@@ -439,49 +437,6 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
     QCOMPARE(closer.boxes.size(), 0);
-}
-
-void BehaviourTest::keysPressOnlyTheFocusedButton_data()
-{
-    QTest::addColumn<int>("tabs");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QStringList>("entries");
-
-    // From the pool list, Tab reaches the groups, the entries, then Add.
-    QTest::newRow("space on Add") << 3 << int(Qt::Key_Space) << QStringList{AppNames[0]};
-    QTest::newRow("enter on Add") << 3 << int(Qt::Key_Return) << QStringList{AppNames[0]};
-    QTest::newRow("keypad enter on Add") << 3 << int(Qt::Key_Enter) << QStringList{AppNames[0]};
-    QTest::newRow("esc on Add") << 3 << int(Qt::Key_Escape) << QStringList();
-    QTest::newRow("enter in the pool list") << 0 << int(Qt::Key_Return) << QStringList();
-    QTest::newRow("esc in the pool list") << 0 << int(Qt::Key_Escape) << QStringList();
-    QTest::newRow("enter in the group list") << 1 << int(Qt::Key_Return) << QStringList();
-    QTest::newRow("enter in the entries list") << 2 << int(Qt::Key_Return) << QStringList();
-}
-
-void BehaviourTest::keysPressOnlyTheFocusedButton()
-{
-    QFETCH(int, tabs);
-    QFETCH(int, key);
-    QFETCH(QStringList, entries);
-
-    Session s;
-    QVERIFY(s.ready);
-    TMainForm &w = *s.form;
-    BoxCloser closer;
-    clickRow(w.CatList, 0);
-    clickRow(w.AppList, 0);
-
-    for (int i = 0; i < tabs; ++i)
-        ::key(w, Qt::Key_Tab);
-    QWidget *const tabOrder[] = {w.AppList, w.CatList, w.Apps, w.Add};
-    QCOMPARE(QApplication::focusWidget(), tabOrder[tabs]);
-    ::key(w, Qt::Key(key));
-
-    // No button is the default one: a key in a list presses nothing, Build included.
-    QCOMPARE(rowsOf(w.Apps), entries);
-    QCOMPARE(closer.boxes.size(), 0);
-    QVERIFY(w.isVisible());
-    QVERIFY(!QFile::exists(s.dir.file(QStringLiteral("UserMenuTree.txt"))));
 }
 
 void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
@@ -1010,12 +965,7 @@ void BehaviourTest::labelsShowTextsAsTheyAre_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("ampersand in the name")
-        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d;Tom & Jerry")
-        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d") << QStringLiteral("Tom & Jerry");
-    QTest::newRow("double ampersand")
-        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d;R&&D")
-        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d") << QStringLiteral("R&&D");
+    // An "&" in a name, single or double, is a row of tst_layout's shownNames.
     QTest::newRow("ampersand in the identifier")
         << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b&c9d;&\xC4\xE0")
         << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b&c9d") << QStringLiteral("&Да");

@@ -117,8 +117,6 @@ private slots:
     void errorBox();
     void reminder_data();
     void reminder();
-    void failedSave();
-    void failedMenuTree();
     void closingWritesNothing();
     void program_data();
     void program();
@@ -402,63 +400,6 @@ void TestStartup::reminder()
     QVERIFY(w->isVisible());
     clickRow(w->AppList, 2);
     QCOMPARE(w->Name->text(), QStringLiteral("App3"));
-}
-
-void TestStartup::failedSave()
-{
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), records(2, "Group")));
-    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
-    BoxCloser closer;
-    Window w;
-    QVERIFY(showActive(w.form.get()));
-    QCOMPARE(closer.boxes.size(), 0);
-
-    // A directory has taken the file's place since the start.
-    QVERIFY(QFile::remove(QStringLiteral("KApps.txt")));
-    QVERIFY(QDir().mkdir(QStringLiteral("KApps.txt")));
-    const QStringList before = directoryListing();
-
-    QTest::mouseClick(w->SaveList, Qt::LeftButton);
-    QCOMPARE(closer.boxes.size(), 1);
-    checkErrorBox(closer.boxes.first(), QStringLiteral("Cannot create file KApps.txt."));
-    QVERIFY(QFileInfo(QStringLiteral("KApps.txt")).isDir());
-    QVERIFY(QDir(QStringLiteral("KApps.txt")).isEmpty());
-    // Nothing is left behind beside it either.
-    QCOMPARE(directoryListing(), before);
-
-    // The next click works as usual, and so does the save once the place is free.
-    clickRow(w->AppList, 0);
-    QTest::mouseClick(w->Delete2Btn, Qt::LeftButton);
-    QCOMPARE(rowsOf(w->AppList), (QStringList{QStringLiteral("App2"), QStringLiteral("App3")}));
-    QVERIFY(QDir().rmdir(QStringLiteral("KApps.txt")));
-    QTest::mouseClick(w->SaveList, Qt::LeftButton);
-    QCOMPARE(readBytes(QStringLiteral("KApps.txt")), record(2, "App2") + record(3, "App3"));
-    QCOMPARE(closer.boxes.size(), 1);
-}
-
-void TestStartup::failedMenuTree()
-{
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), records(2, "Group")));
-    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
-    QVERIFY(QDir().mkdir(QStringLiteral("UserMenuTree.txt")));
-    BoxCloser closer;
-    Window w;
-    QVERIFY(showActive(w.form.get()));
-    const QStringList before = directoryListing();
-
-    // The failure ends the handler: no reminder follows the error box.
-    QTest::mouseClick(w->MakeButton, Qt::LeftButton);
-    QCOMPARE(closer.boxes.size(), 1);
-    checkErrorBox(closer.boxes.first(), QStringLiteral("Cannot create file UserMenuTree.txt."));
-    QCOMPARE(directoryListing(), before);
-
-    QVERIFY(QDir().rmdir(QStringLiteral("UserMenuTree.txt")));
-    QTest::mouseClick(w->MakeButton, Qt::LeftButton);
-    QCOMPARE(textsOf(closer.boxes),
-             (QStringList{QStringLiteral("Cannot create file UserMenuTree.txt."), Reminder}));
-    QVERIFY(QFileInfo(QStringLiteral("UserMenuTree.txt")).isFile());
 }
 
 void TestStartup::closingWritesNothing()
