@@ -4,12 +4,12 @@
 
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <fcntl.h>
 #include <malloc.h>

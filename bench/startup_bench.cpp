@@ -8,6 +8,7 @@
 
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RunGuarded.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "catalog/Catalog.h"
 
-#include "files/Cp1251.h"
-#include "files/Errors.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <utility>
 
@@ -14,26 +14,44 @@ bool inUse(int32_t row, int32_t count)
 
 } // namespace
 
-GrpItem *Catalog::selectedGroup()
+const AppItem *Catalog::selectedApp() const
+{
+    return inUse(SelApp, PoolCount) ? &AppPool[SelApp] : nullptr;
+}
+
+const GrpItem *Catalog::selectedGroup() const
 {
     return inUse(SelGrp, GrpCount) ? &GrpTable[SelGrp] : nullptr;
+}
+
+GrpItem *Catalog::selectedGroup()
+{
+    return const_cast<GrpItem *>(std::as_const(*this).selectedGroup());
+}
+
+const AppItem *Catalog::selectedEntry() const
+{
+    const GrpItem *group = selectedGroup();
+    return group && inUse(SelGrpApp, group->AppCount) ? &group->Apps[SelGrpApp] : nullptr;
 }
 
 void Catalog::AddToGroup()
 {
     GrpItem *group = selectedGroup();
-    if (!group || !inUse(SelApp, PoolCount))
+    const AppItem *app = selectedApp();
+    if (!group || !app)
         return;
+    static_assert(MaxGroupApps == 100, "the message below names the capacity");
     if (group->AppCount == MaxGroupApps)
         throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
-    group->Apps[group->AppCount] = AppPool[SelApp];
+    group->Apps[group->AppCount] = *app;
     ++group->AppCount;
 }
 
 void Catalog::RemoveFromGroup()
 {
     GrpItem *group = selectedGroup();
-    if (!group || !inUse(SelGrpApp, group->AppCount))
+    if (!selectedEntry())
         return;
     for (int32_t i = SelGrpApp; i < group->AppCount - 1; ++i)
         group->Apps[i] = group->Apps[i + 1];
@@ -43,7 +61,7 @@ void Catalog::RemoveFromGroup()
 bool Catalog::MoveEntryUp()
 {
     GrpItem *group = selectedGroup();
-    if (!group || !inUse(SelGrpApp, group->AppCount) || SelGrpApp == 0)
+    if (!selectedEntry() || SelGrpApp == 0)
         return false;
     std::swap(group->Apps[SelGrpApp], group->Apps[SelGrpApp - 1]);
     --SelGrpApp;
@@ -62,7 +80,7 @@ bool Catalog::MoveEntryDown()
 
 void Catalog::DeleteFromPool()
 {
-    if (!inUse(SelApp, PoolCount))
+    if (!selectedApp())
         return;
     for (int32_t i = SelApp; i < PoolCount - 1; ++i)
         AppPool[i] = AppPool[i + 1];

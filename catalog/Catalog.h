@@ -1,11 +1,9 @@
 #pragma once
 
+#include "text/Text.h"
+
 #include <array>
 #include <cstdint>
-#include <string>
-
-// Texts are Windows-1251 bytes, kept as they were read; only the window decodes them.
-using Text = std::string;
 
 // One application, in the pool or as an entry of a group. A group entry is a copy,
 // never a reference: deleting the pool application leaves the entry as it was.
@@ -53,6 +51,9 @@ struct Catalog
     void DeleteFromPool();
     void ClearPool();
 
-    // The group that SelGrp names, or nullptr when it names no group in use.
+    // What SelApp, SelGrp and SelGrpApp name, or nullptr when they name no row in use.
+    const AppItem *selectedApp() const;
     GrpItem *selectedGroup();
+    const GrpItem *selectedGroup() const;
+    const AppItem *selectedEntry() const;
 };

@@ -1,8 +1,8 @@
 #include "files/CatalogFiles.h"
 
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <QScopeGuard>
 
@@ -46,12 +46,14 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
 
 void LoadGroups(Catalog &catalog)
 {
+    static_assert(MaxGroups == 10, "the message below names the capacity");
     loadRecords(catalog.GrpTable, catalog.GrpCount, GroupsFileName,
                 u"В файле KGroups.txt больше 10 групп: загружены первые 10.");
 }
 
 void LoadApps(Catalog &catalog)
 {
+    static_assert(MaxPoolApps == 200, "the message below names the capacity");
     loadRecords(catalog.AppPool, catalog.PoolCount, AppsFileName,
                 u"В файле KApps.txt больше 200 приложений: загружены первые 200.");
 }

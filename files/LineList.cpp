@@ -1,8 +1,8 @@
 #include "files/LineList.h"
 
-#include "files/Errors.h"
 #include "files/LineReader.h"
 #include "files/SafeSave.h"
+#include "text/Errors.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/Catalog.h"
+#include "text/Text.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "files/LineReader.h"
 
-#include "files/Errors.h"
+#include "text/Errors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

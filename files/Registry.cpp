@@ -1,18 +1,21 @@
 #include "files/Registry.h"
 
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include <sys/stat.h>
 
 namespace {
 
 // A header's Id is its characters 2 to 37: no line between sections is read further.
-constexpr size_t HeaderLength = 37;
-// A name line's Name begins at character 8.
-constexpr size_t NameLinePrefix = 7;
+constexpr int32_t IdStart = 2;
+constexpr int32_t IdLength = 36;
+constexpr size_t HeaderLength = IdStart + IdLength - 1;
+// A name line's Name begins at character 8: "Name = " comes before it.
+constexpr int32_t NameStart = 8;
+constexpr size_t NameLinePrefix = NameStart - 1;
 
 bool existsAndIsNoDirectory(const std::string &fileName)
 {
@@ -42,10 +45,11 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
         ++lines;
         if (!isSectionHeader(line))
             continue;
+        static_assert(MaxPoolApps == 200, "the message below names the capacity");
         if (catalog.PoolCount == MaxPoolApps)
             throw CapacityError(
                 toCp1251(u"В списке не может быть больше 200 приложений: импорт остановлен."));
-        Text id = SubText(line, 2, 36);
+        Text id = SubText(line, IdStart, IdLength);
 
         // Everything up to the name line is passed over, other headers included. An empty
         // line there, or the end of the file, makes the registry unreadable; the end of the

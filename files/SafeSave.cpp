@@ -1,6 +1,6 @@
 #include "files/SafeSave.h"
 
-#include "files/Errors.h"
+#include "text/Errors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

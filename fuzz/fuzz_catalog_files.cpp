@@ -2,7 +2,7 @@
 // saved and read back gives the same rows for every 36-character identifier.
 #include "FuzzSupport.h"
 #include "files/CatalogFiles.h"
-#include "files/Errors.h"
+#include "text/Errors.h"
 
 #include <memory>
 

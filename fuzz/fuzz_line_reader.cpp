@@ -6,10 +6,10 @@
 // The input: one byte that chooses how lines are taken, two that choose where a piece
 // boundary falls in the registry, one for how full the pool is, then the text.
 #include "FuzzSupport.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
 #include "files/Registry.h"
+#include "text/Errors.h"
 
 #include <memory>
 #include <utility>

@@ -1,8 +1,8 @@
 // The registry import on any bytes: it fails only with its own errors, never writes past
 // the pool, and leaves the rows that were there before as they were.
 #include "FuzzSupport.h"
-#include "files/Errors.h"
 #include "files/Registry.h"
+#include "text/Errors.h"
 
 #include <memory>
 

@@ -1,9 +1,11 @@
 // Writing the menu tree and the pool from any catalog contents: the files hold exactly the
 // bytes the formats give, whatever the texts hold.
+#include "CatalogModel.h"
 #include "FuzzSupport.h"
 #include "files/CatalogFiles.h"
 #include "files/MenuTree.h"
 
+#include <algorithm>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -25,26 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         catalog->AppPool[i] = {in.text(), in.text()};
     const Text top = in.text();
 
-    LineList workList;
-    WriteMenuTree(*catalog, workList, top);
-    std::string expected = "[" + top + "]\r\nItems = ";
-    for (int32_t g = 0; g < catalog->GrpCount; ++g)
-        expected += catalog->GrpTable[g].Id + ";";
-    expected += "\r\n";
+    // The files as the reference model of the tests writes them.
+    CatalogModel model;
     for (int32_t g = 0; g < catalog->GrpCount; ++g) {
         const GrpItem &group = catalog->GrpTable[g];
-        expected += "[" + group.Id + "]\r\nItems = ";
+        model.groups.push_back({group.Id, group.Name, {}});
         for (int32_t j = 0; j < group.AppCount; ++j)
-            expected += group.Apps[j].Id + ";";
-        expected += "\r\n";
+            model.groups.back().entries.push_back({group.Apps[j].Id, group.Apps[j].Name});
     }
-    FUZZ_CHECK(readFile(MenuTreeFileName) == expected);
-
     const int32_t rows = in.byte() % (MaxPoolApps + 2);
-    SaveApps(*catalog, workList, rows);
-    expected.clear();
     for (int32_t i = 0; i < std::min(rows, catalog->PoolCount); ++i)
-        expected += catalog->AppPool[i].Id + ";" + catalog->AppPool[i].Name + "\r\n";
-    FUZZ_CHECK(readFile(AppsFileName) == expected);
+        model.pool.push_back({catalog->AppPool[i].Id, catalog->AppPool[i].Name});
+
+    LineList workList;
+    WriteMenuTree(*catalog, workList, top);
+    FUZZ_CHECK(readFile(MenuTreeFileName) == model.menuTree(top));
+    SaveApps(*catalog, workList, rows);
+    FUZZ_CHECK(readFile(AppsFileName) == model.savedPool());
     return 0;
 }

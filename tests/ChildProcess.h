@@ -4,7 +4,8 @@
 // there never reaches the test itself, and an operation that blocks fails the test instead
 // of hanging it. The child reports back through a pipe, as text the test compares.
 
-#include "files/Errors.h"
+#include "Outcome.h"
+#include "text/Errors.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -20,38 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-
-// The name of an error's kind, so that a failed comparison says which kind came instead.
-inline QByteArray kindOf(const Error &error)
-{
-    if (dynamic_cast<const EFOpenError *>(&error))
-        return "EFOpenError";
-    if (dynamic_cast<const EFCreateError *>(&error))
-        return "EFCreateError";
-    if (dynamic_cast<const EWriteError *>(&error))
-        return "EWriteError";
-    if (dynamic_cast<const EStringListError *>(&error))
-        return "EStringListError";
-    if (dynamic_cast<const ERangeError *>(&error))
-        return "ERangeError";
-    if (dynamic_cast<const CapacityError *>(&error))
-        return "CapacityError";
-    return "Error";
-}
-
-// "Kind: message" of what operation throws, or "no error": one value to compare, in the
-// test or in a child's report.
-inline QByteArray failureOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const Error &error) {
-        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
-    } catch (...) {
-        return "an exception that is no Error";
-    }
-    return "no error";
-}
 
 // The user that root becomes to meet the permission bits that stop nothing for root.
 constexpr uid_t Nobody = 65534;

@@ -74,7 +74,7 @@ void TestBadInput::catalogFile()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
     auto catalog = std::make_unique<Catalog>();
     LineList workList;
-    const QByteArray outcome = failureOf([&] { LoadApps(*catalog); });
+    const QByteArray outcome = outcomeOf([&] { LoadApps(*catalog); });
     QVERIFY2(outcome.startsWith(failure.isEmpty() ? QByteArray("no error") : failure),
              outcome.left(200).constData());
     QCOMPARE(catalog->PoolCount, count);
@@ -125,7 +125,7 @@ void TestBadInput::registry()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")), file));
     auto catalog = std::make_unique<Catalog>();
-    QCOMPARE(failureOf([&] { ImportRegistry(*catalog, "CardRegistry"); }), failure);
+    QCOMPARE(outcomeOf([&] { ImportRegistry(*catalog, "CardRegistry"); }), failure);
     QByteArrayList imported;
     for (int32_t i = 0; i < catalog->PoolCount; ++i)
         imported << QByteArray::fromStdString(catalog->AppPool[i].Id + "|" +

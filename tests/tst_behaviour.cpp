@@ -3,9 +3,11 @@
 // the user sees (rows, highlighted rows, the two labels, message boxes) and the bytes of
 // the files the window writes.
 
+#include "Messages.h"
+#include "SampleCatalog.h"
 #include "WindowSupport.h"
 
-#include "ui/MessageBoxes.h"
+#include "ui/ShownText.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -32,31 +34,6 @@
 
 namespace {
 
-// The sample catalog: three groups and five applications, with Windows-1251 names.
-const QByteArray SampleGroups = "6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;\xCE\xF4\xE8\xF1\r\n"
-                                "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\xC8\xE3\xF0\xFB\r\n"
-                                "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\xD1\xE2\xFF\xE7\xFC\r\n";
-const QByteArray SampleApps =
-    "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0\r\n"
-    "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\xC7\xE0\xEC\xE5\xF2\xEA\xE8\r\n"
-    "3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f;\xCF\xEE\xF7\xF2\xE0\r\n"
-    "4d5e6f7a-8b9c-4d0e-9f1a-3b4c5d6e7f8a;\xD8\xE0\xF5\xEC\xE0\xF2\xFB\r\n"
-    "5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b;\xCA\xE0\xF0\xF2\xFB\r\n";
-
-const QString GroupIds[] = {QStringLiteral("6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a"),
-                            QStringLiteral("9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"),
-                            QStringLiteral("0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b")};
-const QString GroupNames[] = {QStringLiteral("Офис"), QStringLiteral("Игры"),
-                              QStringLiteral("Связь")};
-const QString AppIds[] = {QStringLiteral("1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f"),
-                          QStringLiteral("2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"),
-                          QStringLiteral("3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f"),
-                          QStringLiteral("4d5e6f7a-8b9c-4d0e-9f1a-3b4c5d6e7f8a"),
-                          QStringLiteral("5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b")};
-const QString AppNames[] = {QStringLiteral("Калькулятор"), QStringLiteral("Заметки"),
-                            QStringLiteral("Почта"), QStringLiteral("Шахматы"),
-                            QStringLiteral("Карты")};
-
 // A registry as the device writes it: two sections, noise around them.
 const QByteArray CardRegistry = "[AutoRun]\r\n"
                                 "X = 1\r\n"
@@ -68,8 +45,6 @@ const QByteArray CardRegistry = "[AutoRun]\r\n"
                                 "Name = \xD0\xE0\xE4\xE8\xEE\r\n";
 const QString Weather = QStringLiteral("Погода");
 const QString Radio = QStringLiteral("Радио");
-
-const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
 
 QStringList pool()
 {
@@ -169,8 +144,6 @@ private slots:
     void arrowKeysChooseEntries();
     void aListWithoutAHighlightChoosesNothing_data();
     void aListWithoutAHighlightChoosesNothing();
-    void keysPressOnlyTheFocusedButton_data();
-    void keysPressOnlyTheFocusedButton();
     void addAtStartAddsTheFirstAppToTheFirstGroup();
     void addAppendsTheChosenAppEachTime();
     void upAndDownMoveTheChosenEntry_data();
@@ -464,49 +437,6 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
     QCOMPARE(closer.boxes.size(), 0);
-}
-
-void BehaviourTest::keysPressOnlyTheFocusedButton_data()
-{
-    QTest::addColumn<int>("tabs");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QStringList>("entries");
-
-    // From the pool list, Tab reaches the groups, the entries, then Add.
-    QTest::newRow("space on Add") << 3 << int(Qt::Key_Space) << QStringList{AppNames[0]};
-    QTest::newRow("enter on Add") << 3 << int(Qt::Key_Return) << QStringList{AppNames[0]};
-    QTest::newRow("keypad enter on Add") << 3 << int(Qt::Key_Enter) << QStringList{AppNames[0]};
-    QTest::newRow("esc on Add") << 3 << int(Qt::Key_Escape) << QStringList();
-    QTest::newRow("enter in the pool list") << 0 << int(Qt::Key_Return) << QStringList();
-    QTest::newRow("esc in the pool list") << 0 << int(Qt::Key_Escape) << QStringList();
-    QTest::newRow("enter in the group list") << 1 << int(Qt::Key_Return) << QStringList();
-    QTest::newRow("enter in the entries list") << 2 << int(Qt::Key_Return) << QStringList();
-}
-
-void BehaviourTest::keysPressOnlyTheFocusedButton()
-{
-    QFETCH(int, tabs);
-    QFETCH(int, key);
-    QFETCH(QStringList, entries);
-
-    Session s;
-    QVERIFY(s.ready);
-    TMainForm &w = *s.form;
-    BoxCloser closer;
-    clickRow(w.CatList, 0);
-    clickRow(w.AppList, 0);
-
-    for (int i = 0; i < tabs; ++i)
-        ::key(w, Qt::Key_Tab);
-    QWidget *const tabOrder[] = {w.AppList, w.CatList, w.Apps, w.Add};
-    QCOMPARE(QApplication::focusWidget(), tabOrder[tabs]);
-    ::key(w, Qt::Key(key));
-
-    // No button is the default one: a key in a list presses nothing, Build included.
-    QCOMPARE(rowsOf(w.Apps), entries);
-    QCOMPARE(closer.boxes.size(), 0);
-    QVERIFY(w.isVisible());
-    QVERIFY(!QFile::exists(s.dir.file(QStringLiteral("UserMenuTree.txt"))));
 }
 
 void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
@@ -1035,12 +965,7 @@ void BehaviourTest::labelsShowTextsAsTheyAre_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("ampersand in the name")
-        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d;Tom & Jerry")
-        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d") << QStringLiteral("Tom & Jerry");
-    QTest::newRow("double ampersand")
-        << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d;R&&D")
-        << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d") << QStringLiteral("R&&D");
+    // An "&" in a name, single or double, is a row of tst_layout's shownNames.
     QTest::newRow("ampersand in the identifier")
         << QByteArray("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b&c9d;&\xC4\xE0")
         << QStringLiteral("6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b&c9d") << QStringLiteral("&Да");

@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
+#include "Messages.h"
+#include "Outcome.h"
+
 #include "catalog/Catalog.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "text/Errors.h"
 
 #include <QtTest>
 
@@ -15,10 +18,8 @@
 
 namespace {
 
-// "В группе не может быть больше 100 приложений." in Windows-1251.
-const char GroupFullMessage[] =
-    "\xC2 \xE3\xF0\xF3\xEF\xEF\xE5 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC "
-    "\xE1\xEE\xEB\xFC\xF8\xE5 100 \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE9.";
+const QByteArray GroupFullOutcome =
+    "CapacityError: " + QByteArray::fromStdString(cp1251Of(GroupFull));
 
 // Applications are named by short Ids; the Name is derived from the Id, so a row whose Id and
 // Name were not moved together shows up in entries() and poolText().
@@ -104,17 +105,6 @@ bool samePool(const Catalog &a, const Catalog &b)
             return false;
     }
     return true;
-}
-
-// The message of the error of kind E that the operation throws; any other error fails the test.
-template <typename E, typename F> QByteArray messageOf(F &&operation)
-{
-    try {
-        operation();
-    } catch (const E &error) {
-        return QByteArray::fromStdString(error.message());
-    }
-    return "<nothing thrown>";
 }
 
 } // namespace
@@ -458,10 +448,8 @@ void TestCatalog::fullGroupRefusesAddition()
     catalog->SelGrpApp = 99;
 
     const Catalog before = *catalog;
-    QCOMPARE(messageOf<CapacityError>([&] { catalog->AddToGroup(); }),
-             QByteArray(GroupFullMessage));
-    QCOMPARE(messageOf<CapacityError>([&] { catalog->AddToGroup(); }),
-             QByteArray(GroupFullMessage));
+    QCOMPARE(outcomeOf([&] { catalog->AddToGroup(); }), GroupFullOutcome);
+    QCOMPARE(outcomeOf([&] { catalog->AddToGroup(); }), GroupFullOutcome);
     QVERIFY(sameGroups(*catalog, before));
     QVERIFY(samePool(*catalog, before));
     QCOMPARE(catalog->SelApp, 2);
@@ -480,8 +468,7 @@ void TestCatalog::fullGroupRefusesAddition()
     QCOMPARE(group.AppCount, 100);
     QCOMPARE(group.Apps[99].Id, std::string("R"));
     QCOMPARE(group.Apps[99].Name, std::string("name of R"));
-    QCOMPARE(messageOf<CapacityError>([&] { catalog->AddToGroup(); }),
-             QByteArray(GroupFullMessage));
+    QCOMPARE(outcomeOf([&] { catalog->AddToGroup(); }), GroupFullOutcome);
     QCOMPARE(group.AppCount, 100);
     QVERIFY(sameGroups(*catalog, before, selGrp));
 }

@@ -3,12 +3,13 @@
 // that was there before.
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include "ChildProcess.h"
+#include "Messages.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -28,12 +29,6 @@ using Records = QList<Record>;
 
 namespace {
 
-// A literal with its NUL bytes: QByteArray("A\0B") would stop at the first one.
-template <size_t N> QByteArray raw(const char (&text)[N])
-{
-    return QByteArray(text, N - 1);
-}
-
 // Identifiers of the usual 36 characters.
 const QByteArray IdA("5b3e2c10-8f4a-4d6e-9c21-0a7b3d9e4f01");
 const QByteArray IdB("e0c4a7d2-1b3f-4a58-b6c9-2d8e7f6a5b4c");
@@ -41,13 +36,10 @@ const QByteArray IdB("e0c4a7d2-1b3f-4a58-b6c9-2d8e7f6a5b4c");
 const QByteArray NameRu("\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5");
 const QByteArray CalcRu("\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0");
 
-const QByteArray TooManyGroups(
-    "\xC2 \xF4\xE0\xE9\xEB\xE5 KGroups.txt \xE1\xEE\xEB\xFC\xF8\xE5 10 \xE3\xF0\xF3\xEF\xEF: "
-    "\xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xFB \xEF\xE5\xF0\xE2\xFB\xE5 10.");
-const QByteArray
-    TooManyApps("\xC2 \xF4\xE0\xE9\xEB\xE5 KApps.txt \xE1\xEE\xEB\xFC\xF8\xE5 200 "
-                "\xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE9: \xE7\xE0\xE3\xF0\xF3\xE6\xE5\xED\xFB "
-                "\xEF\xE5\xF0\xE2\xFB\xE5 200.");
+const QByteArray GroupsDoNotFit =
+    "CapacityError: " + QByteArray::fromStdString(cp1251Of(TooManyGroups));
+const QByteArray AppsDoNotFit =
+    "CapacityError: " + QByteArray::fromStdString(cp1251Of(TooManyApps));
 
 std::unique_ptr<Catalog> emptyCatalog()
 {
@@ -133,8 +125,8 @@ QByteArray loadInChild(const std::function<QByteArray(const Catalog &)> &checkRo
         const long before = peakMemoryKiB();
         const long long readBefore = bytesReadSoFar();
         auto catalog = std::make_unique<Catalog>();
-        const QByteArray groups = failureOf([&] { LoadGroups(*catalog); });
-        const QByteArray apps = failureOf([&] { LoadApps(*catalog); });
+        const QByteArray groups = outcomeOf([&] { LoadGroups(*catalog); });
+        const QByteArray apps = outcomeOf([&] { LoadApps(*catalog); });
         const long growth = peakMemoryKiB() - before;
         const long long read = bytesReadSoFar() - readBefore;
         QByteArray report = groups + '\n' + QByteArray::number(catalog->GrpCount) + '\n' + apps +
@@ -181,7 +173,6 @@ private slots:
     void missingFiles();
     void capacities_data();
     void capacities();
-    void capacityMessagesAreWindows1251();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -336,9 +327,9 @@ void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
 
     const QList<QByteArray> report = loadInChild().split('\n');
     QVERIFY2(report.size() == 6, report.join('|').left(300));
-    QCOMPARE(report[0], "CapacityError: " + TooManyGroups);
+    QCOMPARE(report[0], GroupsDoNotFit);
     QCOMPARE(report[1], QByteArray("10"));
-    QCOMPARE(report[2], "CapacityError: " + TooManyApps);
+    QCOMPARE(report[2], AppsDoNotFit);
     QCOMPARE(report[3], QByteArray("200"));
     const long growthKiB = report[4].toLong();
     qInfo("peak memory grew by %ld KiB and %s bytes were read loading two files of %lld MiB",
@@ -377,7 +368,7 @@ void TestCatalogFiles::longNameIsKeptWhole()
     QVERIFY2(report.size() == 7, report.join('|').left(300));
     QCOMPARE(report[0], QByteArray("no error"));
     QCOMPARE(report[1], QByteArray("1"));
-    QCOMPARE(report[2], "CapacityError: " + TooManyApps);
+    QCOMPARE(report[2], AppsDoNotFit);
     QCOMPARE(report[3], QByteArray("200"));
     QCOMPARE(report[6], QByteArray("saved and loaded whole"));
     const long growthKiB = report[4].toLong();
@@ -412,7 +403,7 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
         catalog->PoolCount = 1;
         LineList workList;
         const long before = residentMemoryKiB();
-        const QByteArray outcome = failureOf([&] { SaveApps(*catalog, workList, 1); });
+        const QByteArray outcome = outcomeOf([&] { SaveApps(*catalog, workList, 1); });
         const long after = residentMemoryKiB();
         return outcome + '\n' + QByteArray::number(workList.Count()) + '\n' +
                QByteArray::number(after - before);
@@ -456,7 +447,7 @@ void TestCatalogFiles::zeroByteGroupsThenApps()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), IdA + ";x\r\n" + IdB + ";y\r\n"));
 
     auto catalog = emptyCatalog();
-    QCOMPARE(failureOf([&] { LoadGroups(*catalog); }), QByteArray("no error"));
+    QCOMPARE(outcomeOf([&] { LoadGroups(*catalog); }), QByteArray("no error"));
     QCOMPARE(catalog->GrpCount, 0);
     LoadApps(*catalog);
     QCOMPARE(poolOf(*catalog), (Records{{IdA, "x"}, {IdB, "y"}}));
@@ -507,9 +498,9 @@ void TestCatalogFiles::missingFiles()
     }
 
     auto catalog = emptyCatalog();
-    QCOMPARE(failureOf([&] { LoadGroups(*catalog); }), groupsFailure);
+    QCOMPARE(outcomeOf([&] { LoadGroups(*catalog); }), groupsFailure);
     QCOMPARE(catalog->GrpCount, grpCount);
-    QCOMPARE(failureOf([&] { LoadApps(*catalog); }), appsFailure);
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), appsFailure);
     QCOMPARE(catalog->PoolCount, poolCount);
     // Nothing was created in place of a missing file.
     QCOMPARE(QFileInfo::exists(dir.file(QStringLiteral("KGroups.txt"))),
@@ -530,11 +521,11 @@ void TestCatalogFiles::capacities_data()
     const QByteArray fine("no error");
 
     QTest::newRow("10 groups fit") << groups << 10 << 10 << fine;
-    QTest::newRow("11 groups") << groups << 11 << 10 << "CapacityError: " + TooManyGroups;
-    QTest::newRow("500 groups") << groups << 500 << 10 << "CapacityError: " + TooManyGroups;
+    QTest::newRow("11 groups") << groups << 11 << 10 << GroupsDoNotFit;
+    QTest::newRow("500 groups") << groups << 500 << 10 << GroupsDoNotFit;
     QTest::newRow("200 applications fit") << apps << 200 << 200 << fine;
-    QTest::newRow("201 applications") << apps << 201 << 200 << "CapacityError: " + TooManyApps;
-    QTest::newRow("230 applications") << apps << 230 << 200 << "CapacityError: " + TooManyApps;
+    QTest::newRow("201 applications") << apps << 201 << 200 << AppsDoNotFit;
+    QTest::newRow("230 applications") << apps << 230 << 200 << AppsDoNotFit;
 }
 
 void TestCatalogFiles::capacities()
@@ -553,7 +544,7 @@ void TestCatalogFiles::capacities()
 
     auto catalog = emptyCatalog();
     const bool isGroups = fileName == QLatin1String("KGroups.txt");
-    QCOMPARE(failureOf([&] {
+    QCOMPARE(outcomeOf([&] {
                  if (isGroups)
                      LoadGroups(*catalog);
                  else
@@ -567,19 +558,6 @@ void TestCatalogFiles::capacities()
     QCOMPARE(int(loaded.size()), count);
     for (int i = 0; i < count; ++i)
         QCOMPARE(loaded[i].first, "id-" + QByteArray::number(i));
-}
-
-void TestCatalogFiles::capacityMessagesAreWindows1251()
-{
-    QCOMPARE(QByteArray::fromStdString(
-                 toCp1251(u"В файле KGroups.txt больше 10 групп: загружены первые 10.")),
-             TooManyGroups);
-    QCOMPARE(QByteArray::fromStdString(
-                 toCp1251(u"В файле KApps.txt больше 200 приложений: загружены первые 200.")),
-             TooManyApps);
-    // "В" is one byte in Windows-1251, two in UTF-8.
-    QCOMPARE(uchar(TooManyGroups.at(0)), uchar(0xC2));
-    QCOMPARE(uchar(TooManyApps.at(0)), uchar(0xC2));
 }
 
 void TestCatalogFiles::saveApps_data()
@@ -712,7 +690,7 @@ void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return QByteArray("cannot limit the file size");
         LineList workList;
-        return failureOf([&] { SaveApps(*catalog, workList, catalog->PoolCount); });
+        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount); });
     });
 
     QCOMPARE(report, QByteArray("EWriteError: Stream write error"));
@@ -737,7 +715,7 @@ void TestCatalogFiles::saveRefusedOnDirectory()
     auto catalog = emptyCatalog();
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    QCOMPARE(failureOf([&] { SaveApps(*catalog, workList, 1); }),
+    QCOMPARE(outcomeOf([&] { SaveApps(*catalog, workList, 1); }),
              QByteArray("EFCreateError: Cannot create file KApps.txt"));
 
     QVERIFY(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).isDir());
@@ -797,7 +775,7 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
         if (::chdir("shared") != 0 || !dropToNobody())
             return QByteArray("cannot become nobody");
         LineList workList;
-        return failureOf([&] { SaveApps(*catalog, workList, 1); });
+        return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
     if (refused) {
@@ -839,7 +817,7 @@ void TestCatalogFiles::saveInFolderUserMayNotRead()
         if (::chdir("shared") != 0 || !dropToNobody())
             return QByteArray("cannot become nobody");
         LineList workList;
-        return failureOf([&] { SaveApps(*catalog, workList, 1); });
+        return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
     QCOMPARE(report, QByteArray("no error"));

@@ -11,6 +11,7 @@
 // session, window and all, in a child process; the others run in the test itself.
 
 #include "ChildProcess.h"
+#include "Messages.h"
 #include "WindowSupport.h"
 
 #include <QDataStream>
@@ -103,8 +104,6 @@ const QByteArray DefaultTop = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
 const QByteArray LargeTop = QByteArray(17000, 't');
 // What a full disk still takes of a file: its first bytes.
 constexpr rlim_t DiskRoom = 64;
-
-const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
 
 const QByteArray Missing = "<missing>";
 const QByteArray Directory = "<directory>";

@@ -17,40 +17,25 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
+// The window's controls, each found by the name it carries, as a screen reader or a form
+// built by uic would find it.
 QList<std::pair<QString, QWidget *>> controlsOf(const TMainForm &f)
 {
-    return {{QStringLiteral("AppList"), f.AppList},
-            {QStringLiteral("CatList"), f.CatList},
-            {QStringLiteral("Apps"), f.Apps},
-            {QStringLiteral("InfoLabel1"), f.InfoLabel1},
-            {QStringLiteral("Tag"), f.Tag},
-            {QStringLiteral("Name"), f.Name},
-            {QStringLiteral("Add"), f.Add},
-            {QStringLiteral("Remove"), f.Remove},
-            {QStringLiteral("UberSection"), f.UberSection},
-            {QStringLiteral("InfoLabel3"), f.InfoLabel3},
-            {QStringLiteral("MakeButton"), f.MakeButton},
-            {QStringLiteral("Up"), f.Up},
-            {QStringLiteral("Down"), f.Down},
-            {QStringLiteral("CardButton"), f.CardButton},
-            {QStringLiteral("SaveList"), f.SaveList},
-            {QStringLiteral("LoadList"), f.LoadList},
-            {QStringLiteral("LootBox"), f.LootBox},
-            {QStringLiteral("Delete2Btn"), f.Delete2Btn},
-            {QStringLiteral("Custom"), f.Custom},
-            {QStringLiteral("ClearButton"), f.ClearButton}};
+    QList<std::pair<QString, QWidget *>> controls;
+    for (QWidget *widget : f.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!widget->objectName().isEmpty())
+            controls.append({widget->objectName(), widget});
+    return controls;
 }
 
 QWidget *control(const TMainForm &f, const QString &name)
 {
-    for (const auto &[controlName, widget] : controlsOf(f))
-        if (controlName == name)
-            return widget;
-    return nullptr;
+    return f.findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
 }
 
 QPushButton *button(const TMainForm &f, const QString &name)
@@ -58,12 +43,12 @@ QPushButton *button(const TMainForm &f, const QString &name)
     return qobject_cast<QPushButton *>(control(f, name));
 }
 
-QString nameOf(const TMainForm &f, const QWidget *widget)
+QString nameOf(const QWidget *widget)
 {
-    for (const auto &[controlName, w] : controlsOf(f))
-        if (w == widget)
-            return controlName;
-    return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("none");
+    if (!widget)
+        return QStringLiteral("none");
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
 }
 
 // What a control shows: a caption, a label's or an edit field's text, or a list's rows.
@@ -118,7 +103,32 @@ class TestLayout : public QObject
 {
     Q_OBJECT
 
+    // Every test works in a fresh directory, and closes and remembers every box shown.
+    std::optional<WorkingDirectory> m_dir;
+    std::optional<BoxCloser> m_closer;
+    std::unique_ptr<Window> m_window;
+
+    // The window on the catalog files the test has written.
+    Window &openWindow()
+    {
+        m_window = std::make_unique<Window>();
+        return *m_window;
+    }
+
 private slots:
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+        m_closer.emplace();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_closer.reset();
+        m_dir.reset();
+    }
+
     void controls_data();
     void controls();
     void window();
@@ -184,10 +194,8 @@ void TestLayout::controls()
     QFETCH(bool, enabled);
     QFETCH(int, pointSize);
 
-    WorkingDirectory dir;
     writeEmptyCatalogs();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
 
     const QString name = QString::fromLatin1(QTest::currentDataTag());
@@ -205,15 +213,13 @@ void TestLayout::controls()
     QVERIFY(widget->isVisible());
     QCOMPARE(widget->font().pointSize(), pointSize);
     QVERIFY(widget->toolTip().isEmpty());
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::window()
 {
-    WorkingDirectory dir;
     writeEmptyCatalogs();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
 
     QCOMPARE(w->windowTitle(), QStringLiteral("Zarimbo by Orvath"));
@@ -238,16 +244,14 @@ void TestLayout::window()
     QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
 
     // As the window becomes active the focus is on the first control in tab order.
-    QCOMPARE(nameOf(*w.form, QApplication::focusWidget()), QStringLiteral("AppList"));
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("AppList"));
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::controlsDoNotOverlap()
 {
-    WorkingDirectory dir;
     writeEmptyCatalogs();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     const auto controls = controlsOf(*w.form);
     QCOMPARE(controls.size(), 20);
     for (qsizetype i = 0; i < controls.size(); ++i) {
@@ -261,10 +265,8 @@ void TestLayout::controlsDoNotOverlap()
 
 void TestLayout::labels()
 {
-    WorkingDirectory dir;
     writeEmptyCatalogs();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
 
     for (QLabel *label : {w->InfoLabel1, w->Tag, w->Name, w->InfoLabel3}) {
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -283,10 +285,8 @@ void TestLayout::labels()
 
 void TestLayout::lootBox()
 {
-    WorkingDirectory dir;
     writeEmptyCatalogs();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
     QComboBox *box = w->LootBox;
 
@@ -320,15 +320,13 @@ void TestLayout::lootBox()
     QTest::keyClick(box->lineEdit(), Qt::Key_Enter);
     QCOMPARE(box->currentText(), QStringLiteral("SysRegistry"));
     QCOMPARE(items(), offered);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::listRowsAre13PixelsHigh()
 {
-    WorkingDirectory dir;
     writeSampleFiles();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
     QCOMPARE(w->CatList->count(), 2);
     QCOMPARE(w->AppList->count(), 3);
@@ -355,12 +353,11 @@ void TestLayout::listRowsAre13PixelsHigh()
     for (int i = 0; i < w->LootBox->count(); ++i)
         QCOMPARE(view->visualRect(w->LootBox->model()->index(i, 0)).height(), 13);
     w->LootBox->hidePopup();
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::longRowsAreCutAtTheListEdge()
 {
-    WorkingDirectory dir;
     // A short first row, rows of 10 to 60 x's around the width of the list, and two rows no
     // list is wide enough for: the first of those is chosen, the second one is compared.
     QByteArray apps = record(1, "first");
@@ -370,8 +367,7 @@ void TestLayout::longRowsAreCutAtTheListEdge()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games")));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
     QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
     QListWidget *list = w->findChild<QListWidget *>(QStringLiteral("AppList"));
     QVERIFY(list);
@@ -417,7 +413,7 @@ void TestLayout::longRowsAreCutAtTheListEdge()
                     QVERIFY2(ink(referenceRect.x() + x, referenceRect.y() + y),
                              qPrintable(QStringLiteral("row %1 at %2, %3").arg(row).arg(x).arg(y)));
     }
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::tabOrder_data()
@@ -445,23 +441,21 @@ void TestLayout::tabOrder()
     QFETCH(int, key);
     QFETCH(QStringList, chain);
 
-    WorkingDirectory dir;
     writeSampleFiles();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
 
-    QCOMPARE(nameOf(*w.form, QApplication::focusWidget()), QStringLiteral("AppList"));
-    QStringList visited{nameOf(*w.form, QApplication::focusWidget())};
+    QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("AppList"));
+    QStringList visited{nameOf(QApplication::focusWidget())};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-        visited << nameOf(*w.form, QApplication::focusWidget());
+        visited << nameOf(QApplication::focusWidget());
     }
     QCOMPARE(visited, chain);
     // Walking the chain presses nothing.
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
     QCOMPARE(w->AppList->count(), 3);
 }
 
@@ -489,10 +483,8 @@ void TestLayout::accessKeys()
     QFETCH(QString, letter);
     QFETCH(QString, pressed);
 
-    WorkingDirectory dir;
     writeSampleFiles();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
 
     // Only the four captions carry an access mark; no other text on the window has one.
@@ -531,7 +523,7 @@ void TestLayout::accessKeys()
     // Nothing follows later either.
     QTest::qWait(300);
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::keysOnFocusedButton_data()
@@ -551,6 +543,10 @@ void TestLayout::keysOnFocusedButton_data()
         for (const auto &[keyName, key] : keys)
             QTest::addRow("%s on %s", keyName, name)
                 << QString::fromLatin1(name) << key << (key != Qt::Key_Escape);
+    // No button is the default one: Enter or Esc in a list presses nothing, Build included.
+    for (const char *name : {"AppList", "CatList", "Apps"})
+        for (const auto &[keyName, key] : {keys[0], keys[3]})
+            QTest::addRow("%s in %s", keyName, name) << QString::fromLatin1(name) << key << false;
 }
 
 void TestLayout::keysOnFocusedButton()
@@ -559,10 +555,8 @@ void TestLayout::keysOnFocusedButton()
     QFETCH(int, key);
     QFETCH(bool, presses);
 
-    WorkingDirectory dir;
     writeSampleFiles();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
 
     // The first group holds Chess and Mail; Mail is chosen in it for Up, Chess otherwise.
@@ -574,24 +568,38 @@ void TestLayout::keysOnFocusedButton()
     QCOMPARE(rowsOf(w->Apps), (QStringList{QStringLiteral("Chess"), QStringLiteral("Mail")}));
     clickRow(w->Apps, buttonName == QLatin1String("Up") ? 1 : 0);
 
-    QPushButton *target = button(*w.form, buttonName);
+    QWidget *target = control(*w.form, buttonName);
     QVERIFY(target);
-    QVERIFY(!target->isDefault());
+    auto *pushButton = qobject_cast<QPushButton *>(target);
+    QVERIFY(!pushButton || !pushButton->isDefault());
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
 
     const QStringList before = snapshot(*w.form);
-    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    QList<QSharedPointer<QSignalSpy>> clicks;
+    for (QPushButton *any : w->findChildren<QPushButton *>())
+        clicks.append(QSharedPointer<QSignalSpy>::create(any, &QAbstractButton::clicked));
+    std::optional<QSignalSpy> targetClicked;
+    if (pushButton)
+        targetClicked.emplace(pushButton, &QAbstractButton::clicked);
+    const auto clickCount = [&clicks] {
+        qsizetype count = 0;
+        for (const auto &spy : std::as_const(clicks))
+            count += spy->count();
+        return count;
+    };
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     const QStringList after = snapshot(*w.form);
 
     if (presses) {
-        QCOMPARE(clicked.count(), 1);
+        QVERIFY(targetClicked);
+        QCOMPARE(targetClicked->count(), 1);
+        QCOMPARE(clickCount(), 1);
         QVERIFY2(after != before, qPrintable(after.join(QLatin1Char('\n'))));
     } else {
-        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(clickCount(), 0);
         QCOMPARE(after, before);
-        QCOMPARE(closer.boxes.size(), 0);
+        QCOMPARE(m_closer->boxes.size(), 0);
         QVERIFY(w->isVisible());
     }
 }
@@ -611,10 +619,8 @@ void TestLayout::inertButtons()
     QFETCH(QString, buttonName);
     QFETCH(bool, enabled);
 
-    WorkingDirectory dir;
     writeSampleFiles();
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
     clickRow(w->CatList, 1);
     clickRow(w->AppList, 2);
@@ -640,7 +646,7 @@ void TestLayout::inertButtons()
     QCOMPARE(w.catalog->SelGrp, catalogBefore.SelGrp);
     QCOMPARE(w.catalog->SelGrpApp, catalogBefore.SelGrpApp);
     QCOMPARE(w.catalog->GrpTable[1].AppCount, 0);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 void TestLayout::shownNames_data()
@@ -665,11 +671,9 @@ void TestLayout::shownNames()
     QFETCH(QByteArray, name);
     QFETCH(QString, shown);
 
-    WorkingDirectory dir;
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, name)));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), record(2, "first") + record(3, name)));
-    BoxCloser closer;
-    Window w;
+    Window &w = openWindow();
     QVERIFY(showActive(w.form.get()));
 
     QCOMPARE(rowsOf(w->CatList), QStringList{shown});
@@ -689,7 +693,7 @@ void TestLayout::shownNames()
     clickRow(w->Apps, 0);
     QCOMPARE(w->Tag->text(), QString::fromLatin1(idOf(3)));
     QCOMPARE(w->Name->text(), shown);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(m_closer->boxes.size(), 0);
 }
 
 QTEST_MAIN(TestLayout)

@@ -1,9 +1,9 @@
 // Line lists: how bytes on disk become lines and lines become bytes, the text helpers that
 // cut records into fields, the error kinds with their messages, and the Windows-1251 codec.
-#include "files/Cp1251.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -26,12 +26,6 @@ using Operation = std::function<void()>;
 Q_DECLARE_METATYPE(Operation)
 
 namespace {
-
-// A literal with its NUL bytes: QByteArray("A\0B") would stop at the first one.
-template <size_t N> QByteArray raw(const char (&text)[N])
-{
-    return QByteArray(text, N - 1);
-}
 
 Lines linesOf(const LineList &list)
 {
@@ -510,7 +504,7 @@ void TestLineList::loadRefuses()
                     return QByteArray("cannot drop privileges");
                 // The lesser user can read what anyone may read: only the file's bits stop it.
                 LineList readable;
-                if (failureOf([&] { readable.LoadFromFile("readable.txt"); }) != "no error" ||
+                if (outcomeOf([&] { readable.LoadFromFile("readable.txt"); }) != "no error" ||
                     linesOf(readable) != Lines{"open"})
                     return QByteArray("cannot read a readable file");
             }
@@ -522,7 +516,7 @@ void TestLineList::loadRefuses()
             Q_UNUSED(memory);
 #endif
             LineList list = listOf({"kept", "", "lines"});
-            const QByteArray failure = failureOf([&] { list.LoadFromFile(name.toStdString()); });
+            const QByteArray failure = outcomeOf([&] { list.LoadFromFile(name.toStdString()); });
             return failure + " | " + linesOf(list).join('/');
         },
         20000);
@@ -620,7 +614,7 @@ void TestLineList::addKeepsOrderDuplicatesAndEmptyLines()
 
     list.Clear();
     QCOMPARE(list.Count(), 0);
-    QCOMPARE(failureOf([&] { list.Get(0); }),
+    QCOMPARE(outcomeOf([&] { list.Get(0); }),
              QByteArray("EStringListError: List index out of bounds (0)"));
 }
 
@@ -651,7 +645,7 @@ void TestLineList::getOutOfBounds()
         lines << "line " + QByteArray::number(i);
     const LineList list = listOf(lines);
 
-    QCOMPARE(failureOf([&] { list.Get(index); }), "EStringListError: " + message);
+    QCOMPARE(outcomeOf([&] { list.Get(index); }), "EStringListError: " + message);
     QCOMPARE(linesOf(list), lines);
     if (count > 0)
         QCOMPARE(bytesOf(list.Get(count - 1)), lines.last());
@@ -725,7 +719,7 @@ void TestLineList::charAt()
 
     QByteArray got;
     const QByteArray failure =
-        failureOf([&] { got = QByteArray(1, CharAt(text.toStdString(), position)); });
+        outcomeOf([&] { got = QByteArray(1, CharAt(text.toStdString(), position)); });
     QCOMPARE(failure == "no error" ? got : failure, result);
 }
 

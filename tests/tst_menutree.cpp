@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
-#include "files/Errors.h"
 #include "files/LineList.h"
 #include "files/MenuTree.h"
+#include "text/Errors.h"
 
 #include <QtTest>
 

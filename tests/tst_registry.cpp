@@ -1,10 +1,11 @@
 #include "ChildProcess.h"
+#include "Messages.h"
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
-#include "files/Errors.h"
 #include "files/LineReader.h"
 #include "files/Registry.h"
+#include "text/Errors.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -18,11 +19,8 @@
 
 namespace {
 
-// "В списке не может быть больше 200 приложений: импорт остановлен." in Windows-1251.
-const char PoolFullMessage[] =
-    "\xC2 \xF1\xEF\xE8\xF1\xEA\xE5 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC "
-    "\xE1\xEE\xEB\xFC\xF8\xE5 200 \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE9: "
-    "\xE8\xEC\xEF\xEE\xF0\xF2 \xEE\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED.";
+const QByteArray PoolFullOutcome =
+    "CapacityError: " + QByteArray::fromStdString(cp1251Of(PoolFull));
 
 const QByteArray Id1 = "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f";
 const QByteArray Id2 = "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e";
@@ -78,20 +76,10 @@ bool startIsIntact(const Catalog &catalog)
            catalog.SelApp == 7 && catalog.SelGrp == 3 && catalog.SelGrpApp == -1;
 }
 
-// Runs the import and gives what it threw, as "<kind>: <message>", or "true"/"false".
+// Runs the import: "true"/"false", or "<kind>: <message>" of what it threw.
 QByteArray importOutcome(Catalog &catalog, const std::string &name)
 {
-    try {
-        return ImportRegistry(catalog, name) ? "true" : "false";
-    } catch (const ERangeError &error) {
-        return "ERangeError: " + QByteArray::fromStdString(error.message());
-    } catch (const EStringListError &error) {
-        return "EStringListError: " + QByteArray::fromStdString(error.message());
-    } catch (const EFOpenError &error) {
-        return "EFOpenError: " + QByteArray::fromStdString(error.message());
-    } catch (const CapacityError &error) {
-        return "CapacityError: " + QByteArray::fromStdString(error.message());
-    }
+    return outcomeOf([&] { return ImportRegistry(catalog, name); });
 }
 
 // A line that every import skips, of `size` bytes with its line break, put before a file so
@@ -561,8 +549,7 @@ void TestRegistry::fullPoolStopsTheImport()
     catalog->SelApp = 199;
 
     const QByteArray outcome = importOutcome(*catalog, "CardRegistry");
-    QCOMPARE(outcome,
-             refused ? "CapacityError: " + QByteArray(PoolFullMessage) : QByteArray("true"));
+    QCOMPARE(outcome, refused ? PoolFullOutcome : QByteArray("true"));
     QCOMPARE(catalog->PoolCount, filled + stored);
     for (int i = 0; i < filled; ++i) {
         QCOMPARE(catalog->AppPool[i].Id, "old-" + std::to_string(i));
@@ -576,8 +563,7 @@ void TestRegistry::fullPoolStopsTheImport()
 
     // A full pool stays full: the next import is stopped at its first section.
     if (catalog->PoolCount == MaxPoolApps && sections > 0) {
-        QCOMPARE(importOutcome(*catalog, "CardRegistry"),
-                 "CapacityError: " + QByteArray(PoolFullMessage));
+        QCOMPARE(importOutcome(*catalog, "CardRegistry"), PoolFullOutcome);
         QCOMPARE(catalog->PoolCount, MaxPoolApps);
     }
 }

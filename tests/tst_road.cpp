@@ -2,6 +2,8 @@
 // through it: groups filled and ordered, the pool grown from a registry, trimmed and saved,
 // the top section named, the tree built. The two files are then checked byte for byte.
 
+#include "Messages.h"
+#include "SampleCatalog.h"
 #include "WindowSupport.h"
 
 #include <QComboBox>
@@ -24,26 +26,15 @@ private slots:
 
 void RoadTest::fromStartToTheMenuTree()
 {
-    const QString office = QStringLiteral("Офис"), games = QStringLiteral("Игры"),
-                  comms = QStringLiteral("Связь");
-    const QString calc = QStringLiteral("Калькулятор"), notes = QStringLiteral("Заметки"),
-                  mail = QStringLiteral("Почта"), chess = QStringLiteral("Шахматы"),
-                  cards = QStringLiteral("Карты"), weather = QStringLiteral("Погода"),
-                  radio = QStringLiteral("Радио");
+    const QString &office = GroupNames[0], &games = GroupNames[1], &comms = GroupNames[2];
+    const QString &calc = AppNames[0], &notes = AppNames[1], &mail = AppNames[2],
+                  &chess = AppNames[3], &cards = AppNames[4];
+    const QString weather = QStringLiteral("Погода"), radio = QStringLiteral("Радио");
 
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    const QByteArray groups = "6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;\xCE\xF4\xE8\xF1\r\n"
-                              "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\xC8\xE3\xF0\xFB\r\n"
-                              "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\xD1\xE2\xFF\xE7\xFC\r\n";
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), groups));
-    const QByteArray apps =
-        "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0\r\n"
-        "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\xC7\xE0\xEC\xE5\xF2\xEA\xE8\r\n"
-        "3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f;\xCF\xEE\xF7\xF2\xE0\r\n"
-        "4d5e6f7a-8b9c-4d0e-9f1a-3b4c5d6e7f8a;\xD8\xE0\xF5\xEC\xE0\xF2\xFB\r\n"
-        "5e6f7a8b-9c0d-4e1f-8a2b-4c5d6e7f8a9b;\xCA\xE0\xF0\xF2\xFB\r\n";
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), apps));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), SampleGroups));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), SampleApps));
     // The registry the user will name: "Архив", spelt in UTF-8 on disk as any file name.
     {
         std::ofstream registry("\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2", std::ios::binary);
@@ -152,7 +143,7 @@ void RoadTest::fromStartToTheMenuTree()
     QCOMPARE(QApplication::focusWidget(), w.MakeButton);
     key(w, Qt::Key_Return);
     QCOMPARE(closer.boxes.size(), 1);
-    QCOMPARE(closer.boxes[0].text, QStringLiteral("Не забудь пересохранить в Unix формате!"));
+    QCOMPARE(closer.boxes[0].text, Reminder);
     QVERIFY(!QApplication::activeModalWidget());
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("UserMenuTree.txt"))),
@@ -185,7 +176,7 @@ void RoadTest::fromStartToTheMenuTree()
     form.reset();
     QCOMPARE(closer.boxes.size(), 1);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), savedPool);
-    QCOMPARE(readBytes(dir.file(QStringLiteral("KGroups.txt"))), groups);
+    QCOMPARE(readBytes(dir.file(QStringLiteral("KGroups.txt"))), SampleGroups);
 }
 
 QTEST_MAIN(RoadTest)

@@ -11,10 +11,11 @@
 // minutes; a long run needs QTEST_FUNCTION_TIMEOUT (in ms) raised as well, e.g.
 //   QTEST_FUNCTION_TIMEOUT=3600000 ZARIMBO_SESSION_STEPS=100000 tests/tst_session
 
+#include "CatalogModel.h"
 #include "WindowSupport.h"
 
 #include "files/CatalogFiles.h"
-#include "ui/MessageBoxes.h"
+#include "ui/ShownText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -44,25 +45,10 @@
 
 namespace {
 
-using Bytes = std::string;
-
 constexpr quint64 DefaultSeed = 20240611;
 constexpr int DefaultSteps = 2500;
 
-constexpr size_t GroupCapacity = 10;
-constexpr size_t PoolCapacity = 200;
-constexpr size_t EntryCapacity = 100;
-
 const Bytes DefaultTopSection = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
-
-const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
-const QString GroupFull = QStringLiteral("В группе не может быть больше 100 приложений.");
-const QString PoolFull =
-    QStringLiteral("В списке не может быть больше 200 приложений: импорт остановлен.");
-const QString TooManyGroups =
-    QStringLiteral("В файле KGroups.txt больше 10 групп: загружены первые 10.");
-const QString TooManyApps =
-    QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
 
 const QString GroupsFile = QStringLiteral("KGroups.txt");
 const QString AppsFile = QStringLiteral("KApps.txt");
@@ -84,307 +70,7 @@ const QString OtherNames[] = {QString(), QStringLiteral("missing.reg"),
                               AppsFile,  GroupsFile,
                               TreeFile};
 
-class Rng
-{
-public:
-    explicit Rng(quint64 seed) : m_engine(seed) {}
-
-    // 0 to n - 1; n > 0.
-    int below(size_t n) { return between(0, int(n) - 1); }
-    int between(int low, int high)
-    {
-        return std::uniform_int_distribution<int>(low, high)(m_engine);
-    }
-    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_engine) < p; }
-    // An index, chosen with the given weights.
-    int weighted(std::initializer_list<int> weights)
-    {
-        int total = 0;
-        for (int w : weights)
-            total += w;
-        int r = between(0, total - 1);
-        int i = 0;
-        for (int w : weights) {
-            if (r < w)
-                return i;
-            r -= w;
-            ++i;
-        }
-        return i - 1;
-    }
-
-private:
-    std::mt19937_64 m_engine;
-};
-
-// --- Texts and files, built and read independently of the program -------------------------
-
-// The Windows-1251 byte of a character the user types; '?' where the code page has none.
-char cp1251Of(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return char(u);
-    if (u >= 0x410 && u <= 0x44F)
-        return char(0xC0 + (u - 0x410));
-    if (u == 0x401)
-        return '\xA8';
-    if (u == 0x451)
-        return '\xB8';
-    if (u == 0x2116)
-        return '\xB9';
-    return '?';
-}
-
-Bytes cp1251Of(const QString &text)
-{
-    Bytes bytes;
-    for (const QChar c : text)
-        bytes += cp1251Of(c);
-    return bytes;
-}
-
-// The lines of a file: CR, LF and CR LF end a line, a NUL ends the text.
-std::vector<Bytes> linesOf(Bytes bytes)
-{
-    bytes = bytes.substr(0, bytes.find('\0'));
-    std::vector<Bytes> lines;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        const size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == Bytes::npos) {
-            lines.push_back(bytes.substr(pos));
-            break;
-        }
-        lines.push_back(bytes.substr(pos, end - pos));
-        pos = end + 1;
-        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
-            ++pos;
-    }
-    return lines;
-}
-
-Bytes hexDigits(Rng &rng, int count)
-{
-    Bytes digits;
-    for (int i = 0; i < count; ++i)
-        digits += "0123456789abcdef"[rng.below(16)];
-    return digits;
-}
-
-Bytes guid(Rng &rng)
-{
-    return hexDigits(rng, 8) + '-' + hexDigits(rng, 4) + '-' + hexDigits(rng, 4) + '-' +
-           hexDigits(rng, 4) + '-' + hexDigits(rng, 12);
-}
-
-// A display name: Latin, Windows-1251 Cyrillic, access-key marks, signs, blanks.
-Bytes randomName(Rng &rng, int maxPieces = 12)
-{
-    static const char *const pieces[] = {"a", "Z", "7", " ", ";", "&",  "&&",  "-", "[",  "]",
-                                         "(", ")", "!", ".", "=", "\t", "<b>", "N", "x y"};
-    Bytes name;
-    const int count = rng.between(0, maxPieces);
-    for (int i = 0; i < count; ++i) {
-        switch (rng.weighted({5, 5, 1})) {
-        case 0:
-            name += pieces[rng.below(std::size(pieces))];
-            break;
-        case 1:
-            name += char(0xC0 + rng.below(64));
-            break;
-        default:
-            name += "\xA8\xB8\xB9\x98"[rng.below(4)];
-        }
-    }
-    return name;
-}
-
-// Line ends as several editors write them; sometimes none after the last line, sometimes a
-// NUL byte that ends the text early.
-Bytes joinLines(const std::vector<Bytes> &lines, Rng &rng)
-{
-    static const char *const ends[] = {"\r\n", "\n", "\r"};
-    const int style = rng.weighted({5, 2, 1, 2});
-    Bytes bytes;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        bytes += lines[i];
-        if (i + 1 < lines.size() || !rng.chance(0.25))
-            bytes += ends[style < 3 ? style : rng.below(3)];
-    }
-    if (!bytes.empty() && rng.chance(0.03))
-        bytes.insert(size_t(rng.below(bytes.size())), 1, '\0');
-    return bytes;
-}
-
-// One line of a catalog file: mostly a record, sometimes an odd one.
-Bytes catalogLine(Rng &rng)
-{
-    switch (rng.weighted({70, 6, 5, 4, 3, 3, 4, 5})) {
-    case 0: {
-        const char separator = rng.chance(0.85) ? ';' : "\t x"[rng.below(3)];
-        return guid(rng) + separator + randomName(rng);
-    }
-    case 1:
-        return {};
-    case 2:
-        return guid(rng).substr(0, size_t(rng.between(1, 35)));
-    case 3:
-        return guid(rng) + ';';
-    case 4:
-        return "&";
-    case 5:
-        return "[AutoRun]";
-    case 6:
-        return guid(rng) + "-x1;" + randomName(rng);
-    default:
-        return randomName(rng, 40);
-    }
-}
-
-Bytes catalogFile(Rng &rng, int records)
-{
-    std::vector<Bytes> lines;
-    for (int i = 0; i < records; ++i)
-        lines.push_back(catalogLine(rng));
-    return joinLines(lines, rng);
-}
-
-// A registry file as the device writes it, with every kind of damage now and then: an empty
-// line inside a section, a section without its name line, odd headers and name lines.
-Bytes registryFile(Rng &rng)
-{
-    static const char *const between[] = {
-        "", "", "[AutoRun]", "X = 1", "Name = stray", " [indented", "nothing"};
-    static const char *const inside[] = {
-        "Path = \\Storage\\app.exe", "Version = 1", "[AutoRun]", "name = small", "Icon = 2",
-        " Name = blank first"};
-    int sections = 0;
-    double damage = 0;
-    switch (rng.weighted({40, 15, 8, 10, 10})) {
-    case 0:
-        sections = rng.between(0, 8);
-        damage = 0.05;
-        break;
-    case 1:
-        sections = rng.between(20, 120);
-        damage = 0.004;
-        break;
-    case 2:
-        sections = rng.between(150, 260);
-        break;
-    case 3:
-        sections = rng.between(1, 4);
-        damage = 0.5;
-        break;
-    default: {
-        // No section at all: empty, line breaks only, or noise.
-        std::vector<Bytes> lines;
-        for (int i = rng.between(0, 6); i > 0; --i)
-            lines.push_back(between[rng.below(std::size(between))]);
-        return joinLines(lines, rng);
-    }
-    }
-
-    std::vector<Bytes> lines;
-    for (int s = 0; s < sections; ++s) {
-        for (int i = rng.between(0, 2); i > 0; --i)
-            lines.push_back(between[rng.below(std::size(between))]);
-        switch (rng.weighted({80, 5, 5, 3, 3, 2, 2})) {
-        case 0:
-            lines.push_back('[' + guid(rng) + ']');
-            break;
-        case 1:
-            lines.push_back('[' + hexDigits(rng, rng.between(1, 10)) + ']');
-            break;
-        case 2:
-            lines.push_back('[' + guid(rng) + hexDigits(rng, 4) + ']');
-            break;
-        case 3:
-            lines.push_back("[");
-            break;
-        case 4:
-            lines.push_back("[AutoRun] ");
-            break;
-        case 5:
-            lines.push_back("[autorun]");
-            break;
-        default:
-            lines.push_back('[' + guid(rng));
-        }
-        for (int i = rng.between(0, 3); i > 0; --i)
-            lines.push_back(rng.chance(0.1) ? '[' + guid(rng) + ']'
-                                            : Bytes(inside[rng.below(std::size(inside))]));
-        if (rng.chance(damage))
-            lines.push_back({});
-        if (rng.chance(damage))
-            continue;
-        switch (rng.weighted({85, 3, 3, 3, 3, 3})) {
-        case 0:
-            lines.push_back("Name = " + randomName(rng));
-            break;
-        case 1:
-            lines.push_back("N");
-            break;
-        case 2:
-            lines.push_back("Name = x");
-            break;
-        case 3:
-            lines.push_back("NAME = " + randomName(rng));
-            break;
-        case 4:
-            lines.push_back("Nx");
-            break;
-        default:
-            lines.push_back("N\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7");
-        }
-    }
-    return joinLines(lines, rng);
-}
-
-// Text the user types into a field: Latin, Cyrillic, signs, and now and then a character
-// that Windows-1251 cannot hold.
-QString randomTyping(Rng &rng, int maxLength)
-{
-    QString text;
-    for (int i = rng.between(0, maxLength); i > 0; --i) {
-        switch (rng.weighted({5, 3, 1, 1})) {
-        case 0:
-            text += QChar(char16_t(rng.between(0x20, 0x7E)));
-            break;
-        case 1:
-            text += QChar(char16_t(rng.between(0x410, 0x44F)));
-            break;
-        case 2:
-            text += QChar(u"\u0401\u0451\u2116"[rng.below(3)]);
-            break;
-        default:
-            text += QChar(u"\u4E2D\u00E9\u00DF"[rng.below(3)]);
-        }
-    }
-    return text;
-}
-
 // --- The reference model ----------------------------------------------------------------
-
-struct Entry
-{
-    Bytes id;
-    Bytes name;
-};
-
-struct Group
-{
-    Bytes id;
-    Bytes name;
-    std::vector<Entry> entries;
-};
-
-// A catalog record: Id in characters 1 to 36, Name from 38 on.
-Entry recordOf(const Bytes &line)
-{
-    return {line.substr(0, 36), line.size() > 37 ? line.substr(37) : Bytes()};
-}
 
 // What a file in the working directory is: missing, a directory in its place, or bytes.
 struct FileState
@@ -403,11 +89,6 @@ enum ListKind { PoolList, GroupList, EntryList };
 
 const char *const ListNames[] = {"AppList", "CatList", "Apps"};
 
-bool inUse(int row, size_t count)
-{
-    return row >= 0 && size_t(row) < count;
-}
-
 // The error box adds a "." after a last byte above ".".
 QString errorText(const Bytes &message)
 {
@@ -415,14 +96,9 @@ QString errorText(const Bytes &message)
     return shownText(dot ? message + '.' : message);
 }
 
-struct Model
+// The catalog model, with what the window shows of it.
+struct Model : CatalogModel
 {
-    std::vector<Group> groups;
-    std::vector<Entry> pool;
-    int selApp = 0;
-    int selGrp = 0;
-    int selGrpApp = 0;
-
     // What the window shows beyond the tables: the rows Apps was last filled with, the
     // highlighted row of each list (-1 for none), the labels (nullopt: "???").
     std::vector<Entry> entriesShown;
@@ -436,8 +112,15 @@ struct Model
 
     void count(const char *event) { ++(*seen)[event]; }
     void error(const QString &text) { boxes.push_back({text, QMessageBox::Critical}); }
-
-    Group *group() { return inUse(selGrp, groups.size()) ? &groups[size_t(selGrp)] : nullptr; }
+    // The error box for the outcome of a step of the catalog model, if it failed; true then.
+    bool errorOf(const std::string &outcome)
+    {
+        const size_t colon = outcome.find(": ");
+        if (colon == std::string::npos)
+            return false;
+        error(errorText(outcome.substr(colon + 2)));
+        return true;
+    }
 
     // Start-up: the groups, then the pool, each cut to what the table holds.
     void load()
@@ -445,33 +128,23 @@ struct Model
         if (groupsFile.kind != FileState::Holds) {
             error(QStringLiteral("Cannot open file KGroups.txt."));
         } else {
-            const std::vector<Bytes> lines = linesOf(groupsFile.bytes);
-            for (size_t i = 0; i < std::min(lines.size(), GroupCapacity); ++i) {
-                const Entry record = recordOf(lines[i]);
-                groups.push_back({record.id, record.name, {}});
-            }
-            if (lines.size() > GroupCapacity)
-                error(TooManyGroups);
+            errorOf(loadGroups(linesOf(groupsFile.bytes)));
         }
         if (appsFile.kind != FileState::Holds) {
             error(QStringLiteral("Cannot open file KApps.txt."));
         } else {
-            const std::vector<Bytes> lines = linesOf(appsFile.bytes);
-            for (size_t i = 0; i < std::min(lines.size(), PoolCapacity); ++i)
-                pool.push_back(recordOf(lines[i]));
-            if (lines.size() > PoolCapacity)
-                error(TooManyApps);
+            errorOf(loadApps(linesOf(appsFile.bytes)));
         }
-        highlight[PoolList] = inUse(selApp, pool.size()) ? selApp : -1;
-        highlight[GroupList] = inUse(selGrp, groups.size()) ? selGrp : -1;
+        highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
+        highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
     }
 
     // The refills: the remembered row is highlighted when it names a row.
-    void showPool() { highlight[PoolList] = inUse(selApp, pool.size()) ? selApp : -1; }
+    void showPool() { highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1; }
     void showEntries()
     {
         entriesShown = group() ? group()->entries : std::vector<Entry>();
-        highlight[EntryList] = inUse(selGrpApp, entriesShown.size()) ? selGrpApp : -1;
+        highlight[EntryList] = inUse(selGrpApp, entriesShown.size()) ? int(selGrpApp) : -1;
     }
 
     // The user changed the selected row of a list to row; -1 when the user took the highlight
@@ -499,65 +172,56 @@ struct Model
         }
     }
 
+    // The buttons: the step of the catalog model, then what the window shows of it.
     void add()
     {
-        Group *g = group();
-        if (g && inUse(selApp, pool.size())) {
-            if (g->entries.size() == EntryCapacity) {
-                error(GroupFull);
-                count("group full");
-                return;
-            }
-            g->entries.push_back(pool[size_t(selApp)]);
-            count("added");
+        const size_t before = rowsInUse();
+        if (errorOf(CatalogModel::add())) {
+            count("group full");
+            return;
         }
+        if (rowsInUse() != before)
+            count("added");
         showEntries();
     }
 
     void remove()
     {
-        Group *g = group();
-        if (g && inUse(selGrpApp, g->entries.size())) {
-            g->entries.erase(g->entries.begin() + selGrpApp);
+        const size_t before = rowsInUse();
+        CatalogModel::remove();
+        if (rowsInUse() != before)
             count("removed");
-        }
         showEntries();
     }
 
     void up()
     {
-        Group *g = group();
-        if (!g || !inUse(selGrpApp, g->entries.size()) || selGrpApp == 0)
-            return;
-        std::swap(g->entries[size_t(selGrpApp)], g->entries[size_t(selGrpApp - 1)]);
-        --selGrpApp;
-        count("moved up");
-        showEntries();
+        if (CatalogModel::up() == "true") {
+            count("moved up");
+            showEntries();
+        }
     }
 
     void down()
     {
-        Group *g = group();
-        if (!g || !inUse(selGrpApp + 1, g->entries.size()) || selGrpApp < 0)
-            return;
-        std::swap(g->entries[size_t(selGrpApp)], g->entries[size_t(selGrpApp + 1)]);
-        ++selGrpApp;
-        count("moved down");
-        showEntries();
+        if (CatalogModel::down() == "true") {
+            count("moved down");
+            showEntries();
+        }
     }
 
     void deleteFromPool()
     {
-        if (inUse(selApp, pool.size())) {
-            pool.erase(pool.begin() + selApp);
+        const size_t before = rowsInUse();
+        CatalogModel::deleteFromPool();
+        if (rowsInUse() != before)
             count("deleted");
-        }
         showPool();
     }
 
     void clearPool()
     {
-        pool.clear();
+        CatalogModel::clearPool();
         highlight[PoolList] = -1;
         count("cleared");
     }
@@ -569,9 +233,7 @@ struct Model
             count("save refused");
             return;
         }
-        appsFile = {FileState::Holds, {}};
-        for (const Entry &app : pool)
-            appsFile.bytes += app.id + ';' + app.name + "\r\n";
+        appsFile = {FileState::Holds, savedPool()};
         count("saved");
     }
 
@@ -582,17 +244,7 @@ struct Model
             count("build refused");
             return;
         }
-        Bytes tree = '[' + topSection + "]\r\nItems = ";
-        for (const Group &g : groups)
-            tree += g.id + ';';
-        tree += "\r\n";
-        for (const Group &g : groups) {
-            tree += '[' + g.id + "]\r\nItems = ";
-            for (const Entry &e : g.entries)
-                tree += e.id + ';';
-            tree += "\r\n";
-        }
-        treeFile = {FileState::Holds, tree};
+        treeFile = {FileState::Holds, menuTree(topSection)};
         boxes.push_back({Reminder, QMessageBox::NoIcon});
         count("built");
     }
@@ -618,36 +270,22 @@ struct Model
     void appendSections(const std::vector<Bytes> &lines)
     {
         const size_t before = pool.size();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Bytes &header = lines[i];
-            if (header.empty() || header[0] != '[' || header == "[AutoRun]")
-                continue;
-            if (pool.size() == PoolCapacity) {
-                error(PoolFull);
-                count("pool full");
-                return;
-            }
-            size_t j = i;
-            for (;;) {
-                if (j == lines.size()) {
-                    error(errorText("List index out of bounds (" + std::to_string(j) + ")"));
-                    count("import without name line");
-                    return;
-                }
-                if (lines[j].empty()) {
-                    error(errorText("Range check error"));
-                    count("import with empty line");
-                    return;
-                }
-                if (lines[j][0] == 'N')
-                    break;
-                ++j;
-            }
-            const Bytes &nameLine = lines[j];
-            pool.push_back({header.substr(1, 36), nameLine.size() >= 8 ? nameLine.substr(7) : ""});
-            i = j;
+        const std::string outcome = CatalogModel::import(lines);
+        if (errorOf(outcome)) {
+            count(outcome.rfind("CapacityError", 0) == 0 ? "pool full"
+                  : outcome.rfind("ERangeError", 0) == 0 ? "import with empty line"
+                                                         : "import without name line");
+            return;
         }
         count(pool.size() > before ? "imported" : "import of no section");
+    }
+
+    size_t rowsInUse() const
+    {
+        size_t rows = pool.size();
+        for (const Group &g : groups)
+            rows += g.entries.size();
+        return rows;
     }
 };
 
@@ -1191,34 +829,8 @@ private:
 
     void checkCatalog()
     {
-        const Catalog &c = *m_catalog;
-        QVERIFY(c.GrpCount >= 0 && c.GrpCount <= int32_t(GroupCapacity));
-        QVERIFY(c.PoolCount >= 0 && c.PoolCount <= int32_t(PoolCapacity));
-        QCOMPARE(size_t(c.GrpCount), m.groups.size());
-        QCOMPARE(size_t(c.PoolCount), m.pool.size());
-        QCOMPARE(c.SelApp, m.selApp);
-        QCOMPARE(c.SelGrp, m.selGrp);
-        QCOMPARE(c.SelGrpApp, m.selGrpApp);
-        for (size_t g = 0; g < GroupCapacity; ++g) {
-            const GrpItem &group = c.GrpTable[g];
-            QVERIFY(group.AppCount >= 0 && group.AppCount <= int32_t(EntryCapacity));
-            if (g >= m.groups.size()) {
-                QCOMPARE(group.AppCount, 0);
-                continue;
-            }
-            const Group &expected = m.groups[g];
-            QCOMPARE(qbytes(group.Id), qbytes(expected.id));
-            QCOMPARE(qbytes(group.Name), qbytes(expected.name));
-            QCOMPARE(size_t(group.AppCount), expected.entries.size());
-            for (size_t i = 0; i < expected.entries.size(); ++i) {
-                QCOMPARE(qbytes(group.Apps[i].Id), qbytes(expected.entries[i].id));
-                QCOMPARE(qbytes(group.Apps[i].Name), qbytes(expected.entries[i].name));
-            }
-        }
-        for (size_t i = 0; i < m.pool.size(); ++i) {
-            QCOMPARE(qbytes(c.AppPool[i].Id), qbytes(m.pool[i].id));
-            QCOMPARE(qbytes(c.AppPool[i].Name), qbytes(m.pool[i].name));
-        }
+        const std::string diff = difference(*m_catalog, m);
+        QVERIFY2(diff.empty(), diff.c_str());
     }
 
     void checkWindow()
@@ -1238,7 +850,7 @@ private:
         QCOMPARE(rowsOf(w.Apps), shownNames(m.entriesShown));
 
         // A highlighted row is the remembered one.
-        const int remembered[] = {m.selApp, m.selGrp, m.selGrpApp};
+        const int remembered[] = {int(m.selApp), int(m.selGrp), int(m.selGrpApp)};
         for (const ListKind kind : {PoolList, GroupList, EntryList}) {
             const int expected = m.highlight[kind];
             QVERIFY(expected < 0 || expected == remembered[kind]);

@@ -1,6 +1,7 @@
 // Start-up with good, missing and oversized catalogs, the error box and the plain message
 // box as the user meets them, failing saves, closing the window, and the program itself.
 
+#include "Messages.h"
 #include "WindowSupport.h"
 
 #include <QComboBox>
@@ -100,12 +101,6 @@ void checkErrorBox(const SeenBox &box, const QString &text)
     QCOMPARE(box.buttonCount, 1);
 }
 
-const QString GroupsTooMany =
-    QStringLiteral("В файле KGroups.txt больше 10 групп: загружены первые 10.");
-const QString AppsTooMany =
-    QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
-const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
-
 } // namespace
 
 class TestStartup : public QObject
@@ -122,8 +117,6 @@ private slots:
     void errorBox();
     void reminder_data();
     void reminder();
-    void failedSave();
-    void failedMenuTree();
     void closingWritesNothing();
     void program_data();
     void program();
@@ -162,15 +155,15 @@ void TestStartup::startup_data()
     QTest::newRow("10 groups, 200 applications")
         << records(10, "G") << records(200, "A") << QStringList() << names(10, QStringLiteral("G"))
         << names(200, QStringLiteral("A"));
-    QTest::newRow("11 groups") << records(11, "G") << threeApps << QStringList{GroupsTooMany}
+    QTest::newRow("11 groups") << records(11, "G") << threeApps << QStringList{TooManyGroups}
                                << names(10, QStringLiteral("G")) << threeAppRows;
-    QTest::newRow("230 applications") << twoGroups << records(230, "A") << QStringList{AppsTooMany}
+    QTest::newRow("230 applications") << twoGroups << records(230, "A") << QStringList{TooManyApps}
                                       << twoGroupRows << names(200, QStringLiteral("A"));
     QTest::newRow("11 groups and 230 applications")
-        << records(11, "G") << records(230, "A") << QStringList{GroupsTooMany, AppsTooMany}
+        << records(11, "G") << records(230, "A") << QStringList{TooManyGroups, TooManyApps}
         << names(10, QStringLiteral("G")) << names(200, QStringLiteral("A"));
     QTest::newRow("11 groups, applications missing")
-        << records(11, "G") << Missing << QStringList{GroupsTooMany, appsMissing}
+        << records(11, "G") << Missing << QStringList{TooManyGroups, appsMissing}
         << names(10, QStringLiteral("G")) << QStringList();
 }
 
@@ -306,10 +299,8 @@ void TestStartup::errorBox_data()
                                         "[" + idOf(21) + "]\r\nName = Radio\r\n[" + idOf(22) +
                                         "]\r\nVersion = 1\r\nPath = a\r\nIcon = b\r\nSize = 3\r\n")
                                  << QStringLiteral("List index out of bounds (7)") << 2;
-    QTest::newRow("ends with .")
-        << 200 << QStringLiteral("Big") << section(21, "Radio")
-        << QStringLiteral("В списке не может быть больше 200 приложений: импорт остановлен.")
-        << 200;
+    QTest::newRow("ends with .") << 200 << QStringLiteral("Big") << section(21, "Radio") << PoolFull
+                                 << 200;
     QTest::newRow("name ends with -")
         << 1 << QStringLiteral("reg-") << Fifo << QStringLiteral("Cannot open file reg-") << 1;
     QTest::newRow("name ends with .")
@@ -409,63 +400,6 @@ void TestStartup::reminder()
     QVERIFY(w->isVisible());
     clickRow(w->AppList, 2);
     QCOMPARE(w->Name->text(), QStringLiteral("App3"));
-}
-
-void TestStartup::failedSave()
-{
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), records(2, "Group")));
-    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
-    BoxCloser closer;
-    Window w;
-    QVERIFY(showActive(w.form.get()));
-    QCOMPARE(closer.boxes.size(), 0);
-
-    // A directory has taken the file's place since the start.
-    QVERIFY(QFile::remove(QStringLiteral("KApps.txt")));
-    QVERIFY(QDir().mkdir(QStringLiteral("KApps.txt")));
-    const QStringList before = directoryListing();
-
-    QTest::mouseClick(w->SaveList, Qt::LeftButton);
-    QCOMPARE(closer.boxes.size(), 1);
-    checkErrorBox(closer.boxes.first(), QStringLiteral("Cannot create file KApps.txt."));
-    QVERIFY(QFileInfo(QStringLiteral("KApps.txt")).isDir());
-    QVERIFY(QDir(QStringLiteral("KApps.txt")).isEmpty());
-    // Nothing is left behind beside it either.
-    QCOMPARE(directoryListing(), before);
-
-    // The next click works as usual, and so does the save once the place is free.
-    clickRow(w->AppList, 0);
-    QTest::mouseClick(w->Delete2Btn, Qt::LeftButton);
-    QCOMPARE(rowsOf(w->AppList), (QStringList{QStringLiteral("App2"), QStringLiteral("App3")}));
-    QVERIFY(QDir().rmdir(QStringLiteral("KApps.txt")));
-    QTest::mouseClick(w->SaveList, Qt::LeftButton);
-    QCOMPARE(readBytes(QStringLiteral("KApps.txt")), record(2, "App2") + record(3, "App3"));
-    QCOMPARE(closer.boxes.size(), 1);
-}
-
-void TestStartup::failedMenuTree()
-{
-    WorkingDirectory dir;
-    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), records(2, "Group")));
-    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
-    QVERIFY(QDir().mkdir(QStringLiteral("UserMenuTree.txt")));
-    BoxCloser closer;
-    Window w;
-    QVERIFY(showActive(w.form.get()));
-    const QStringList before = directoryListing();
-
-    // The failure ends the handler: no reminder follows the error box.
-    QTest::mouseClick(w->MakeButton, Qt::LeftButton);
-    QCOMPARE(closer.boxes.size(), 1);
-    checkErrorBox(closer.boxes.first(), QStringLiteral("Cannot create file UserMenuTree.txt."));
-    QCOMPARE(directoryListing(), before);
-
-    QVERIFY(QDir().rmdir(QStringLiteral("UserMenuTree.txt")));
-    QTest::mouseClick(w->MakeButton, Qt::LeftButton);
-    QCOMPARE(textsOf(closer.boxes),
-             (QStringList{QStringLiteral("Cannot create file UserMenuTree.txt."), Reminder}));
-    QVERIFY(QFileInfo(QStringLiteral("UserMenuTree.txt")).isFile());
 }
 
 void TestStartup::closingWritesNothing()

@@ -5,6 +5,8 @@
 #include "files/Registry.h"
 #include "ui/Controls.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RunGuarded.h"
+#include "ui/ShownText.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -217,30 +220,34 @@ void TMainForm::createControls()
 void TMainForm::connectHandlers()
 {
     // Every handler runs guarded: what it throws ends it and is shown in the error box.
-    const auto onClick = [this](QPushButton *button, void (TMainForm::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    const auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
     };
-    onClick(Add, &TMainForm::AddClick);
-    onClick(Remove, &TMainForm::RemoveClick);
-    onClick(MakeButton, &TMainForm::MakeButtonClick);
-    onClick(Up, &TMainForm::UpClick);
-    onClick(Down, &TMainForm::DownClick);
-    onClick(CardButton, &TMainForm::CardButtonClick);
-    onClick(SaveList, &TMainForm::SaveListClick);
-    onClick(Delete2Btn, &TMainForm::Delete2BtnClick);
-    onClick(ClearButton, &TMainForm::ClearButtonClick);
+    const std::pair<QPushButton *, void (TMainForm::*)()> clicks[] = {
+        {Add, &TMainForm::AddClick},
+        {Remove, &TMainForm::RemoveClick},
+        {MakeButton, &TMainForm::MakeButtonClick},
+        {Up, &TMainForm::UpClick},
+        {Down, &TMainForm::DownClick},
+        {CardButton, &TMainForm::CardButtonClick},
+        {SaveList, &TMainForm::SaveListClick},
+        {Delete2Btn, &TMainForm::Delete2BtnClick},
+        {ClearButton, &TMainForm::ClearButtonClick},
+    };
+    for (const auto &[button, handler] : clicks)
+        connect(button, &QPushButton::clicked, this, guarded(handler));
 
     // A choice is a change of the selected row, by mouse or keyboard, or a click on the row
     // that is already selected. Refills block these signals, so they never count as one.
-    const auto onChoice = [this](QListWidget *list, void (TMainForm::*handler)()) {
-        const auto run = [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
-        connect(list, &QListWidget::itemSelectionChanged, this, run);
-        connect(list, &QListWidget::itemClicked, this, run);
+    const std::pair<QListWidget *, void (TMainForm::*)()> choices[] = {
+        {AppList, &TMainForm::AppListClick},
+        {CatList, &TMainForm::CatListClick},
+        {Apps, &TMainForm::AppsClick},
     };
-    onChoice(AppList, &TMainForm::AppListClick);
-    onChoice(CatList, &TMainForm::CatListClick);
-    onChoice(Apps, &TMainForm::AppsClick);
+    for (const auto &[list, handler] : choices) {
+        connect(list, &QListWidget::itemSelectionChanged, this, guarded(handler));
+        connect(list, &QListWidget::itemClicked, this, guarded(handler));
+    }
 }
 
 void TMainForm::FormCreate()
@@ -267,77 +274,68 @@ void TMainForm::ShowPool()
         [this](int32_t i) -> const Text & { return m_catalog.AppPool[i].Name; }, m_catalog.SelApp);
 }
 
-void TMainForm::ShowGrpApps(int32_t g)
+void TMainForm::ShowGrpApps(const GrpItem *group)
 {
-    const bool inUse = g >= 0 && g < m_catalog.GrpCount;
-    const GrpItem *group = inUse ? &m_catalog.GrpTable[g] : nullptr;
     refill(
         Apps, group ? group->AppCount : 0,
         [group](int32_t i) -> const Text & { return group->Apps[i].Name; }, m_catalog.SelGrpApp);
 }
 
-void TMainForm::showChoice(const AppItem &app)
+template <typename Item> void TMainForm::showChoice(const Item *item)
 {
-    Tag->setText(labelText(app.Id));
-    Name->setText(labelText(app.Name));
+    if (!item)
+        return;
+    Tag->setText(labelText(item->Id));
+    Name->setText(labelText(item->Name));
 }
 
-void TMainForm::showChoice(const GrpItem &group)
-{
-    Tag->setText(labelText(group.Id));
-    Name->setText(labelText(group.Name));
-}
-
-// A list whose highlight the user took away (Ctrl+click, a click below the rows) has no
-// chosen row: -1 is remembered, so that the buttons act on nothing rather than on a row no
-// longer highlighted. The labels keep showing the last choice.
+// Each list remembers the row the user chose in it and shows its Id and Name. A list whose
+// highlight the user took away (Ctrl+click, a click below the rows) has no chosen row: -1 is
+// remembered, so that the buttons act on nothing rather than on a row no longer
+// highlighted, and the labels keep showing the last choice.
 
 void TMainForm::AppListClick()
 {
     m_catalog.SelApp = selectedRow(AppList);
-    if (m_catalog.SelApp >= 0 && m_catalog.SelApp < m_catalog.PoolCount)
-        showChoice(m_catalog.AppPool[m_catalog.SelApp]);
+    showChoice(m_catalog.selectedApp());
 }
 
 void TMainForm::CatListClick()
 {
     m_catalog.SelGrp = selectedRow(CatList);
-    if (const GrpItem *group = m_catalog.selectedGroup())
-        showChoice(*group);
+    showChoice(m_catalog.selectedGroup());
     // With no group chosen, Apps shows no entries.
-    ShowGrpApps(m_catalog.SelGrp);
+    ShowGrpApps(m_catalog.selectedGroup());
 }
 
 void TMainForm::AppsClick()
 {
     m_catalog.SelGrpApp = selectedRow(Apps);
-    const GrpItem *group = m_catalog.selectedGroup();
-    if (group && m_catalog.SelGrpApp >= 0 && m_catalog.SelGrpApp < group->AppCount)
-        showChoice(group->Apps[m_catalog.SelGrpApp]);
+    showChoice(m_catalog.selectedEntry());
 }
 
 void TMainForm::AddClick()
 {
     m_catalog.AddToGroup();
-    ShowGrpApps(m_catalog.SelGrp);
+    ShowGrpApps(m_catalog.selectedGroup());
 }
 
 void TMainForm::RemoveClick()
 {
     m_catalog.RemoveFromGroup();
-    ShowGrpApps(m_catalog.SelGrp);
+    ShowGrpApps(m_catalog.selectedGroup());
 }
 
 void TMainForm::UpClick()
 {
     if (m_catalog.MoveEntryUp())
-        ShowGrpApps(m_catalog.SelGrp);
+        ShowGrpApps(m_catalog.selectedGroup());
 }
 
 void TMainForm::DownClick()
 {
     if (m_catalog.MoveEntryDown())
-        ShowGrpApps(m_catalog.SelGrp);
+        ShowGrpApps(m_catalog.selectedGroup());
 }
 
 void TMainForm::Delete2BtnClick()
@@ -366,17 +364,11 @@ void TMainForm::CardButtonClick()
     // The typed name is a file name: it goes to the file system in the file system's own
     // encoding, so that a file listed as "Реестр" opens.
     const std::string fileName = QFile::encodeName(LootBox->currentText()).toStdString();
-    bool imported = false;
-    try {
-        imported = ImportRegistry(m_catalog, fileName);
-    } catch (...) {
-        // The entries read before the failure are in the pool: show them, so that the list
-        // and a later save agree with the pool.
-        ShowPool();
-        throw;
-    }
-    if (imported)
-        ShowPool();
+    // The entries read before a failure are in the pool: they are shown, so that the list
+    // and a later save agree with the pool. A file that is not there changes nothing.
+    auto showPool = qScopeGuard([this] { ShowPool(); });
+    if (!ImportRegistry(m_catalog, fileName))
+        showPool.dismiss();
 }
 
 void TMainForm::MakeButtonClick()

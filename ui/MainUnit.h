@@ -47,13 +47,13 @@ public:
     // Refill a list from its table and highlight the remembered row, if it is in use.
     void ShowGroups();
     void ShowPool();
-    void ShowGrpApps(int32_t g);
+    void ShowGrpApps(const GrpItem *group);
 
 private:
     void createControls();
     void connectHandlers();
-    void showChoice(const AppItem &app);
-    void showChoice(const GrpItem &group);
+    // Shows the Id and Name of a chosen row; nothing chosen leaves the labels as they are.
+    template <typename Item> void showChoice(const Item *item);
 
     void FormCreate();
     void CatListClick();

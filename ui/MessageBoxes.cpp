@@ -1,6 +1,6 @@
 #include "ui/MessageBoxes.h"
 
-#include "files/Cp1251.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,16 +37,6 @@ void showErrorText(QString text)
 }
 
 } // namespace
-
-QString shownText(const Text &text)
-{
-    return QString::fromStdU16String(fromCp1251(text));
-}
-
-Text typedText(const QString &text)
-{
-    return toCp1251(text.toStdU16String());
-}
 
 void ShowErrorBox(const Text &message)
 {

@@ -1,5 +1,6 @@
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RunGuarded.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "files/Errors.h"
+#include "text/Errors.h"
 
-#include "files/Cp1251.h"
+#include "text/Cp1251.h"
 
 #include <QFile>
 

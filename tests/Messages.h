@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// The texts the program shows, written out by hand here and nowhere else, so that a test
+// compares with what the user should read and not with what the program happens to say.
+
+inline const QString GroupFull = QStringLiteral("В группе не может быть больше 100 приложений.");
+inline const QString PoolFull =
+    QStringLiteral("В списке не может быть больше 200 приложений: импорт остановлен.");
+inline const QString TooManyGroups =
+    QStringLiteral("В файле KGroups.txt больше 10 групп: загружены первые 10.");
+inline const QString TooManyApps =
+    QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
+inline const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
+
+// The Windows-1251 byte of a character, '?' where the code page has none. Written apart
+// from the program's own table: it knows the Russian letters, Ё, ё and №, which is all the
+// texts above and the tests' typing need.
+inline char cp1251Of(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return char(u);
+    if (u >= 0x410 && u <= 0x44F)
+        return char(0xC0 + (u - 0x410));
+    if (u == 0x401)
+        return '\xA8';
+    if (u == 0x451)
+        return '\xB8';
+    if (u == 0x2116)
+        return '\xB9';
+    return '?';
+}
+
+inline std::string cp1251Of(const QString &text)
+{
+    std::string bytes;
+    for (const QChar c : text)
+        bytes += cp1251Of(c);
+    return bytes;
+}
