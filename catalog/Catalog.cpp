@@ -19,9 +19,14 @@ const AppItem *Catalog::selectedApp() const
     return inUse(SelApp, PoolCount) ? &AppPool[SelApp] : nullptr;
 }
 
+const GrpItem *Catalog::groupInUse(int32_t g) const
+{
+    return inUse(g, GrpCount) ? &GrpTable[g] : nullptr;
+}
+
 const GrpItem *Catalog::selectedGroup() const
 {
-    return inUse(SelGrp, GrpCount) ? &GrpTable[SelGrp] : nullptr;
+    return groupInUse(SelGrp);
 }
 
 GrpItem *Catalog::selectedGroup()

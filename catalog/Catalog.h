@@ -53,6 +53,8 @@ struct Catalog
 
     // What SelApp, SelGrp and SelGrpApp name, or nullptr when they name no row in use.
     const AppItem *selectedApp() const;
+    // Group row g, or nullptr when g names no group in use.
+    const GrpItem *groupInUse(int32_t g) const;
     GrpItem *selectedGroup();
     const GrpItem *selectedGroup() const;
     const AppItem *selectedEntry() const;

@@ -4,10 +4,7 @@
 #include "files/SafeSave.h"
 #include "text/Errors.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 void LineList::Clear()
 {

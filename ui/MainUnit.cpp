@@ -274,8 +274,9 @@ void TMainForm::ShowPool()
         [this](int32_t i) -> const Text & { return m_catalog.AppPool[i].Name; }, m_catalog.SelApp);
 }
 
-void TMainForm::ShowGrpApps(const GrpItem *group)
+void TMainForm::ShowGrpApps(int32_t g)
 {
+    const GrpItem *group = m_catalog.groupInUse(g);
     refill(
         Apps, group ? group->AppCount : 0,
         [group](int32_t i) -> const Text & { return group->Apps[i].Name; }, m_catalog.SelGrpApp);
@@ -305,7 +306,7 @@ void TMainForm::CatListClick()
     m_catalog.SelGrp = selectedRow(CatList);
     showChoice(m_catalog.selectedGroup());
     // With no group chosen, Apps shows no entries.
-    ShowGrpApps(m_catalog.selectedGroup());
+    ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::AppsClick()
@@ -317,25 +318,25 @@ void TMainForm::AppsClick()
 void TMainForm::AddClick()
 {
     m_catalog.AddToGroup();
-    ShowGrpApps(m_catalog.selectedGroup());
+    ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::RemoveClick()
 {
     m_catalog.RemoveFromGroup();
-    ShowGrpApps(m_catalog.selectedGroup());
+    ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::UpClick()
 {
     if (m_catalog.MoveEntryUp())
-        ShowGrpApps(m_catalog.selectedGroup());
+        ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::DownClick()
 {
     if (m_catalog.MoveEntryDown())
-        ShowGrpApps(m_catalog.selectedGroup());
+        ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::Delete2BtnClick()

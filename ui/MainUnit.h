@@ -47,7 +47,7 @@ public:
     // Refill a list from its table and highlight the remembered row, if it is in use.
     void ShowGroups();
     void ShowPool();
-    void ShowGrpApps(const GrpItem *group);
+    void ShowGrpApps(int32_t g);
 
 private:
     void createControls();
