@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "Outcome.h"
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
@@ -298,13 +299,8 @@ void TestMenuTree::failedSaveKeepsBuiltLines()
     LineList workList;
     workList.Add("left over");
 
-    QByteArray message = "<nothing thrown>";
-    try {
-        WriteMenuTree(*catalog, workList, "top");
-    } catch (const EFCreateError &error) {
-        message = QByteArray::fromStdString(error.message());
-    }
-    QCOMPARE(message, QByteArray("Cannot create file UserMenuTree.txt"));
+    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); }),
+             QByteArray("EFCreateError: Cannot create file UserMenuTree.txt"));
     QCOMPARE(workListText(workList), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = a;\r\n"));
     QVERIFY(QFileInfo(dir.file(QStringLiteral("UserMenuTree.txt"))).isDir());
     QVERIFY(QDir(dir.file(QStringLiteral("UserMenuTree.txt"))).isEmpty());
@@ -328,17 +324,10 @@ void TestMenuTree::refusedSaveLeavesEarlierFile()
             return "cannot drop privileges";
         auto catalog = makeCatalog({{"g1", "a"}});
         LineList workList;
-        try {
-            WriteMenuTree(*catalog, workList, "top");
-        } catch (const EFCreateError &error) {
-            return QByteArray::fromStdString(error.message());
-        } catch (const Error &error) {
-            return "other error: " + QByteArray::fromStdString(error.message());
-        }
-        return "<nothing thrown>";
+        return outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); });
     });
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
-    QCOMPARE(report, QByteArray("Cannot create file UserMenuTree.txt"));
+    QCOMPARE(report, QByteArray("EFCreateError: Cannot create file UserMenuTree.txt"));
     QCOMPARE(menuTreeFile(), earlier);
 }
 
