@@ -50,6 +50,7 @@ struct Options
     int largeMiB = 1024;
     int nameMiB = 100;
     std::string startupExe;
+    std::string only; // the measurements whose names contain this, or all
 };
 
 constexpr double MiB = 1024.0 * 1024.0;
@@ -885,15 +886,20 @@ void run(const Options &options, const fs::path &dir)
 {
     std::vector<Row> rows;
     const std::string loadBefore = loadAverage();
-    measureStartup(options, dir, rows);
-    measureStartupOverLargePool(options, dir, rows);
-    measureLoading(options, dir, rows);
-    measureImport(options, dir, rows);
-    measureLargeImportOfShortLines(options, dir, rows);
-    measureLargeImportOfLongLines(options, dir, rows);
-    measureLongName(options, dir, rows);
-    measureWriting(options, rows);
-
+    using Measurement = std::function<void()>;
+    const std::pair<const char *, Measurement> measurements[] = {
+        {"startup", [&] { measureStartup(options, dir, rows); }},
+        {"startup-large-pool", [&] { measureStartupOverLargePool(options, dir, rows); }},
+        {"loading", [&] { measureLoading(options, dir, rows); }},
+        {"import", [&] { measureImport(options, dir, rows); }},
+        {"large-import-short-lines", [&] { measureLargeImportOfShortLines(options, dir, rows); }},
+        {"large-import-long-lines", [&] { measureLargeImportOfLongLines(options, dir, rows); }},
+        {"long-name", [&] { measureLongName(options, dir, rows); }},
+        {"writing", [&] { measureWriting(options, rows); }},
+    };
+    for (const auto &[name, measure] : measurements)
+        if (std::string_view(name).find(options.only) != std::string_view::npos)
+            measure();
     printTable(rows);
     std::printf("\nMedians of %d interleaved start-ups of each kind (offscreen), %d runs of each "
                 "file measurement, %d of each measurement over a large file and %d of each "
@@ -939,11 +945,13 @@ int main(int argc, char *argv[])
                 options.nameMiB = positiveNumber(argv[++i]);
             else if (arg == "--startup-exe" && hasValue)
                 options.startupExe = argv[++i];
+            else if (arg == "--only" && hasValue)
+                options.only = argv[++i];
             else
                 throw std::runtime_error(
                     "usage: zarimbo_bench [--startup-runs N] [--file-runs N] [--write-runs N] "
                     "[--megabytes N] [--large-runs N] [--large-megabytes N] [--name-megabytes N] "
-                    "[--startup-exe PATH]");
+                    "[--startup-exe PATH] [--only NAME]");
         }
         if (options.startupExe.empty())
             options.startupExe =
