@@ -86,6 +86,54 @@ bool LineReader::AtEnd()
     return !startLine();
 }
 
+bool LineReader::SkipToLineStartingWith(char first)
+{
+    m_lineLength = m_lineTaken = 0; // the current line is left behind
+    if (!startLine())
+        return false;
+    if (*m_pos == first)
+        return true;
+    // A line starts after a CR or an LF; the LF of a CR LF is never `first`.
+    const auto startsLine = [](char before) { return before == '\r' || before == '\n'; };
+    const char *from = m_pos + 1;
+    for (;;) {
+        for (const char *at = firstOf(from, m_end, first); at != m_end;
+             at = firstOf(at + 1, m_end, first)) {
+            if (startsLine(at[-1])) {
+                m_pos = at;
+                return true;
+            }
+        }
+        const char before = m_end[-1];
+        m_pos = m_end;
+        if (!nextPiece() || m_pos == m_end)
+            return false;
+        if (*m_pos == first && startsLine(before))
+            return true;
+        from = m_pos + 1;
+    }
+}
+
+int64_t LineReader::CountLines()
+{
+    if (m_fd >= 0) {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            failed();
+        m_pieceOffset = 0;
+        m_begin = m_pos = m_end = m_buffer.get();
+        m_lastPiece = false;
+    } else {
+        m_pos = m_begin;
+    }
+    m_skipLF = false;
+    m_nextCR = m_nextLF = nullptr;
+    int64_t lines = 0;
+    Text none;
+    while (ReadLine(none, 0))
+        ++lines;
+    return lines;
+}
+
 // Steps over the LF of a CR LF that a piece boundary cut in two, and gives false when no
 // line follows: at the end of the file, or at a NUL.
 bool LineReader::startLine()

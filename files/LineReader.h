@@ -46,6 +46,14 @@ public:
     // Gives true when no further line follows; reads no further than the first byte of
     // the next line.
     bool AtEnd();
+    // Passes over lines up to the next one whose first byte is `first` (not CR, LF or NUL),
+    // which ReadLine then reads, and gives true; gives false, at the end of the text, when
+    // no such line follows. The lines passed over are not looked at one by one: only the
+    // bytes `first` are, so a long stretch of other lines costs about what reading it does.
+    bool SkipToLineStartingWith(char first);
+    // Counts the lines of the whole text, those already read included, and leaves the
+    // reader at its end.
+    int64_t CountLines();
 
 private:
     struct InMemory

@@ -24,11 +24,6 @@ bool existsAndIsNoDirectory(const std::string &fileName)
     return ::stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool isSectionHeader(std::string_view line)
-{
-    return !line.empty() && line != "[AutoRun]" && CharAt(line, 1) == '[';
-}
-
 } // namespace
 
 bool ImportRegistry(Catalog &catalog, const std::string &fileName)
@@ -36,14 +31,14 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
     if (!existsAndIsNoDirectory(fileName))
         return false;
 
-    // The file is read once, front to back; of each line only its first characters are
-    // kept, and of a name line the Name.
+    // The file is read front to back. Between sections only the lines that begin with "["
+    // are looked at; of those only their first characters are kept, and of a name line the
+    // Name.
     LineReader reader(fileName);
     Text line;
-    int32_t lines = 0;
-    while (reader.ReadLine(line, HeaderLength)) {
-        ++lines;
-        if (!isSectionHeader(line))
+    while (reader.SkipToLineStartingWith('[')) {
+        reader.ReadLine(line, HeaderLength);
+        if (line == "[AutoRun]")
             continue;
         static_assert(MaxPoolApps == 200, "the message below names the capacity");
         if (catalog.PoolCount == MaxPoolApps)
@@ -53,11 +48,11 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
 
         // Everything up to the name line is passed over, other headers included. An empty
         // line there, or the end of the file, makes the registry unreadable; the end of the
-        // file is reported as the index of the line that is not there.
+        // file is reported as the index of the line that is not there: the file's number of
+        // lines, counted only then.
         do {
             if (!reader.ReadLine(line, NameLinePrefix))
-                throw EStringListError(lines);
-            ++lines;
+                throw EStringListError(reader.CountLines());
         } while (CharAt(line, 1) != 'N');
 
         AppItem &app = catalog.AppPool[catalog.PoolCount];

@@ -40,14 +40,22 @@ Lines referenceLines(std::string_view bytes)
     return lines;
 }
 
-// How the n-th line is taken: 0 whole, 1 a head and the rest, 2 a head only; and whether
-// the reader is asked after the head if another line follows.
+// How the n-th line is taken: 0 whole, 1 a head and the rest, 2 a head only; whether the
+// reader is asked after the head if another line follows; and whether the reader skips
+// to the next line that starts with a byte, before it, and with which byte.
 struct Taking
 {
     uint8_t seed;
     int kind(size_t n) const { return static_cast<int>((seed + n * 7) % 3); }
     size_t most(size_t n) const { return (seed >> 2) % 8 + n % 3; }
     bool askAtEnd(size_t n) const { return (seed >> 5) & (1u << (n % 3)); }
+    bool skips(size_t n) const { return (seed >> 4) & (1u << (n % 4)); }
+    char skipTo(size_t n, const Lines &lines) const
+    {
+        // A byte that starts some line, or "[" for an empty one.
+        const Text &line = lines[(n * 5 + seed) % lines.size()];
+        return line.empty() ? '[' : line[0];
+    }
 };
 
 void checkReader(LineReader &reader, const Lines &expected, Taking taking)
@@ -55,6 +63,16 @@ void checkReader(LineReader &reader, const Lines &expected, Taking taking)
     Text head;
     Text rest;
     for (size_t n = 0; n < expected.size(); ++n) {
+        if (taking.skips(n)) {
+            const char first = taking.skipTo(n, expected);
+            size_t next = n;
+            while (next < expected.size() && (expected[next].empty() || expected[next][0] != first))
+                ++next;
+            FUZZ_CHECK(reader.SkipToLineStartingWith(first) == (next < expected.size()));
+            if (next == expected.size())
+                break;
+            n = next;
+        }
         const int kind = taking.kind(n);
         const size_t most = kind == 0 ? LineReader::WholeLine : taking.most(n);
         FUZZ_CHECK(reader.ReadLine(head, most));
@@ -69,6 +87,9 @@ void checkReader(LineReader &reader, const Lines &expected, Taking taking)
     FUZZ_CHECK(reader.AtEnd());
     FUZZ_CHECK(!reader.ReadLine(head) && head.empty());
     FUZZ_CHECK(!reader.ReadLine(head) && head.empty());
+    FUZZ_CHECK(!reader.SkipToLineStartingWith('['));
+    FUZZ_CHECK(reader.CountLines() == static_cast<int64_t>(expected.size()));
+    FUZZ_CHECK(reader.AtEnd());
 }
 
 // The import as plainly as it can be put, over the lines of the whole text: what it gives

@@ -111,6 +111,64 @@ void checkReader(const QByteArray &file, const Lines &lines, const QList<size_t>
     }
 }
 
+// What a reader gives when it is asked again and again to skip to the next line that
+// starts with `first` and then reads that line; with thenNext it also reads the line after
+// each, whatever it holds. Ends with the number of lines the reader then counts.
+Lines skipAll(LineReader &reader, char first, bool thenNext)
+{
+    Lines lines;
+    Text line;
+    while (reader.SkipToLineStartingWith(first)) {
+        if (!reader.ReadLine(line))
+            return lines << "<no line after a skip>";
+        lines << bytesOf(line);
+        if (thenNext && reader.ReadLine(line))
+            lines << "+" + bytesOf(line);
+    }
+    if (reader.ReadLine(line) || !reader.AtEnd())
+        lines << "<a line after the last skip>";
+    return lines << "count " + QByteArray::number(qlonglong(reader.CountLines()));
+}
+
+Lines expectedSkipping(const Lines &lines, char first, bool thenNext)
+{
+    Lines expected;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(first))
+            continue;
+        expected << lines[i];
+        if (thenNext && ++i < lines.size())
+            expected << "+" + lines[i];
+    }
+    return expected << "count " + QByteArray::number(lines.size());
+}
+
+// Skips through file.txt, read in pieces of every size given and in memory, to the lines
+// that start with each byte that starts a line of it, and with "[" and "Z".
+void checkSkipping(const QByteArray &file, const Lines &lines, const QList<size_t> &pieceSizes)
+{
+    QByteArray firsts = "[Z";
+    for (const QByteArray &line : lines)
+        if (!line.isEmpty() && !firsts.contains(line[0]))
+            firsts += line[0];
+    for (const char first : firsts) {
+        for (const bool thenNext : {false, true}) {
+            const Lines expected = expectedSkipping(lines, first, thenNext);
+            const QByteArray how = QByteArray(" to ") + first + (thenNext ? " then next" : "");
+            for (const size_t pieceSize : pieceSizes) {
+                LineReader reader("file.txt", pieceSize);
+                const Lines got = skipAll(reader, first, thenNext);
+                QVERIFY2(got == expected, "pieces of " + QByteArray::number(qulonglong(pieceSize)) +
+                                              how + ": " + got.join('|').left(300));
+            }
+            LineReader inMemory =
+                LineReader::OfBytes(std::string_view(file.constData(), size_t(file.size())));
+            const Lines got = skipAll(inMemory, first, thenNext);
+            QVERIFY2(got == expected, "in memory" + how + ": " + got.join('|').left(300));
+        }
+    }
+}
+
 } // namespace
 
 class TestLineList : public QObject
@@ -127,6 +185,11 @@ private slots:
     void readInPieces();
     void readAcrossPieces_data();
     void readAcrossPieces();
+    void skipToLinesStartingWith_data();
+    void skipToLinesStartingWith();
+    void skipAcrossPieces_data();
+    void skipAcrossPieces();
+    void countAfterReadingPartOfTheFile();
     void readFileChangedWhileRead_data();
     void readFileChangedWhileRead();
     void loadKeepsVeryLongLine();
@@ -337,6 +400,92 @@ void TestLineList::readAcrossPieces()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
     checkReader(file, lines, {size_t(pieceSize)});
+}
+
+// A reader can pass over the lines that do not start with a given byte without reading
+// them one by one. Every case of the line rules again, and lines that start with "[" or
+// hold one elsewhere, in pieces so small that every byte falls at a boundary; after the
+// last skip the reader counts the lines of the whole text.
+void TestLineList::skipToLinesStartingWith_data()
+{
+    loadSplitsLines_data();
+    QTest::newRow("[ as first byte") << raw("[A\r\nB\r\n[C") << Lines{"[A", "B", "[C"};
+    QTest::newRow("[ inside lines is no line start")
+        << raw("A[\r\nB [\r\nC[D\n[E[") << Lines{"A[", "B [", "C[D", "[E["};
+    QTest::newRow("[ after every kind of break")
+        << raw("A\r[B\n[C\r\n[D\n\r[E\r\r\n[F") << Lines{"A", "[B", "[C", "[D", "", "[E", "", "[F"};
+    QTest::newRow("[ after empty lines")
+        << raw("\r\n\r\n[A\n\n[B") << Lines{"", "", "[A", "", "[B"};
+    QTest::newRow("[ after a NUL is no text") << raw("A\r\n\0[B\r\n[C") << Lines{"A"};
+    QTest::newRow("[ right before a NUL") << raw("A\n[\0\n[B") << Lines{"A", "["};
+    QTest::newRow("[ alone on the last line") << raw("A\r\n[") << Lines{"A", "["};
+    QTest::newRow("LF first and CR last") << raw("\nA\r") << Lines{"", "A"};
+    QTest::newRow("[ lines one after another")
+        << raw("[\n[\r[\r\n[[") << Lines{"[", "[", "[", "[["};
+}
+
+void TestLineList::skipToLinesStartingWith()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
+    checkSkipping(file, lines, {1, 2, 3, 7, LineReader::DefaultPieceSize});
+}
+
+// The line breaks and NULs of the boundary table, and a "[" on either side of a boundary
+// of the usual piece size, behind a long line that a skip passes over.
+void TestLineList::skipAcrossPieces_data()
+{
+    loadAcrossReadBoundaries_data();
+    const int size = int(LineReader::DefaultPieceSize);
+    for (const int shift : {-1, 0, 1}) {
+        const int at = size + shift;
+        const QByteArray head(at - 1, 'a');
+        const QByteArray name = QByteArray::number(at);
+        QTest::newRow((name + ": CR | [").constData()) << head + "\r[b" << Lines{head, "[b"};
+        QTest::newRow((name + ": LF | [").constData()) << head + "\n[b" << Lines{head, "[b"};
+        QTest::newRow((name + ": text | [").constData()) << head + "a[b" << Lines{head + "a[b"};
+        QTest::newRow((name + ": CR | LF [").constData()) << head + "\r\n[b" << Lines{head, "[b"};
+        QTest::newRow((name + ": [ | text").constData()) << head + "\n[b\r\n" << Lines{head, "[b"};
+    }
+}
+
+void TestLineList::skipAcrossPieces()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
+    checkSkipping(file, lines, {LineReader::DefaultPieceSize});
+}
+
+// Counting goes back to the start: the lines already read and those not yet read count
+// alike, whatever piece the reader had come to.
+void TestLineList::countAfterReadingPartOfTheFile()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QByteArray file;
+    for (int i = 0; i < 3000; ++i)
+        file += "line " + QByteArray::number(i) + (i % 3 ? "\r\n" : i % 2 ? "\n" : "\r");
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
+
+    for (const int read : {0, 1, 1500, 2999, 3000}) {
+        for (const size_t pieceSize : {size_t(7), size_t(4096)}) {
+            LineReader reader("file.txt", pieceSize);
+            Text line;
+            for (int i = 0; i < read; ++i)
+                QVERIFY(reader.ReadLine(line, 2));
+            QCOMPARE(reader.CountLines(), int64_t(3000));
+            QVERIFY(reader.AtEnd());
+            QVERIFY(!reader.ReadLine(line));
+        }
+    }
 }
 
 // A line that began in an earlier piece is read again from the file when it is asked for.

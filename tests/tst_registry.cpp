@@ -168,6 +168,12 @@ void TestRegistry::sections_data()
         << QByteArray(" [abc]\r\nName = A\r\n[def]\r\nName = B\r\n") << QByteArrayList{"def]|B"};
     QTest::newRow("tab before [ is no header")
         << QByteArray("\t[abc]\r\nName = A\r\n") << QByteArrayList{};
+    QTest::newRow("[ inside a line between sections is no header")
+        << QByteArray("X = [1]\r\nA[B]\r\nName = Q[\r\n[def]\r\nName = B\r\n")
+        << QByteArrayList{"def]|B"};
+    QTest::newRow("header after an LF CR")
+        << QByteArray("X = 1\n\r[abc]\r\nName = A\n\r[def]\rName = B")
+        << QByteArrayList{"abc]|A", "def]|B"};
     QTest::newRow("section without name line takes the next one")
         << QByteArray("[first]\r\nX = 1\r\n[second]\r\nY = 2\r\nName = Both\r\n")
         << QByteArrayList{"first]|Both"};

@@ -55,7 +55,7 @@ public:
 class EStringListError : public Error
 {
 public:
-    explicit EStringListError(int32_t index)
+    explicit EStringListError(int64_t index)
         : Error("List index out of bounds (" + std::to_string(index) + ")")
     {}
 };
