@@ -185,10 +185,6 @@ private slots:
     void readInPieces();
     void readAcrossPieces_data();
     void readAcrossPieces();
-    void skipToLinesStartingWith_data();
-    void skipToLinesStartingWith();
-    void skipAcrossPieces_data();
-    void skipAcrossPieces();
     void countAfterReadingPartOfTheFile();
     void readFileChangedWhileRead_data();
     void readFileChangedWhileRead();
@@ -298,9 +294,9 @@ void TestLineList::loadAcrossReadBoundaries_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Lines>("lines");
 
-    // A file may be read in pieces: a line break, or a NUL, that falls where one piece ends
-    // and the next begins must split as anywhere else. Each case puts the second byte of
-    // interest at the given offset, around the usual buffer sizes.
+    // A file may be read in pieces: a line break, a NUL, or a line start, that falls where
+    // one piece ends and the next begins must read as anywhere else. Each case puts the
+    // second byte of interest at the given offset, around the usual buffer sizes.
     for (const int size : {4096, 65536, 262144, 1048576}) {
         for (const int shift : {-1, 0, 1}) {
             const int at = size + shift;
@@ -319,6 +315,11 @@ void TestLineList::loadAcrossReadBoundaries_data()
             QTest::newRow((name + ": LF | NUL").constData()) << head + raw("\n\0b") << Lines{head};
             QTest::newRow((name + ": text | LF").constData())
                 << head + "a\nb" << Lines{head + "a", "b"};
+            QTest::newRow((name + ": CR | [").constData()) << head + "\r[b" << Lines{head, "[b"};
+            QTest::newRow((name + ": LF | [").constData()) << head + "\n[b" << Lines{head, "[b"};
+            QTest::newRow((name + ": text | [").constData()) << head + "a[b" << Lines{head + "a[b"};
+            QTest::newRow((name + ": CR | LF [").constData())
+                << head + "\r\n[b" << Lines{head, "[b"};
         }
     }
 }
@@ -330,23 +331,39 @@ void TestLineList::loadAcrossReadBoundaries()
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(QStringLiteral("lines.txt")), file));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
 
     LineList list;
-    list.LoadFromFile("lines.txt");
+    list.LoadFromFile("file.txt");
     // Compared by size first: a failure should not print a megabyte.
     QCOMPARE(list.Count(), int32_t(lines.size()));
     for (int32_t i = 0; i < list.Count(); ++i) {
         QCOMPARE(qsizetype(list.Get(i).size()), lines[i].size());
         QVERIFY2(bytesOf(list.Get(i)) == lines[i], QByteArray::number(i));
     }
+    checkSkipping(file, lines, {LineReader::DefaultPieceSize});
 }
 
-// The reader takes a file a piece at a time. Every case of the line rules, read in pieces
-// so small that each line break, NUL and line falls across boundaries in every way.
+// The reader takes a file a piece at a time. Every case of the line rules, and lines that
+// start with "[" or hold one elsewhere, read in pieces so small that each line break, NUL
+// and line falls across boundaries in every way; taken line by line, and skipping to the
+// lines that start with a given byte.
 void TestLineList::readInPieces_data()
 {
     loadSplitsLines_data();
+    QTest::newRow("[ as first byte") << raw("[A\r\nB\r\n[C") << Lines{"[A", "B", "[C"};
+    QTest::newRow("[ inside lines is no line start")
+        << raw("A[\r\nB [\r\nC[D\n[E[") << Lines{"A[", "B [", "C[D", "[E["};
+    QTest::newRow("[ after every kind of break")
+        << raw("A\r[B\n[C\r\n[D\n\r[E\r\r\n[F") << Lines{"A", "[B", "[C", "[D", "", "[E", "", "[F"};
+    QTest::newRow("[ after empty lines")
+        << raw("\r\n\r\n[A\n\n[B") << Lines{"", "", "[A", "", "[B"};
+    QTest::newRow("[ after a NUL is no text") << raw("A\r\n\0[B\r\n[C") << Lines{"A"};
+    QTest::newRow("[ right before a NUL") << raw("A\n[\0\n[B") << Lines{"A", "["};
+    QTest::newRow("[ alone on the last line") << raw("A\r\n[") << Lines{"A", "["};
+    QTest::newRow("LF first and CR last") << raw("\nA\r") << Lines{"", "A"};
+    QTest::newRow("[ lines one after another")
+        << raw("[\n[\r[\r\n[[") << Lines{"[", "[", "[", "[["};
 }
 
 void TestLineList::readInPieces()
@@ -358,6 +375,7 @@ void TestLineList::readInPieces()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
     checkReader(file, lines, {1, 2, 3, 7, LineReader::DefaultPieceSize});
+    checkSkipping(file, lines, {1, 2, 3, 7, LineReader::DefaultPieceSize});
 }
 
 void TestLineList::readAcrossPieces_data()
@@ -400,68 +418,6 @@ void TestLineList::readAcrossPieces()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
     checkReader(file, lines, {size_t(pieceSize)});
-}
-
-// A reader can pass over the lines that do not start with a given byte without reading
-// them one by one. Every case of the line rules again, and lines that start with "[" or
-// hold one elsewhere, in pieces so small that every byte falls at a boundary; after the
-// last skip the reader counts the lines of the whole text.
-void TestLineList::skipToLinesStartingWith_data()
-{
-    loadSplitsLines_data();
-    QTest::newRow("[ as first byte") << raw("[A\r\nB\r\n[C") << Lines{"[A", "B", "[C"};
-    QTest::newRow("[ inside lines is no line start")
-        << raw("A[\r\nB [\r\nC[D\n[E[") << Lines{"A[", "B [", "C[D", "[E["};
-    QTest::newRow("[ after every kind of break")
-        << raw("A\r[B\n[C\r\n[D\n\r[E\r\r\n[F") << Lines{"A", "[B", "[C", "[D", "", "[E", "", "[F"};
-    QTest::newRow("[ after empty lines")
-        << raw("\r\n\r\n[A\n\n[B") << Lines{"", "", "[A", "", "[B"};
-    QTest::newRow("[ after a NUL is no text") << raw("A\r\n\0[B\r\n[C") << Lines{"A"};
-    QTest::newRow("[ right before a NUL") << raw("A\n[\0\n[B") << Lines{"A", "["};
-    QTest::newRow("[ alone on the last line") << raw("A\r\n[") << Lines{"A", "["};
-    QTest::newRow("LF first and CR last") << raw("\nA\r") << Lines{"", "A"};
-    QTest::newRow("[ lines one after another")
-        << raw("[\n[\r[\r\n[[") << Lines{"[", "[", "[", "[["};
-}
-
-void TestLineList::skipToLinesStartingWith()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(Lines, lines);
-
-    const WorkingDirectory dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
-    checkSkipping(file, lines, {1, 2, 3, 7, LineReader::DefaultPieceSize});
-}
-
-// The line breaks and NULs of the boundary table, and a "[" on either side of a boundary
-// of the usual piece size, behind a long line that a skip passes over.
-void TestLineList::skipAcrossPieces_data()
-{
-    loadAcrossReadBoundaries_data();
-    const int size = int(LineReader::DefaultPieceSize);
-    for (const int shift : {-1, 0, 1}) {
-        const int at = size + shift;
-        const QByteArray head(at - 1, 'a');
-        const QByteArray name = QByteArray::number(at);
-        QTest::newRow((name + ": CR | [").constData()) << head + "\r[b" << Lines{head, "[b"};
-        QTest::newRow((name + ": LF | [").constData()) << head + "\n[b" << Lines{head, "[b"};
-        QTest::newRow((name + ": text | [").constData()) << head + "a[b" << Lines{head + "a[b"};
-        QTest::newRow((name + ": CR | LF [").constData()) << head + "\r\n[b" << Lines{head, "[b"};
-        QTest::newRow((name + ": [ | text").constData()) << head + "\n[b\r\n" << Lines{head, "[b"};
-    }
-}
-
-void TestLineList::skipAcrossPieces()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(Lines, lines);
-
-    const WorkingDirectory dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(QStringLiteral("file.txt")), file));
-    checkSkipping(file, lines, {LineReader::DefaultPieceSize});
 }
 
 // Counting goes back to the start: the lines already read and those not yet read count
