@@ -169,6 +169,19 @@ inline void typeKey(TMainForm &form, QChar c, Qt::KeyboardModifiers modifiers = 
                         QString(c), modifiers);
 }
 
+// A key pressed and let go as X11 reports it with the active layout: the key and text that
+// layout gives, and the scan code of the key itself (the evdev code + 8), the same in every
+// layout. It goes in where the platform's events go in, at the window.
+inline void nativeKeyClick(TMainForm &form, Qt::Key k, const QString &text, quint32 scanCode,
+                           Qt::KeyboardModifiers modifiers)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, k, modifiers, scanCode, 0, 0, text);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(form.windowHandle(), &event);
+    }
+}
+
 // Types text, Cyrillic included, into the control that has the focus. A character outside
 // the Basic Multilingual Plane (an emoji) comes as one key with both its UTF-16 halves, as
 // a keyboard or an input method sends it.

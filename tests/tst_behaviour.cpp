@@ -114,7 +114,7 @@ QByteArray registryNamed(const QString &file)
 enum Confirm { ByMouse, ByEnter, ByTab };
 
 // How text comes into a field other than by typing.
-enum Insert { CtrlV, ShiftInsert, ContextMenu, Drop };
+enum Insert { CtrlV, ShiftInsert, ContextMenu, Drop, Typed };
 
 QListWidget *listOf(TMainForm &form, int kind)
 {
@@ -125,6 +125,57 @@ QListWidget *listOf(TMainForm &form, int kind)
         return form.CatList;
     default:
         return form.Apps;
+    }
+}
+
+// Puts text into a field the way how names: pasted from the clipboard by keys or the context
+// menu, or dragged from another program and dropped at the end of the field's text.
+void insertText(TMainForm &w, QLineEdit *edit, int how, const QString &pasted)
+{
+    if (how != Drop)
+        QGuiApplication::clipboard()->setText(pasted);
+    switch (how) {
+    case Typed:
+        type(w, pasted);
+        break;
+    case CtrlV:
+        key(w, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case ShiftInsert:
+        key(w, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case ContextMenu: {
+        // A right click opens the field's menu, its Paste entry is clicked. The menu event
+        // is the one the window makes of the right button.
+        const QPoint spot = edit->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, spot, edit->mapToGlobal(spot));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(edit, &event);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(QLineEdit::tr("&Paste")))
+                paste = action;
+        QVERIFY(paste);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(paste).center());
+        break;
+    }
+    case Drop: {
+        // Dragged from another program and dropped at the end of the text.
+        QMimeData data;
+        data.setText(pasted);
+        const QPoint spot(edit->width() - 4, edit->height() / 2);
+        QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        break;
+    }
     }
 }
 
@@ -144,6 +195,11 @@ private slots:
     void arrowKeysChooseEntries();
     void aListWithoutAHighlightChoosesNothing_data();
     void aListWithoutAHighlightChoosesNothing();
+    void clickBelowTheRowsChangesNothing_data();
+    void clickBelowTheRowsChangesNothing();
+    void labelsFollowTheHighlightAfterARefill_data();
+    void labelsFollowTheHighlightAfterARefill();
+    void addShowsTheNewEntry();
     void addAtStartAddsTheFirstAppToTheFirstGroup();
     void addAppendsTheChosenAppEachTime();
     void upAndDownMoveTheChosenEntry_data();
@@ -176,6 +232,10 @@ private slots:
     void wheelStepsLootBoxOnlyWithTheFocus();
     void pastedTextKeepsItsFirstLine_data();
     void pastedTextKeepsItsFirstLine();
+    void pasteIsOneUndoStep_data();
+    void pasteIsOneUndoStep();
+    void topSectionTakesWhatTheFileCanHold_data();
+    void topSectionTakesWhatTheFileCanHold();
     void keysInTheFieldsPressNothing_data();
     void keysInTheFieldsPressNothing();
     void typingLettersInAListChoosesARow();
@@ -262,11 +322,11 @@ void BehaviourTest::clickOnTheHighlightedRowShowsIt()
     clickRow(w.Apps, 0);
     QCOMPARE(shown(w), (QStringList{AppIds[0], AppNames[0]}));
 
-    // After a deletion the row that followed is highlighted; clicking it shows it.
+    // After a deletion the row that followed is highlighted and shown; clicking it shows it.
     clickRow(w.AppList, 2);
     press(w.Delete2Btn);
     QCOMPARE(highlighted(w.AppList), QList<int>{2});
-    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
+    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
     clickRow(w.AppList, 2);
     QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
 }
@@ -355,19 +415,15 @@ void BehaviourTest::arrowKeysChooseEntries()
 void BehaviourTest::aListWithoutAHighlightChoosesNothing_data()
 {
     QTest::addColumn<int>("list");
-    QTest::addColumn<bool>("ctrlClick");
 
     for (const auto &[list, name] : {std::pair{PoolList, "pool"}, std::pair{GroupList, "groups"},
-                                     std::pair{EntryList, "entries"}}) {
-        QTest::addRow("%s: Ctrl+click on the highlighted row", name) << int(list) << true;
-        QTest::addRow("%s: click below the last row", name) << int(list) << false;
-    }
+                                     std::pair{EntryList, "entries"}})
+        QTest::addRow("%s: Ctrl+click on the highlighted row", name) << int(list);
 }
 
 void BehaviourTest::aListWithoutAHighlightChoosesNothing()
 {
     QFETCH(int, list);
-    QFETCH(bool, ctrlClick);
 
     Session s;
     QVERIFY(s.ready);
@@ -384,10 +440,7 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     QListWidget *target = listOf(w, list);
     const int row = highlighted(target).value(0, -1);
     QVERIFY(row >= 0);
-    if (ctrlClick)
-        clickRow(target, row, Qt::ControlModifier);
-    else
-        clickBelowRows(target);
+    clickRow(target, row, Qt::ControlModifier);
 
     // No row is highlighted, so none is chosen: the labels go on showing the last choice.
     QCOMPARE(highlighted(target), QList<int>());
@@ -436,6 +489,179 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     QCOMPARE(chosen[list], 0);
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::clickBelowTheRowsChangesNothing_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("gesture");
+
+    for (const auto &[list, name] : {std::pair{PoolList, "pool"}, std::pair{GroupList, "groups"},
+                                     std::pair{EntryList, "entries"}})
+        for (const char *gesture : {"click", "double-click", "right click", "Shift+click",
+                                    "drag from the highlighted row"})
+            QTest::addRow("%s: %s below the rows", name, gesture)
+                << int(list) << QString::fromLatin1(gesture);
+}
+
+void BehaviourTest::clickBelowTheRowsChangesNothing()
+{
+    QFETCH(int, list);
+    QFETCH(QString, gesture);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
+    s.fillGroup(2, {1, 3});
+    clickRow(w.Apps, 1);
+    clickRow(w.AppList, 2);
+    const QStringList labels{AppIds[2], AppNames[2]};
+    const QStringList entries{AppNames[1], AppNames[3]};
+    QListWidget *target = listOf(w, list);
+    const QList<int> before = highlighted(target);
+    QCOMPARE(before.size(), 1);
+
+    const QRect last = target->visualItemRect(target->item(target->count() - 1));
+    const QPoint below(last.left() + 10, last.bottom() + 8);
+    QVERIFY(target->viewport()->rect().contains(below));
+    QWidget *viewport = target->viewport();
+    if (gesture == QLatin1String("click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, below);
+    } else if (gesture == QLatin1String("double-click")) {
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, below);
+    } else if (gesture == QLatin1String("right click")) {
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, below);
+    } else if (gesture == QLatin1String("Shift+click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, below);
+    } else {
+        const QPoint from = target->visualItemRect(target->item(before.first())).center();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(viewport, below);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, below);
+    }
+
+    // The choice stands: the same row is highlighted, and the labels and Apps are unchanged.
+    // A press on the highlighted row chooses it again, wherever the button is let go.
+    QCOMPARE(highlighted(target), before);
+    if (gesture.startsWith(QLatin1String("drag")) && list == GroupList)
+        QCOMPARE(shown(w), (QStringList{GroupIds[2], GroupNames[2]}));
+    else if (gesture.startsWith(QLatin1String("drag")) && list == EntryList)
+        QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+    else
+        QCOMPARE(shown(w), labels);
+    QCOMPARE(rowsOf(w.Apps), entries);
+    const int32_t remembered[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
+    QCOMPARE(remembered[list], before.first());
+
+    // The buttons act on the rows still highlighted: pool row 2 goes into group 2.
+    press(w.Add);
+    QCOMPARE(rowsOf(w.Apps), entries + QStringList{AppNames[2]});
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::labelsFollowTheHighlightAfterARefill_data()
+{
+    QTest::addColumn<QList<int>>("choices"); // list, row, list, row, ... in the order chosen
+    QTest::addColumn<QString>("button");
+    // After each press, the app the labels show, as its row in the pool at start; -1: "???".
+    QTest::addColumn<QList<int>>("shownAfter");
+
+    // Group 0 holds pool rows 0, 1, 2, 3; pool row 3 was chosen last.
+    QTest::newRow("delete in the middle of the pool")
+        << QList<int>{PoolList, 2} << QStringLiteral("Delete2Btn") << QList<int>{3, 4, -1};
+    QTest::newRow("delete the last of the pool")
+        << QList<int>{PoolList, 4} << QStringLiteral("Delete2Btn") << QList<int>{-1, -1};
+    QTest::newRow("clear the pool")
+        << QList<int>{PoolList, 1} << QStringLiteral("ClearButton") << QList<int>{-1};
+    QTest::newRow("remove in the middle of the group")
+        << QList<int>{EntryList, 1} << QStringLiteral("Remove") << QList<int>{2, 3, -1};
+    QTest::newRow("remove the last of the group")
+        << QList<int>{EntryList, 3} << QStringLiteral("Remove") << QList<int>{-1};
+    // Up and Down take the chosen entry along: the labels go on showing it.
+    QTest::newRow("up") << QList<int>{EntryList, 2} << QStringLiteral("Up") << QList<int>{2, 2, 2};
+    QTest::newRow("down") << QList<int>{EntryList, 1} << QStringLiteral("Down")
+                          << QList<int>{1, 1, 1};
+    QTest::newRow("add keeps the chosen entry")
+        << QList<int>{EntryList, 1} << QStringLiteral("Add") << QList<int>{1, 1};
+    // A refill of another list than the labels describe leaves them.
+    QTest::newRow("delete while an entry is shown")
+        << QList<int>{EntryList, 1} << QStringLiteral("Delete2Btn") << QList<int>{1, 1};
+    QTest::newRow("remove while a pool row is shown")
+        << QList<int>{EntryList, 0, PoolList, 1} << QStringLiteral("Remove") << QList<int>{1, 1};
+    QTest::newRow("clear while an entry is shown")
+        << QList<int>{EntryList, 2} << QStringLiteral("ClearButton") << QList<int>{2};
+}
+
+void BehaviourTest::labelsFollowTheHighlightAfterARefill()
+{
+    QFETCH(QList<int>, choices);
+    QFETCH(QString, button);
+    QFETCH(QList<int>, shownAfter);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    s.fillGroup(0, {0, 1, 2, 3});
+    for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
+        clickRow(listOf(w, choices[i]), choices[i + 1]);
+    QListWidget *labelled = listOf(w, choices[choices.size() - 2]);
+    auto *target = w.findChild<QPushButton *>(button);
+    QVERIFY(target);
+
+    for (int press = 0; press < shownAfter.size(); ++press) {
+        ::press(target);
+        const int app = shownAfter[press];
+        const QStringList expected = app < 0
+                                         ? QStringList{QStringLiteral("???"), QStringLiteral("???")}
+                                         : QStringList{AppIds[app], AppNames[app]};
+        QVERIFY2(shown(w) == expected, qPrintable(QStringLiteral("press %1: %2")
+                                                      .arg(press + 1)
+                                                      .arg(shown(w).join(QLatin1Char(' ')))));
+        // What the labels show is what the highlighted row holds.
+        const QList<int> rows = highlighted(labelled);
+        if (app >= 0) {
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(labelled->item(rows.first())->text(), AppNames[app]);
+        } else {
+            QCOMPARE(rows, QList<int>());
+        }
+    }
+    QCOMPARE(closer.boxes.size(), 0);
+}
+
+void BehaviourTest::addShowsTheNewEntry()
+{
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    // A group of 40 entries, twice what the list shows; the third is chosen.
+    QList<int> fill;
+    for (int i = 0; i < 40; ++i)
+        fill.append(i % 4);
+    s.fillGroup(1, fill);
+    w.Apps->scrollToTop();
+    clickRow(w.Apps, 2);
+    clickRow(w.AppList, 4);
+
+    press(w.Add);
+    QCOMPARE(w.Apps->count(), 41);
+    // The new last row is in sight, the highlight stays on the chosen entry.
+    const QRect added = w.Apps->visualItemRect(w.Apps->item(40));
+    QVERIFY2(w.Apps->viewport()->rect().contains(added),
+             qPrintable(QStringLiteral("the new row stands at y=%1").arg(added.top())));
+    QCOMPARE(w.Apps->item(40)->text(), AppNames[4]);
+    QCOMPARE(highlighted(w.Apps), QList<int>{2});
+    QCOMPARE(s.catalog->SelGrpApp, 2);
+    QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
+    // Up still acts on the highlighted entry.
+    press(w.Up);
+    QCOMPARE(highlighted(w.Apps), QList<int>{1});
+    QCOMPARE(w.Apps->item(1)->text(), AppNames[2]);
     QCOMPARE(closer.boxes.size(), 0);
 }
 
@@ -545,13 +771,14 @@ void BehaviourTest::removeTakesOutEntryAfterEntry()
 
     press(w.Remove);
     QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[0], AppNames[2]}));
-    // The row a second press takes out is highlighted; the labels show the removed entry.
+    // The row a second press takes out is highlighted, and the labels show it.
     QCOMPARE(highlighted(w.Apps), QList<int>{1});
-    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
 
     press(w.Remove);
     QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
     QCOMPARE(highlighted(w.Apps), QList<int>());
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
 
     // Past the last entry nothing is chosen, and Remove, Up and Down do nothing.
     press(w.Remove);
@@ -559,7 +786,7 @@ void BehaviourTest::removeTakesOutEntryAfterEntry()
     press(w.Down);
     QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
     QCOMPARE(highlighted(w.Apps), QList<int>());
-    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
 }
 
 void BehaviourTest::removingTheOnlyEntryEmptiesTheGroup()
@@ -634,13 +861,14 @@ void BehaviourTest::deleteRemovesPoolRowsButNotGroupEntries()
     press(w.Delete2Btn);
     QCOMPARE(rowsOf(w.AppList), (QStringList{AppNames[0], AppNames[1], AppNames[2], AppNames[4]}));
     QCOMPARE(highlighted(w.AppList), QList<int>{3});
-    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+    QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
     QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[3], AppNames[4]}));
 
     // A second press deletes the app that followed; then no row is left at that position.
     press(w.Delete2Btn);
     QCOMPARE(rowsOf(w.AppList), (QStringList{AppNames[0], AppNames[1], AppNames[2]}));
     QCOMPARE(highlighted(w.AppList), QList<int>());
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
     press(w.Delete2Btn);
     QCOMPARE(rowsOf(w.AppList), (QStringList{AppNames[0], AppNames[1], AppNames[2]}));
 
@@ -673,7 +901,8 @@ void BehaviourTest::clearEmptiesThePoolListOnly()
     press(w.ClearButton);
     QCOMPARE(rowsOf(w.AppList), QStringList());
     QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[0], AppNames[4]}));
-    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    // The chosen row is gone with the rest.
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
 
     // With the pool empty there is nothing to add, and the save writes an empty pool.
     press(w.Add);
@@ -681,11 +910,13 @@ void BehaviourTest::clearEmptiesThePoolListOnly()
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), QByteArray());
 
-    // An import fills the pool again from its first row; the remembered row 1 is highlighted.
+    // An import fills the pool again from its first row; the remembered row 1 is highlighted,
+    // and the labels show what it now holds.
     press(w.CardButton);
     QCOMPARE(rowsOf(w.AppList), (QStringList{Weather, Radio}));
     QCOMPARE(highlighted(w.AppList), QList<int>{1});
-    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    QCOMPARE(shown(w),
+             (QStringList{QStringLiteral("8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e"), Radio}));
     QCOMPARE(closer.boxes.size(), 0);
 }
 
@@ -861,8 +1092,8 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds_data()
     QTest::newRow("typed in Cyrillic")
         << QStringLiteral("Меню-1") << QByteArray("[\xCC\xE5\xED\xFE-1]\r\n");
     QTest::newRow("emptied") << QStringLiteral("") << QByteArray("[]\r\n");
-    QTest::newRow("an emoji is one character the code page lacks")
-        << QStringLiteral("a\U0001F600b") << QByteArray("[a?b]\r\n");
+    QTest::newRow("an emoji, which the code page lacks, is left out")
+        << QStringLiteral("a\U0001F600b") << QByteArray("[ab]\r\n");
     QTest::newRow("blanks and signs kept")
         << QStringLiteral(" a;b] ") << QByteArray("[ a;b] ]\r\n");
 }
@@ -1305,7 +1536,7 @@ void BehaviourTest::pastedTextKeepsItsFirstLine_data()
     QTest::newRow("CR, by the context menu") << uber << QString() << 0 << int(ContextMenu)
                                              << QStringLiteral("AAA\rBBB") << QStringLiteral("AAA");
     QTest::newRow("a line break first") << uber << QStringLiteral("old") << 3 << int(CtrlV)
-                                        << QStringLiteral("\r\nAAA") << QStringLiteral("old");
+                                        << QStringLiteral("\r\nAAA") << QStringLiteral("oldAAA");
     QTest::newRow("into the middle of the text")
         << uber << QStringLiteral("abcdef") << 3 << int(CtrlV) << QStringLiteral("X\r\nY")
         << QStringLiteral("abcXdef");
@@ -1344,47 +1575,9 @@ void BehaviourTest::pastedTextKeepsItsFirstLine()
     for (int i = 0; i < at; ++i)
         key(w, Qt::Key_Right);
 
-    QGuiApplication::clipboard()->setText(pasted);
-    switch (how) {
-    case CtrlV:
-        key(w, Qt::Key_V, Qt::ControlModifier);
-        break;
-    case ShiftInsert:
-        key(w, Qt::Key_Insert, Qt::ShiftModifier);
-        break;
-    case ContextMenu: {
-        // A right click opens the field's menu, its Paste entry is clicked. The menu event
-        // is the one the window makes of the right button.
-        const QPoint spot = edit->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, spot, edit->mapToGlobal(spot));
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        qApp->notify(edit, &event);
-        QMenu *menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
-        QAction *paste = nullptr;
-        for (QAction *action : menu->actions())
-            if (action->text().contains(QLatin1String("Paste")))
-                paste = action;
-        QVERIFY(paste);
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(paste).center());
-        break;
-    }
-    case Drop: {
-        // Dragged from another program and dropped at the end of the text.
-        QMimeData data;
-        data.setText(pasted);
-        const QPoint spot(edit->width() - 4, edit->height() / 2);
-        QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &enter);
-        QVERIFY(enter.isAccepted());
-        QDragMoveEvent move(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &move);
-        QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &drop);
-        break;
-    }
-    }
+    insertText(w, edit, how, pasted);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(edit->text(), after);
 
     if (field == QLatin1String("LootBox")) {
@@ -1404,6 +1597,179 @@ void BehaviourTest::pastedTextKeepsItsFirstLine()
         QCOMPARE(closer.boxes.size(), 1);
         QCOMPARE(closer.boxes[0].text, Reminder);
     }
+}
+
+void BehaviourTest::pasteIsOneUndoStep_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // null: the whole initial text is selected instead
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("afterPaste");
+    QTest::addColumn<QString>("afterUndo");
+
+    const QString uber = QStringLiteral("UberSection"), loot = QStringLiteral("LootBox");
+    const QString initial = QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9");
+    const QString hello = QStringLiteral("hello");
+    const struct
+    {
+        const char *name;
+        QString typed;
+        QString pasted;
+        QString afterPaste;
+    } cases[] = {
+        {"a line break first, over the selected text", QString(), QStringLiteral("\nleading"),
+         QStringLiteral("leading")},
+        {"CR LF first and last", QString(), QStringLiteral("\r\n\r\nid-1\r\n"),
+         QStringLiteral("id-1")},
+        {"a line break last, after typing", hello, QStringLiteral("one\n"),
+         QStringLiteral("helloone")},
+        {"a line break in the middle, after typing", hello, QStringLiteral("one\ntwo"),
+         QStringLiteral("helloone")},
+    };
+    for (const auto &c : cases) {
+        for (const auto &[how, way] :
+             {std::pair{CtrlV, "Ctrl+V"}, std::pair{ShiftInsert, "Shift+Insert"},
+              std::pair{ContextMenu, "context menu"}}) {
+            QTest::addRow("%s, %s", c.name, way)
+                << uber << c.typed << int(how) << c.pasted << c.afterPaste
+                << (c.typed.isNull() ? initial : c.typed);
+        }
+    }
+    QTest::newRow("only line breaks change nothing")
+        << uber << hello << int(CtrlV) << QStringLiteral("\r\n\n\r") << hello << initial;
+    QTest::newRow("only line breaks over the selected text change nothing")
+        << uber << QString() << int(CtrlV) << QStringLiteral("\n\n") << initial << initial;
+    QTest::newRow("a registry name with a line break first")
+        << loot << QString() << int(CtrlV) << QStringLiteral("\nInstalledDB")
+        << QStringLiteral("InstalledDB") << QStringLiteral("CardRegistry");
+    QTest::newRow("a registry name after typing, by the context menu")
+        << loot << QStringLiteral("my-") << int(ContextMenu) << QStringLiteral("reg\r\nother")
+        << QStringLiteral("my-reg") << QStringLiteral("my-");
+}
+
+void BehaviourTest::pasteIsOneUndoStep()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, how);
+    QFETCH(QString, pasted);
+    QFETCH(QString, afterPaste);
+    QFETCH(QString, afterUndo);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    QLineEdit *edit = field == QLatin1String("LootBox") ? w.LootBox->lineEdit() : w.UberSection;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    key(w, Qt::Key_A, Qt::ControlModifier);
+    if (!typed.isNull())
+        type(w, typed);
+
+    const QString before = edit->text();
+    insertText(w, edit, how, pasted);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(edit->text(), afterPaste);
+    QWidget *focused = edit;
+    if (field == QLatin1String("LootBox"))
+        focused = w.LootBox;
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    // Ctrl+Z takes back the paste alone, Ctrl+Shift+Z brings it again, and again Ctrl+Z.
+    const bool pastedSomething = afterPaste != before;
+    QCOMPARE(edit->isUndoAvailable(), pastedSomething || !typed.isEmpty());
+    key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), afterUndo);
+    key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(edit->text(), afterPaste);
+    key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), afterUndo);
+
+    // What is typed after a paste is a step of its own.
+    if (pastedSomething) {
+        key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        type(w, QStringLiteral("xy"));
+        QCOMPARE(edit->text(), afterPaste + QStringLiteral("xy"));
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), afterPaste);
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), afterUndo);
+    }
+
+    // The menu tree has the top section that the box shows after the last undo.
+    if (field == QLatin1String("UberSection")) {
+        press(w.MakeButton);
+        const QByteArray tree = readBytes(s.dir.file(QStringLiteral("UserMenuTree.txt")));
+        const QByteArray top = '[' + edit->text().toLatin1() + "]\r\n";
+        QVERIFY2(tree.startsWith(top), tree.constData());
+        QCOMPARE(closer.boxes.size(), 1);
+    } else {
+        QCOMPARE(closer.boxes.size(), 0);
+    }
+}
+
+void BehaviourTest::topSectionTakesWhatTheFileCanHold_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<QByteArray>("written");
+
+    const QString mixed = QStringLiteral("Меню \U0001F600 שלום ok");
+    const QString signs = QStringLiteral("№ € « » — ё Ё ©");
+    const QByteArray signBytes = "\xB9 \x88 \xAB \xBB \x97 \xB8 \xA8 \xA9";
+    for (const auto &[how, way] :
+         {std::pair{Typed, "typed"}, std::pair{CtrlV, "pasted"}, std::pair{Drop, "dropped"}}) {
+        QTest::addRow("Cyrillic, %s", way)
+            << int(how) << QStringLiteral("Меню") << QStringLiteral("Меню")
+            << QByteArray("\xCC\xE5\xED\xFE");
+        QTest::addRow("Cyrillic, an emoji, Hebrew, %s", way)
+            << int(how) << mixed << QStringLiteral("Меню   ok")
+            << QByteArray("\xCC\xE5\xED\xFE   ok");
+        QTest::addRow("signs of the code page, %s", way) << int(how) << signs << signs << signBytes;
+        QTest::addRow("Latin letters with accents, %s", way)
+            << int(how) << QStringLiteral("café-ü-1") << QStringLiteral("caf--1")
+            << QByteArray("caf--1");
+        QTest::addRow("Chinese only, %s", way)
+            << int(how) << QStringLiteral("菜单") << QString() << QByteArray();
+    }
+}
+
+void BehaviourTest::topSectionTakesWhatTheFileCanHold()
+{
+    QFETCH(int, how);
+    QFETCH(QString, given);
+    QFETCH(QString, shownText);
+    QFETCH(QByteArray, written);
+
+    Session s;
+    QVERIFY(s.ready);
+    TMainForm &w = *s.form;
+    BoxCloser closer;
+    retype(w, w.UberSection, QString());
+    QCOMPARE(w.UberSection->text(), QString());
+
+    insertText(w, w.UberSection, how, given);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.UberSection->text(), shownText);
+
+    // The file holds what the box shows, byte for byte.
+    press(w.MakeButton);
+    const QByteArray tree = readBytes(s.dir.file(QStringLiteral("UserMenuTree.txt")));
+    const QByteArray top = '[' + written + "]\r\n";
+    QVERIFY2(tree.startsWith(top + "Items = "), tree.constData());
+    QCOMPARE(::shownText(written.toStdString()), shownText);
+    QCOMPARE(closer.boxes.size(), 1);
+
+    // The registry box names a file and takes any character.
+    retype(w, w.LootBox->lineEdit(), QString());
+    insertText(w, w.LootBox->lineEdit(), how, given);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.LootBox->currentText(), given);
 }
 
 void BehaviourTest::keysInTheFieldsPressNothing_data()

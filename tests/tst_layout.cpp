@@ -141,6 +141,8 @@ private slots:
     void tabOrder();
     void accessKeys_data();
     void accessKeys();
+    void accessKeysInAnyLayout_data();
+    void accessKeysInAnyLayout();
     void keysOnFocusedButton_data();
     void keysOnFocusedButton();
     void inertButtons_data();
@@ -523,6 +525,114 @@ void TestLayout::accessKeys()
     // Nothing follows later either.
     QTest::qWait(300);
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QCOMPARE(m_closer->boxes.size(), 0);
+}
+
+void TestLayout::accessKeysInAnyLayout_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scanCode");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("typed");
+
+    const QString list = QStringLiteral("AppList"), box = QStringLiteral("UberSection");
+    const int alt = int(Qt::AltModifier);
+    // With a Latin layout active, the keys that carry Д, У, В and Н in the Russian layout.
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        const char *text;
+        int scanCode;
+        const char *pressed;
+    } latin[] = {
+        {"Alt+L presses Add", Qt::Key_L, "l", 46, "Add"},
+        {"Alt+E presses Remove", Qt::Key_E, "e", 26, "Remove"},
+        {"Alt+D presses Up", Qt::Key_D, "d", 40, "Up"},
+        {"Alt+Y presses Down", Qt::Key_Y, "y", 29, "Down"},
+        // The keys of other letters, among them the first letters of captions.
+        {"Alt+K (Л) presses nothing", Qt::Key_K, "k", 45, ""},
+        {"Alt+C (С) presses nothing", Qt::Key_C, "c", 54, ""},
+        {"Alt+P (З) presses nothing", Qt::Key_P, "p", 33, ""},
+        {"Alt+J (О) presses nothing", Qt::Key_J, "j", 44, ""},
+        {"Alt+B (И) presses nothing", Qt::Key_B, "b", 56, ""},
+        {"Alt+1 presses nothing", Qt::Key_1, "1", 10, ""},
+    };
+    for (const auto &c : latin) {
+        QTest::addRow("%s, in a list", c.name)
+            << list << int(c.key) << QString::fromLatin1(c.text) << c.scanCode << alt
+            << QString::fromLatin1(c.pressed) << QString();
+        // In a one-line box Qt types what Alt and a letter give; a pressed button takes it.
+        if (*c.pressed == '\0')
+            continue;
+        QTest::addRow("%s, in the top section box", c.name)
+            << box << int(c.key) << QString::fromLatin1(c.text) << c.scanCode << alt
+            << QString::fromLatin1(c.pressed) << QString();
+    }
+    // With the Russian layout active the key reports its letter; it presses the same button.
+    QTest::newRow("Alt+Д with its key")
+        << list << 0x0414 << QStringLiteral("д") << 46 << alt << QStringLiteral("Add") << QString();
+    QTest::newRow("Alt+н with its key")
+        << box << 0x041D << QStringLiteral("н") << 29 << alt << QStringLiteral("Down") << QString();
+    // Only Alt with the key presses: other modifiers, or none, keep the key's meaning.
+    QTest::newRow("L alone types l") << box << int(Qt::Key_L) << QStringLiteral("l") << 46 << 0
+                                     << QString() << QStringLiteral("l");
+    QTest::newRow("Д alone types д")
+        << box << 0x0414 << QStringLiteral("д") << 46 << 0 << QString() << QStringLiteral("д");
+    QTest::newRow("Ctrl+L presses nothing") << list << int(Qt::Key_L) << QStringLiteral("l") << 46
+                                            << int(Qt::ControlModifier) << QString() << QString();
+    QTest::newRow("Alt+Shift+L presses nothing")
+        << list << int(Qt::Key_L) << QStringLiteral("L") << 46
+        << int(Qt::AltModifier | Qt::ShiftModifier) << QString() << QString();
+    QTest::newRow("Ctrl+Alt+L presses nothing")
+        << list << int(Qt::Key_L) << QStringLiteral("l") << 46
+        << int(Qt::AltModifier | Qt::ControlModifier) << QString() << QString();
+}
+
+void TestLayout::accessKeysInAnyLayout()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(int, scanCode);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pressed);
+    QFETCH(QString, typed);
+
+    writeSampleFiles();
+    Window &w = openWindow();
+    QVERIFY(showActive(w.form.get()));
+    auto *focused = control(*w.form, focus);
+    QVERIFY(focused);
+    focused->setFocus();
+    QCOMPARE(QApplication::focusWidget(), focused);
+    const QString before = w->UberSection->text();
+    w->UberSection->end(false);
+
+    QList<std::pair<QString, QSharedPointer<QSignalSpy>>> spies;
+    for (const auto &[name, widget] : controlsOf(*w.form))
+        if (auto *pushButton = qobject_cast<QPushButton *>(widget))
+            spies.append(
+                {name, QSharedPointer<QSignalSpy>::create(pushButton, &QAbstractButton::clicked)});
+    const auto clicked = [&spies = std::as_const(spies)] {
+        QStringList names;
+        for (const auto &[name, spy] : spies)
+            for (qsizetype i = 0; i < spy->count(); ++i)
+                names << name;
+        return names;
+    };
+
+    // Twice, as a user presses a key again when the first press seemed to do nothing.
+    for (int i = 0; i < 2; ++i)
+        nativeKeyClick(*w.form, Qt::Key(key), text, quint32(scanCode),
+                       Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : (QStringList{pressed, pressed}));
+    QCOMPARE(w->UberSection->text(), before + typed + typed);
+    QCOMPARE(QApplication::focusWidget(), focused);
     QCOMPARE(m_closer->boxes.size(), 0);
 }
 

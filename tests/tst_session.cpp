@@ -104,6 +104,8 @@ struct Model : CatalogModel
     std::vector<Entry> entriesShown;
     int highlight[3] = {-1, -1, -1};
     std::optional<Entry> label;
+    // The list whose chosen row the labels show, -1 before the first choice.
+    int labelled = -1;
     Bytes topSection = DefaultTopSection;
 
     FileState groupsFile, appsFile, treeFile;
@@ -139,12 +141,28 @@ struct Model : CatalogModel
         highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
     }
 
-    // The refills: the remembered row is highlighted when it names a row.
-    void showPool() { highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1; }
+    // The refills: the remembered row is highlighted when it names a row. When the labels
+    // describe the refilled list, they show what its remembered row now holds ("???" for no
+    // row), unless nothing is chosen in it.
+    void showPool()
+    {
+        highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
+        relabel(PoolList, selApp, pool);
+    }
     void showEntries()
     {
         entriesShown = group() ? group()->entries : std::vector<Entry>();
         highlight[EntryList] = inUse(selGrpApp, entriesShown.size()) ? int(selGrpApp) : -1;
+        relabel(EntryList, selGrpApp, entriesShown);
+    }
+    void relabel(ListKind list, int32_t remembered, const std::vector<Entry> &rows)
+    {
+        if (labelled != list || remembered < 0)
+            return;
+        if (inUse(remembered, rows.size()))
+            label = rows[size_t(remembered)];
+        else
+            label.reset();
     }
 
     // The user changed the selected row of a list to row; -1 when the user took the highlight
@@ -152,6 +170,8 @@ struct Model : CatalogModel
     void choose(ListKind list, int row)
     {
         highlight[list] = row;
+        if (row >= 0)
+            labelled = list;
         switch (list) {
         case PoolList:
             selApp = row;
@@ -223,6 +243,7 @@ struct Model : CatalogModel
     {
         CatalogModel::clearPool();
         highlight[PoolList] = -1;
+        relabel(PoolList, selApp, pool);
         count("cleared");
     }
 
@@ -548,8 +569,7 @@ private:
         }
     }
 
-    // A click on the empty part of a list takes the highlight away: the selection changes to
-    // no row, and no row is chosen.
+    // A click on the empty part of a list changes nothing: the highlight and the choice stay.
     void clickOutsideRows(ListKind kind)
     {
         QListWidget *list = listOf(kind);
@@ -566,10 +586,6 @@ private:
         }
         note(QStringLiteral("click on %1 below its rows").arg(QLatin1String(ListNames[kind])));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
-        if (m.highlight[kind] >= 0) {
-            m.choose(kind, -1);
-            m.count("row chosen away");
-        }
         m.count("click below the rows");
     }
 
@@ -770,8 +786,13 @@ private:
             const QString typed = m_rng.chance(0.1) ? QString() : randomTyping(m_rng, 40);
             note(QStringLiteral("type \"%1\" into UberSection").arg(typed));
             retype(w.UberSection, typed);
-            QCOMPARE(w.UberSection->text(), typed);
-            m.topSection = cp1251Of(typed);
+            // The box leaves out what Windows-1251 cannot hold.
+            QString kept;
+            for (const QChar c : typed)
+                if (shownText(cp1251Of(QString(c))) == QString(c))
+                    kept += c;
+            QCOMPARE(w.UberSection->text(), kept);
+            m.topSection = cp1251Of(kept);
         }
         press(w.MakeButton, anyPress(false));
         m.build();

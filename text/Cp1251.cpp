@@ -54,6 +54,12 @@ std::string toCp1251(std::u16string_view text)
     return bytes;
 }
 
+bool inCp1251(char16_t c)
+{
+    return c < 0x80 || (c != NoCharacter &&
+                        std::find(UpperHalf.begin(), UpperHalf.end(), c) != UpperHalf.end());
+}
+
 std::u16string fromCp1251(std::string_view bytes)
 {
     std::u16string text;

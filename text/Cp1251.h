@@ -11,3 +11,5 @@
 std::string toCp1251(std::u16string_view text);
 // 0x98 has no character in Windows-1251 and decodes to U+FFFD.
 std::u16string fromCp1251(std::string_view bytes);
+// Whether Windows-1251 has the character: false for either half of a surrogate pair.
+bool inCp1251(char16_t c);

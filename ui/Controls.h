@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QValidator>
 
@@ -21,25 +23,77 @@ protected:
     bool event(QEvent *event) override;
 };
 
-// Keeps a one-line box to one line: of text pasted or dropped into it, what stands before
-// its first line break. Whatever the way in (keys, menu, middle button, drop, input method),
-// the text passes here before it is shown.
+// A list box in which only a row can be chosen: a click in the empty part below the rows
+// leaves the highlight where it is, so the choice the buttons act on is never thrown away by
+// a click beside it.
+class ListBox : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // The button went down below the rows: what follows until it comes up is no choice.
+    bool m_pressedBelowRows = false;
+    QPersistentModelIndex m_pressedRow;
+};
+
+// Which characters a one-line box takes in.
+enum class Takes {
+    AnyCharacter,
+    // Only what Windows-1251 can hold, so that the box shows what will be written.
+    Cp1251,
+};
+
+// Keeps a one-line box to one line of the characters it takes. It never rewrites a text, as
+// QLineEdit would then drop its undo history: an edit that would bring in a line break or a
+// character the box does not take is refused whole, and the box cleans what is pasted or
+// dropped before it comes here.
 class OneLine : public QValidator
 {
     Q_OBJECT
 
 public:
-    using QValidator::QValidator;
+    OneLine(Takes takes, QObject *parent);
     State validate(QString &text, int &cursor) const override;
+    // What of a text goes into the box: its characters that the box takes, of those the first
+    // line that is not empty.
+    QString acceptable(const QString &text) const;
+    bool takes(QChar c) const;
+
+private:
+    Takes m_takes;
 };
 
-// A one-line edit box.
+// A one-line edit box. A paste (keys, context menu, middle button) or a drop brings in the
+// first line of the text that is not empty, of the characters the box takes, as one step
+// that Undo takes back; typed characters that the box does not take are left out.
 class EditBox : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    explicit EditBox(const QString &text, QWidget *parent = nullptr);
+    EditBox(const QString &text, Takes takes, QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void pasteFrom(QClipboard::Mode mode);
+    // Replaces the selection with text as one undo step, as a paste of Qt's own does.
+    void insertAsOneStep(const QString &text);
+
+    OneLine *m_oneLine;
 };
 
 // An editable drop-down whose field keeps exactly what the user types: no completion from

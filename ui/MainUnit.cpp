@@ -3,6 +3,7 @@
 #include "files/CatalogFiles.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "ui/AccessKeys.h"
 #include "ui/Controls.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunGuarded.h"
@@ -68,7 +69,7 @@ QFont sansSerif(int pointSize)
 
 QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
 {
-    auto *list = new QListWidget(parent);
+    auto *list = new ListBox(parent);
     list->setObjectName(QLatin1String(name));
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -140,6 +141,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
 
     createControls();
     connectHandlers();
+    new AccessKeys(this);
     FormCreate();
 }
 
@@ -160,7 +162,9 @@ void TMainForm::createControls()
     Add = makeButton(this, "Add", QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
     Remove = makeButton(this, "Remove", QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
 
-    UberSection = new EditBox(DefaultTopSection, this);
+    // The top section's identifier is written as Windows-1251: the box takes only what that
+    // can hold, so that the file holds what the box shows.
+    UberSection = new EditBox(DefaultTopSection, Takes::Cp1251, this);
     UberSection->setObjectName(QStringLiteral("UberSection"));
     UberSection->setGeometry(288, 416, 241, 21);
 
@@ -272,6 +276,7 @@ void TMainForm::ShowPool()
     refill(
         AppList, m_catalog.PoolCount,
         [this](int32_t i) -> const Text & { return m_catalog.AppPool[i].Name; }, m_catalog.SelApp);
+    showRefilledChoice(AppList, m_catalog.SelApp, m_catalog.selectedApp());
 }
 
 void TMainForm::ShowGrpApps(int32_t g)
@@ -280,14 +285,32 @@ void TMainForm::ShowGrpApps(int32_t g)
     refill(
         Apps, group ? group->AppCount : 0,
         [group](int32_t i) -> const Text & { return group->Apps[i].Name; }, m_catalog.SelGrpApp);
+    showRefilledChoice(Apps, m_catalog.SelGrpApp, m_catalog.selectedEntry());
 }
 
-template <typename Item> void TMainForm::showChoice(const Item *item)
+template <typename Item> void TMainForm::showChoice(const QListWidget *list, const Item *item)
 {
     if (!item)
         return;
+    m_labelled = list;
     Tag->setText(labelText(item->Id));
     Name->setText(labelText(item->Name));
+}
+
+template <typename Item>
+void TMainForm::showRefilledChoice(const QListWidget *list, int32_t remembered, const Item *item)
+{
+    // The labels follow the highlight: after a delete or a removal they show the entry that
+    // moved up into the chosen row, which the next press acts on, and "???" once the list
+    // has no such row. A list with nothing chosen leaves them as they are.
+    if (list != m_labelled || remembered < 0)
+        return;
+    if (item) {
+        showChoice(list, item);
+    } else {
+        Tag->setText(QStringLiteral("???"));
+        Name->setText(QStringLiteral("???"));
+    }
 }
 
 // Each list remembers the row the user chose in it and shows its Id and Name. A list whose
@@ -298,13 +321,13 @@ template <typename Item> void TMainForm::showChoice(const Item *item)
 void TMainForm::AppListClick()
 {
     m_catalog.SelApp = selectedRow(AppList);
-    showChoice(m_catalog.selectedApp());
+    showChoice(AppList, m_catalog.selectedApp());
 }
 
 void TMainForm::CatListClick()
 {
     m_catalog.SelGrp = selectedRow(CatList);
-    showChoice(m_catalog.selectedGroup());
+    showChoice(CatList, m_catalog.selectedGroup());
     // With no group chosen, Apps shows no entries.
     ShowGrpApps(m_catalog.SelGrp);
 }
@@ -312,13 +335,16 @@ void TMainForm::CatListClick()
 void TMainForm::AppsClick()
 {
     m_catalog.SelGrpApp = selectedRow(Apps);
-    showChoice(m_catalog.selectedEntry());
+    showChoice(Apps, m_catalog.selectedEntry());
 }
 
 void TMainForm::AddClick()
 {
     m_catalog.AddToGroup();
     ShowGrpApps(m_catalog.SelGrp);
+    // The new entry comes into sight at the end, showing that the press worked; the
+    // highlight stays on the entry the buttons act on.
+    Apps->scrollToBottom();
 }
 
 void TMainForm::RemoveClick()
@@ -353,6 +379,7 @@ void TMainForm::ClearButtonClick()
         AppList->clear();
     }
     m_catalog.ClearPool();
+    showRefilledChoice(AppList, m_catalog.SelApp, m_catalog.selectedApp());
 }
 
 void TMainForm::SaveListClick()

@@ -52,8 +52,12 @@ public:
 private:
     void createControls();
     void connectHandlers();
-    // Shows the Id and Name of a chosen row; nothing chosen leaves the labels as they are.
-    template <typename Item> void showChoice(const Item *item);
+    // Shows the Id and Name of the row chosen in list; nothing chosen leaves the labels as
+    // they are.
+    template <typename Item> void showChoice(const QListWidget *list, const Item *item);
+    // After list was refilled, shows what its remembered row now holds.
+    template <typename Item>
+    void showRefilledChoice(const QListWidget *list, int32_t remembered, const Item *item);
 
     void FormCreate();
     void CatListClick();
@@ -71,4 +75,6 @@ private:
 
     Catalog &m_catalog;
     LineList &m_workList;
+    // The list whose chosen row the labels show; none until the first choice.
+    const QListWidget *m_labelled = nullptr;
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// Lets the access keys of a window's buttons work whichever keyboard layout is active. Most
+// Russian users keep a Latin layout beside the Russian one, and with it Alt and the key that
+// carries Д sends Alt+L, which Qt matches with no caption. This presses the button whose
+// access letter the Russian layout puts on the key pressed with Alt; no other key gains a
+// meaning.
+class AccessKeys : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches the keys that reach the controls of window for as long as it lives.
+    explicit AccessKeys(QWidget *window);
+
+    // The letter of the standard Russian layout on a key, given by the scan code that X11 and
+    // Wayland report (the evdev code + 8); a null character for any other key.
+    static QChar russianLetterOn(quint32 scanCode);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+};
