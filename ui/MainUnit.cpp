@@ -6,16 +6,20 @@
 #include "ui/AccessKeys.h"
 #include "ui/Controls.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Placement.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -143,6 +147,28 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     connectHandlers();
     new AccessKeys(this);
     FormCreate();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        fitOnScreen();
+}
+
+void TMainForm::fitOnScreen()
+{
+    // The window is drawn for 96 pixels per inch. Scaled up for a dense screen it may reach
+    // past a small one at its place, where its lower buttons could not be reached and no
+    // resize could bring them back.
+    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().topLeft());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    const QPoint fitted = placeInside(frameGeometry(), screen->availableGeometry());
+    if (fitted != frameGeometry().topLeft())
+        move(fitted);
 }
 
 void TMainForm::createControls()

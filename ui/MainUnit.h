@@ -49,8 +49,13 @@ public:
     void ShowPool();
     void ShowGrpApps(int32_t g);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void createControls();
+    // Moves the window so that it lies inside the screen's available area.
+    void fitOnScreen();
     void connectHandlers();
     // Shows the Id and Name of the row chosen in list; nothing chosen leaves the labels as
     // they are.
