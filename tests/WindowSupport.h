@@ -33,6 +33,7 @@ struct SeenBox
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons; // the standard buttons it offered
     qsizetype buttonCount;                // all its buttons, standard or not
+    QStringList buttonTexts;              // the captions of all its buttons
 };
 
 // Closes every message box as soon as it is shown, the way a user would (by default with
@@ -47,8 +48,11 @@ public:
             if (!box || !box->isVisible() || box == m_closing)
                 return;
             m_closing = box;
+            QStringList buttonTexts;
+            for (const QAbstractButton *button : box->buttons())
+                buttonTexts.append(button->text());
             boxes.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
-                          box->buttons().size()});
+                          box->buttons().size(), buttonTexts});
             if (key == Qt::LeftButton)
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             else

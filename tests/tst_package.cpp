@@ -174,12 +174,13 @@ void TestPackage::control()
 }
 
 // Every library the packaged program loads comes from a package it depends on, with the
-// least version it needs; the window's font is a dependency too.
+// least version it needs; the window's font and Qt's translations are dependencies too.
 void TestPackage::dependsCoverTheProgram()
 {
     const QString depends = field(QStringLiteral("Depends"));
     const QStringList names = packageNames(depends);
     QVERIFY2(names.contains(QStringLiteral("fonts-liberation2")), qPrintable(depends));
+    QVERIFY2(names.contains(QStringLiteral("qt6-translations-l10n")), qPrintable(depends));
     for (const char *qt : {"libqt6core6", "libqt6gui6", "libqt6widgets6"})
         QVERIFY2(names.contains(QLatin1String(qt)), qPrintable(depends));
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -15,6 +16,8 @@ void showModal(QMessageBox &box)
 {
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
     box.setTextFormat(Qt::PlainText);
+    // The one button reads "OK" in any language the toolkit speaks.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
     if (wasActive)
         wasActive->activateWindow();

@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunGuarded.h"
+#include "ui/Translation.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, argv);
     // Only the name, never a display name: Qt would append that to the window's caption.
     QApplication::setApplicationName(ProgramTitle);
+    LoadToolkitTranslation();
 
     // The catalog is made before the window and lives until the program ends.
     const auto catalog = std::make_unique<Catalog>();
