@@ -14,8 +14,10 @@
 #include <QScrollBar>
 #include <QSharedPointer>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -97,6 +99,51 @@ void writeSampleFiles()
     QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
 }
 
+// The contrast ratio of two colours as the web's accessibility guidelines count it: 1 to 21.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How many pixels wide the focus mark is outside one side of a control: the longest run of
+// pixels, going outwards from the middle of that side, that focus changed to a colour of at
+// least 3:1 against what stood there before.
+int focusMarkWidth(const QImage &before, const QImage &after, const QRect &control, int side)
+{
+    const QPoint middle = control.center();
+    int run = 0, longest = 0;
+    for (int step = 1; step <= 6; ++step) {
+        QPoint at;
+        switch (side) {
+        case 0:
+            at = {middle.x(), control.top() - step};
+            break;
+        case 1:
+            at = {control.right() + step, middle.y()};
+            break;
+        case 2:
+            at = {middle.x(), control.bottom() + step};
+            break;
+        default:
+            at = {control.left() - step, middle.y()};
+        }
+        if (!before.rect().contains(at))
+            break;
+        const QRgb was = before.pixel(at), is = after.pixel(at);
+        run = contrast(was, is) >= 3.0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 } // namespace
 
 class TestLayout : public QObject
@@ -143,6 +190,9 @@ private slots:
     void accessKeys();
     void accessKeysInAnyLayout_data();
     void accessKeysInAnyLayout();
+    void focusIsPlain_data();
+    void focusIsPlain();
+    void scrollBarThumbStandsOut();
     void keysOnFocusedButton_data();
     void keysOnFocusedButton();
     void inertButtons_data();
@@ -634,6 +684,98 @@ void TestLayout::accessKeysInAnyLayout()
     QCOMPARE(w->UberSection->text(), before + typed + typed);
     QCOMPARE(QApplication::focusWidget(), focused);
     QCOMPARE(m_closer->boxes.size(), 0);
+}
+
+void TestLayout::focusIsPlain_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("empty");
+
+    for (const char *name :
+         {"AppList", "CatList", "Apps", "Add", "Remove", "UberSection", "MakeButton", "Up", "Down",
+          "CardButton", "SaveList", "LoadList", "LootBox", "Delete2Btn", "ClearButton"})
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+    QTest::newRow("AppList, empty") << QStringLiteral("AppList") << true;
+    QTest::newRow("CatList, empty") << QStringLiteral("CatList") << true;
+}
+
+void TestLayout::focusIsPlain()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, empty);
+
+    if (empty)
+        writeEmptyCatalogs();
+    else
+        writeSampleFiles();
+    Window &w = openWindow();
+    QVERIFY(showActive(w.form.get()));
+    QWidget *target = control(*w.form, name);
+    QVERIFY(target);
+    // Apps is empty until a group is chosen.
+    QCOMPARE(w->Apps->count(), 0);
+
+    QWidget *other = target == w->MakeButton ? static_cast<QWidget *>(w->ClearButton)
+                                             : static_cast<QWidget *>(w->MakeButton);
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), other);
+    const QImage before = w->grab().toImage();
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTRY_VERIFY(w->grab().toImage() != before);
+    const QImage after = w->grab().toImage();
+
+    // A mark at least 2 pixels wide on every side, 3:1 against what stood there.
+    const char *const sides[] = {"top", "right", "bottom", "left"};
+    for (int side = 0; side < 4; ++side) {
+        const int width = focusMarkWidth(before, after, target->geometry(), side);
+        QVERIFY2(width >= 2,
+                 qPrintable(
+                     QStringLiteral("%1 px on the %2").arg(width).arg(QLatin1String(sides[side]))));
+    }
+}
+
+void TestLayout::scrollBarThumbStandsOut()
+{
+    QByteArray apps;
+    for (int i = 0; i < 80; ++i)
+        apps += record(100 + i, "App " + QByteArray::number(i));
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games")));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
+    Window &w = openWindow();
+    QVERIFY(showActive(w.form.get()));
+    QScrollBar *bar = w->AppList->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarGroove, bar);
+    QVERIFY(thumb.height() > 10);
+    QVERIFY(groove.bottom() > thumb.bottom() + 10);
+
+    // The middle of the thumb against the groove below it, and against the list's rows.
+    const QImage image = bar->grab().toImage();
+    const QRgb thumbPixel = image.pixel(thumb.center());
+    const QRgb groovePixel =
+        image.pixel(thumb.center().x(), (thumb.bottom() + groove.bottom()) / 2);
+    // A row that is not highlighted, beside its text.
+    const QRect row = w->AppList->visualItemRect(w->AppList->item(3));
+    const QRgb rows =
+        w->AppList->viewport()->grab().toImage().pixel(row.right() - 2, row.center().y());
+    QVERIFY2(contrast(thumbPixel, groovePixel) >= 3.0,
+             qPrintable(QStringLiteral("%1 on %2").arg(thumbPixel, 0, 16).arg(groovePixel, 0, 16)));
+    QVERIFY(contrast(thumbPixel, rows) >= 3.0);
 }
 
 void TestLayout::keysOnFocusedButton_data()

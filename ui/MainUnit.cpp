@@ -5,6 +5,7 @@
 #include "files/Registry.h"
 #include "ui/AccessKeys.h"
 #include "ui/Controls.h"
+#include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
 #include "ui/RunGuarded.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -81,6 +83,10 @@ QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
     list->setTextElideMode(Qt::ElideNone);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setItemDelegate(new RowDelegate(list));
+    // The style lives as long as the list whose scroll bar draws with it.
+    auto *style = new ScrollBarStyle();
+    style->setParent(list);
+    list->verticalScrollBar()->setStyle(style);
     return list;
 }
 
@@ -146,6 +152,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     createControls();
     connectHandlers();
     new AccessKeys(this);
+    new FocusRing(this);
     FormCreate();
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QProxyStyle>
+#include <QWidget>
+
+// A frame 2 pixels wide around the control of a window that has the focus, whatever the
+// control shows (an empty list too), in a colour that stands out against the window. Qt's
+// own focus marks are a pixel wide and nearly the colour around them.
+class FocusRing : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Follows the focus among the direct children of window.
+    explicit FocusRing(QWidget *window);
+
+    // The ring's colour, at least 3:1 in contrast against the window's own colour.
+    QColor colour() const;
+
+    static constexpr int Width = 2;
+    // The pixels left free between a control and its ring.
+    static constexpr int Gap = 1;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow(QWidget *focused);
+
+    QPointer<QWidget> m_control;
+};
+
+// Draws the thumb of a scroll bar darker than the groove it slides in; Qt's own is nearly
+// white on white.
+class ScrollBarStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget = nullptr) const override;
+};
