@@ -101,12 +101,14 @@ void RoadTest::fromStartToTheMenuTree()
     QCOMPARE(shown(w),
              (QStringList{QStringLiteral("4d5e6f7a-8b9c-4d0e-9f1a-3b4c5d6e7f8a"), chess}));
 
-    // Почта out again with Alt+У.
+    // Почта out again with Alt+У; the labels show Заметки, now in its place.
     clickRow(w.Apps, 0);
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f"), mail}));
     typeKey(w, u'у', Qt::AltModifier);
     QTRY_COMPARE(rowsOf(w.Apps), (QStringList{notes, chess}));
     QCOMPARE(highlighted(w.Apps), QList<int>{0});
-    QCOMPARE(shown(w), (QStringList{QStringLiteral("3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f"), mail}));
+    QCOMPARE(shown(w),
+             (QStringList{QStringLiteral("2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"), notes}));
 
     // The group "Офис": Карты, then an imported app.
     clickRow(w.CatList, 0);
