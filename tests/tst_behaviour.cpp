@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,7 +115,7 @@ QByteArray registryNamed(const QString &file)
 enum Confirm { ByMouse, ByEnter, ByTab };
 
 // How text comes into a field other than by typing.
-enum Insert { CtrlV, ShiftInsert, ContextMenu, Drop, Typed };
+enum Insert { CtrlV, ShiftInsert, ContextMenu, Drop, Typed, InputMethod };
 
 QListWidget *listOf(TMainForm &form, int kind)
 {
@@ -138,6 +139,13 @@ void insertText(TMainForm &w, QLineEdit *edit, int how, const QString &pasted)
     case Typed:
         type(w, pasted);
         break;
+    case InputMethod: {
+        // What an input method commits at once, a composed word or a picked emoji.
+        QInputMethodEvent commit;
+        commit.setCommitString(pasted);
+        QApplication::sendEvent(edit, &commit);
+        break;
+    }
     case CtrlV:
         key(w, Qt::Key_V, Qt::ControlModifier);
         break;
@@ -1721,7 +1729,8 @@ void BehaviourTest::topSectionTakesWhatTheFileCanHold_data()
     const QString signs = QStringLiteral("№ € « » — ё Ё ©");
     const QByteArray signBytes = "\xB9 \x88 \xAB \xBB \x97 \xB8 \xA8 \xA9";
     for (const auto &[how, way] :
-         {std::pair{Typed, "typed"}, std::pair{CtrlV, "pasted"}, std::pair{Drop, "dropped"}}) {
+         {std::pair{Typed, "typed"}, std::pair{CtrlV, "pasted"}, std::pair{Drop, "dropped"},
+          std::pair{InputMethod, "from an input method"}}) {
         QTest::addRow("Cyrillic, %s", way)
             << int(how) << QStringLiteral("Меню") << QStringLiteral("Меню")
             << QByteArray("\xCC\xE5\xED\xFE");
