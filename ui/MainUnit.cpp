@@ -347,7 +347,7 @@ void TMainForm::showRefilledChoice(const QListWidget *list, int32_t remembered, 
 }
 
 // Each list remembers the row the user chose in it and shows its Id and Name. A list whose
-// highlight the user took away (Ctrl+click, a click below the rows) has no chosen row: -1 is
+// highlight the user took away (Ctrl+click on the highlighted row) has no chosen row: -1 is
 // remembered, so that the buttons act on nothing rather than on a row no longer
 // highlighted, and the labels keep showing the last choice.
 

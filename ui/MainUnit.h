@@ -44,7 +44,8 @@ public:
     QPushButton *Custom;
     QPushButton *ClearButton;
 
-    // Refill a list from its table and highlight the remembered row, if it is in use.
+    // Refill a list from its table and highlight the remembered row, if it is in use; when
+    // the labels show the choice made in that list, they then show what that row holds.
     void ShowGroups();
     void ShowPool();
     void ShowGrpApps(int32_t g);
