@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogDiff.h"
 #include "Messages.h"
 
 #include "catalog/Catalog.h"
@@ -11,6 +12,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // One reference model of the catalog rules, kept with plain vectors, and the random inputs
@@ -214,17 +216,12 @@ private:
 
 // --- Comparing the program with the model ---------------------------------------------
 
-inline std::string describe(const std::string &text)
-{
-    return "\"" + QByteArray::fromStdString(text).toPercentEncoding(" ;[]=-_").toStdString() + "\"";
-}
-
 inline std::string compareRows(const char *what, const AppItem &real, const Entry &model)
 {
     if (real.Id == model.id && real.Name == model.name)
         return {};
-    return std::string(what) + " is " + describe(real.Id) + "/" + describe(real.Name) +
-           ", the model has " + describe(model.id) + "/" + describe(model.name);
+    return std::string(what) + " is " + quoted(real.Id) + "/" + quoted(real.Name) +
+           ", the model has " + quoted(model.id) + "/" + quoted(model.name);
 }
 
 // The first difference between the catalog and the model, or nothing.
@@ -240,12 +237,14 @@ inline std::string difference(const Catalog &catalog, const CatalogModel &model)
     if (size_t(catalog.PoolCount) != model.pool.size())
         return "PoolCount " + std::to_string(catalog.PoolCount) + ", the model has " +
                std::to_string(model.pool.size());
-    if (catalog.SelApp != model.selApp || catalog.SelGrp != model.selGrp ||
-        catalog.SelGrpApp != model.selGrpApp)
-        return "selections " + std::to_string(catalog.SelApp) + "/" +
-               std::to_string(catalog.SelGrp) + "/" + std::to_string(catalog.SelGrpApp) +
-               ", the model has " + std::to_string(model.selApp) + "/" +
-               std::to_string(model.selGrp) + "/" + std::to_string(model.selGrpApp);
+    for (const auto &[name, real, modelled] :
+         {std::tuple("SelApp", catalog.SelApp, model.selApp),
+          std::tuple("SelGrp", catalog.SelGrp, model.selGrp),
+          std::tuple("SelGrpApp", catalog.SelGrpApp, model.selGrpApp)}) {
+        if (real != modelled)
+            return std::string(name) + " is " + std::to_string(real) + ", the model has " +
+                   std::to_string(modelled);
+    }
     for (size_t i = 0; i < model.pool.size(); ++i) {
         const std::string diff = compareRows(("pool row " + std::to_string(i)).c_str(),
                                              catalog.AppPool[i], model.pool[i]);
