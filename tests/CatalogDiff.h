@@ -10,7 +10,7 @@
 // agree: a failed check then names the row and field. Whole tables are compared, the rows
 // past the counts too, since an operation must not write there.
 
-inline std::string quoted(const std::string &text)
+inline std::string printable(const std::string &text)
 {
     return "\"" + QByteArray::fromStdString(text).toPercentEncoding(" ;[]=-_|").toStdString() +
            "\"";
@@ -29,16 +29,16 @@ inline std::string appDifference(const std::string &what, const AppItem &actual,
 {
     if (actual.Id == expected.Id && actual.Name == expected.Name)
         return {};
-    return what + " is " + quoted(actual.Id) + "/" + quoted(actual.Name) + ", expected " +
-           quoted(expected.Id) + "/" + quoted(expected.Name);
+    return what + " is " + printable(actual.Id) + "/" + printable(actual.Name) + ", expected " +
+           printable(expected.Id) + "/" + printable(expected.Name);
 }
 
 inline std::string groupDifference(int32_t g, const GrpItem &actual, const GrpItem &expected)
 {
     const std::string group = "group " + std::to_string(g);
     if (actual.Id != expected.Id || actual.Name != expected.Name)
-        return group + " is " + quoted(actual.Id) + "/" + quoted(actual.Name) + ", expected " +
-               quoted(expected.Id) + "/" + quoted(expected.Name);
+        return group + " is " + printable(actual.Id) + "/" + printable(actual.Name) +
+               ", expected " + printable(expected.Id) + "/" + printable(expected.Name);
     if (std::string diff =
             countDifference(("AppCount of " + group).c_str(), actual.AppCount, expected.AppCount);
         !diff.empty())
