@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "CatalogDiff.h"
 #include "Messages.h"
 #include "Outcome.h"
 
@@ -66,45 +67,6 @@ std::string entries(const Catalog &catalog, int32_t g)
 std::string poolText(const Catalog &catalog)
 {
     return rowsText(catalog.AppPool.data(), catalog.PoolCount);
-}
-
-bool sameApp(const AppItem &a, const AppItem &b)
-{
-    return a.Id == b.Id && a.Name == b.Name;
-}
-
-// Whole rows are compared, the rows past the counts too: an operation must not write there.
-bool sameGroup(const GrpItem &a, const GrpItem &b)
-{
-    if (a.Id != b.Id || a.Name != b.Name || a.AppCount != b.AppCount)
-        return false;
-    for (int32_t i = 0; i < MaxGroupApps; ++i) {
-        if (!sameApp(a.Apps[i], b.Apps[i]))
-            return false;
-    }
-    return true;
-}
-
-bool sameGroups(const Catalog &a, const Catalog &b, int32_t except = -1)
-{
-    if (a.GrpCount != b.GrpCount)
-        return false;
-    for (int32_t g = 0; g < MaxGroups; ++g) {
-        if (g != except && !sameGroup(a.GrpTable[g], b.GrpTable[g]))
-            return false;
-    }
-    return true;
-}
-
-bool samePool(const Catalog &a, const Catalog &b)
-{
-    if (a.PoolCount != b.PoolCount)
-        return false;
-    for (int32_t i = 0; i < MaxPoolApps; ++i) {
-        if (!sameApp(a.AppPool[i], b.AppPool[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -255,13 +217,14 @@ void TestCatalog::groupEditSequences()
         QCOMPARE(catalog->SelGrpApp, expectedSel);
         QCOMPARE(catalog->SelGrp, 1);
         QCOMPARE(catalog->SelApp, 1);
-        QVERIFY2(sameGroups(*catalog, before, 1), where.constData());
-        QVERIFY2(samePool(*catalog, before), where.constData());
+        QVERIFY_NO_DIFFERENCE_AT(where, groupsDifference(*catalog, before, 1));
+        QVERIFY_NO_DIFFERENCE_AT(where, poolDifference(*catalog, before));
         QCOMPARE(catalog->GrpTable[1].Id, std::string("G1"));
         QCOMPARE(catalog->GrpTable[1].Name, std::string("group G1"));
         // An operation that reports no move has done nothing at all.
         if (result == '-')
-            QVERIFY2(sameGroup(catalog->GrpTable[1], before.GrpTable[1]), where.constData());
+            QVERIFY_NO_DIFFERENCE_AT(where,
+                                     groupDifference(1, catalog->GrpTable[1], before.GrpTable[1]));
     }
 }
 
@@ -301,7 +264,7 @@ void TestCatalog::poolDeleteSequences()
         QCOMPARE(catalog->SelApp, selApp);
         QCOMPARE(catalog->SelGrp, 2);
         QCOMPARE(catalog->SelGrpApp, 1);
-        QVERIFY(sameGroups(*catalog, before));
+        QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before));
     }
 }
 
@@ -321,7 +284,7 @@ void TestCatalog::clearPoolKeepsGroupsAndSelection()
     QCOMPARE(catalog->SelApp, 150);
     QCOMPARE(catalog->SelGrp, 2);
     QCOMPARE(catalog->SelGrpApp, 7);
-    QVERIFY(sameGroups(*catalog, before));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before));
 
     catalog->ClearPool();
     QCOMPARE(catalog->PoolCount, 0);
@@ -330,7 +293,7 @@ void TestCatalog::clearPoolKeepsGroupsAndSelection()
     catalog->SelApp = 0;
     catalog->DeleteFromPool();
     QCOMPARE(catalog->PoolCount, 0);
-    QVERIFY(sameGroups(*catalog, before));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before));
 }
 
 // The pool rows past PoolCount still hold the applications that stood there; Add must take
@@ -370,8 +333,8 @@ void TestCatalog::addWithoutSelectedApplicationAddsNothing()
     const Catalog snapshot = *catalog;
     catalog->AddToGroup();
     catalog->AddToGroup();
-    QVERIFY(sameGroups(*catalog, snapshot));
-    QVERIFY(samePool(*catalog, snapshot));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, snapshot));
+    QVERIFY_NO_DIFFERENCE(poolDifference(*catalog, snapshot));
     QCOMPARE(entries(*catalog, 1), std::string("B"));
     QCOMPARE(catalog->SelApp, selApp);
 }
@@ -417,8 +380,8 @@ void TestCatalog::groupOperationsWithoutSelectedGroupDoNothing()
         catalog->RemoveFromGroup();
         QVERIFY(!catalog->MoveEntryUp());
         QVERIFY(!catalog->MoveEntryDown());
-        QVERIFY(sameGroups(*catalog, before));
-        QVERIFY(samePool(*catalog, before));
+        QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before));
+        QVERIFY_NO_DIFFERENCE(poolDifference(*catalog, before));
         QCOMPARE(catalog->SelGrpApp, sel);
         QCOMPARE(catalog->SelGrp, selGrp);
     }
@@ -450,8 +413,8 @@ void TestCatalog::fullGroupRefusesAddition()
     const Catalog before = *catalog;
     QCOMPARE(outcomeOf([&] { catalog->AddToGroup(); }), GroupFullOutcome);
     QCOMPARE(outcomeOf([&] { catalog->AddToGroup(); }), GroupFullOutcome);
-    QVERIFY(sameGroups(*catalog, before));
-    QVERIFY(samePool(*catalog, before));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before));
+    QVERIFY_NO_DIFFERENCE(poolDifference(*catalog, before));
     QCOMPARE(catalog->SelApp, 2);
     QCOMPARE(catalog->SelGrp, selGrp);
     QCOMPARE(catalog->SelGrpApp, 99);
@@ -470,7 +433,7 @@ void TestCatalog::fullGroupRefusesAddition()
     QCOMPARE(group.Apps[99].Name, std::string("name of R"));
     QCOMPARE(outcomeOf([&] { catalog->AddToGroup(); }), GroupFullOutcome);
     QCOMPARE(group.AppCount, 100);
-    QVERIFY(sameGroups(*catalog, before, selGrp));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before, selGrp));
 }
 
 void TestCatalog::groupOneShortOfFullTakesLastEntry()
@@ -508,9 +471,12 @@ void TestCatalog::entryOutlivesItsPoolApplication()
     auto checkEntries = [&] {
         QCOMPARE(catalog->GrpTable[0].AppCount, 2);
         QCOMPARE(catalog->GrpTable[1].AppCount, 2);
-        QVERIFY(sameApp(catalog->GrpTable[0].Apps[1], copied));
-        QVERIFY(sameApp(catalog->GrpTable[1].Apps[0], copied));
-        QVERIFY(sameApp(catalog->GrpTable[1].Apps[1], copied));
+        QVERIFY_NO_DIFFERENCE(
+            appDifference("entry 1 of group 0", catalog->GrpTable[0].Apps[1], copied));
+        QVERIFY_NO_DIFFERENCE(
+            appDifference("entry 0 of group 1", catalog->GrpTable[1].Apps[0], copied));
+        QVERIFY_NO_DIFFERENCE(
+            appDifference("entry 1 of group 1", catalog->GrpTable[1].Apps[1], copied));
     };
 
     catalog->DeleteFromPool();
@@ -583,7 +549,7 @@ void TestCatalog::entryPositionCarriesOverToAnotherGroup()
     QVERIFY(catalog->MoveEntryUp());
     QCOMPARE(entries(*catalog, 1), std::string("DFEG"));
     QCOMPARE(catalog->SelGrpApp, 1);
-    QVERIFY(sameGroups(*catalog, before, 1));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, before, 1));
 
     // A group with fewer entries than the position has no entry there.
     catalog->SelGrp = 2;
@@ -592,7 +558,7 @@ void TestCatalog::entryPositionCarriesOverToAnotherGroup()
     QVERIFY(!catalog->MoveEntryUp());
     QVERIFY(!catalog->MoveEntryDown());
     catalog->RemoveFromGroup();
-    QVERIFY(sameGroups(*catalog, shorter));
+    QVERIFY_NO_DIFFERENCE(groupsDifference(*catalog, shorter));
     QCOMPARE(catalog->SelGrpApp, 2);
 
     catalog->SelGrp = 0;

@@ -1,5 +1,6 @@
-#include "CatalogModel.h"
+#include "ModelDiff.h"
 #include "Outcome.h"
+#include "RandomInputs.h"
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
@@ -127,7 +128,7 @@ const std::vector<Action> &actions()
              if (!writeBytes(QStringLiteral("CardRegistry"), QByteArray::fromStdString(r.registry)))
                  return std::string("(CardRegistry could not be written)");
              return std::to_string(linesOf(r.registry).size()) + " lines " +
-                    describe(r.registry.substr(0, 200));
+                    printable(r.registry.substr(0, 200));
          },
          [](Run &r) { return r.model.import(linesOf(r.registry)); },
          [](Run &r) { return real([&] { return ImportRegistry(*r.catalog, "CardRegistry"); }); }},
@@ -136,7 +137,7 @@ const std::vector<Action> &actions()
         {"WriteMenuTree", 4,
          [](Run &r) {
              r.topId = r.rng.chance(0.2) ? Bytes() : identifier(r.rng);
-             return describe(r.topId);
+             return printable(r.topId);
          },
          [](Run &r) { return r.model.menuTree(r.topId); },
          [](Run &r) {
@@ -242,12 +243,12 @@ void TestRandomized::againstModel()
                 ++seen[std::string(action.name) + ": " + kindOfOutcome(expected)];
             seen["ignored edits"] += expected == "no error" && rowsInUse(run.model) == rowsBefore;
 
-            history.push_back(op + " -> " + describe(expected.substr(0, 80)));
+            history.push_back(op + " -> " + printable(expected.substr(0, 80)));
             if (history.size() > 8)
                 history.pop_front();
             std::string failure;
             if (actual != expected)
-                failure = op + " gave " + describe(actual) + ", expected " + describe(expected);
+                failure = op + " gave " + printable(actual) + ", expected " + printable(expected);
             else if (const std::string diff = difference(*run.catalog, run.model); !diff.empty())
                 failure = op + ": " + diff;
             if (!failure.empty()) {

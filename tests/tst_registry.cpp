@@ -1,3 +1,4 @@
+#include "CatalogDiff.h"
 #include "ChildProcess.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -65,15 +66,17 @@ QByteArrayList poolRows(const Catalog &catalog, int32_t from = 2)
     return rows;
 }
 
-// The two applications of catalogWithTwoApps(), its group and its selections, untouched.
-bool startIsIntact(const Catalog &catalog)
+// What differs from the two applications of catalogWithTwoApps(), its group and its
+// selections, or nothing.
+std::string startChanges(const Catalog &catalog)
 {
-    return catalog.AppPool[0].Id == "old-0" && catalog.AppPool[0].Name == "Old zero" &&
-           catalog.AppPool[1].Id == "old-1" && catalog.AppPool[1].Name == "Old one" &&
-           catalog.GrpCount == 1 && catalog.GrpTable[0].AppCount == 1 &&
-           catalog.GrpTable[0].Apps[0].Id == "entry" &&
-           catalog.GrpTable[0].Apps[0].Name == "Entry" && catalog.GrpTable[1].AppCount == 0 &&
-           catalog.SelApp == 7 && catalog.SelGrp == 3 && catalog.SelGrpApp == -1;
+    const auto start = catalogWithTwoApps();
+    std::string diff = poolRowsDifference(catalog, *start, 0, 2);
+    if (diff.empty())
+        diff = groupsDifference(catalog, *start);
+    if (diff.empty())
+        diff = selectionsDifference(catalog, *start);
+    return diff;
 }
 
 // Runs the import: "true"/"false", or "<kind>: <message>" of what it threw.
@@ -227,7 +230,7 @@ void TestRegistry::sections()
     QCOMPARE(importOutcome(*catalog, "CardRegistry"), QByteArray("true"));
     QCOMPARE(poolRows(*catalog), entries);
     QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
-    QVERIFY(startIsIntact(*catalog));
+    QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
     QCOMPARE(readBytes(dir.file(QStringLiteral("CardRegistry"))), file);
 }
 
@@ -266,7 +269,7 @@ void TestRegistry::lineEndsGiveTheSameEntries()
     QCOMPARE(importOutcome(*catalog, "SysRegistry"), QByteArray("true"));
     QCOMPARE(poolRows(*catalog),
              (QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes", "abc]|Last"}));
-    QVERIFY(startIsIntact(*catalog));
+    QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
 
     // Every line end counts one line: a header without a name line at the end reports the
     // number of lines of the file.
@@ -326,7 +329,7 @@ void TestRegistry::malformedFileStopsTheImport()
     QCOMPARE(importOutcome(*catalog, "InstalledDB"), outcome);
     QCOMPARE(poolRows(*catalog), entries);
     QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
-    QVERIFY(startIsIntact(*catalog));
+    QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
 }
 
 // The file is read a piece at a time. Every table above again, behind a skipped line that
@@ -350,7 +353,7 @@ void TestRegistry::sectionsAcrossPieces()
         const QByteArray where = "boundary before byte " + QByteArray::number(shift);
         QVERIFY2(importOutcome(*catalog, "CardRegistry") == "true", where);
         QVERIFY2(poolRows(*catalog) == entries, where + ": " + poolRows(*catalog).join(", "));
-        QVERIFY(startIsIntact(*catalog));
+        QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
     }
 }
 
@@ -374,7 +377,7 @@ void TestRegistry::malformedFileAcrossPieces()
         const QByteArray got = importOutcome(*catalog, "InstalledDB");
         QVERIFY2(got == outcomeAfterFiller(outcome), where + ": " + got);
         QVERIFY2(poolRows(*catalog) == entries, where + ": " + poolRows(*catalog).join(", "));
-        QVERIFY(startIsIntact(*catalog));
+        QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
     }
 }
 
@@ -452,7 +455,7 @@ void TestRegistry::noFileDoesNothing()
 
     QCOMPARE(importOutcome(*catalog, name.toStdString()), QByteArray("false"));
     QCOMPARE(catalog->PoolCount, 2);
-    QVERIFY(startIsIntact(*catalog));
+    QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
     for (int32_t i = 0; i < MaxPoolApps; ++i) {
         QCOMPARE(catalog->AppPool[i].Id, before.AppPool[i].Id);
         QCOMPARE(catalog->AppPool[i].Name, before.AppPool[i].Name);
@@ -476,7 +479,7 @@ void TestRegistry::fifoIsRefusedAtOnce()
     QCOMPARE(outcome, QByteArray("EFOpenError: Cannot open file pipe registry"));
     QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
     QCOMPARE(catalog->PoolCount, 2);
-    QVERIFY(startIsIntact(*catalog));
+    QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
 }
 
 // Root reads every file, so a child that has dropped to nobody (when run as root) tries the
@@ -494,8 +497,10 @@ void TestRegistry::unreadableFileIsRefused()
             return QByteArray("cannot drop privileges");
         auto catalog = catalogWithTwoApps();
         QByteArray outcome = importOutcome(*catalog, "SysRegistry");
-        if (catalog->PoolCount != 2 || !startIsIntact(*catalog))
-            outcome += " (pool changed)";
+        if (const std::string diff =
+                poolDifference(*catalog, *catalogWithTwoApps()) + startChanges(*catalog);
+            !diff.empty())
+            outcome += " (" + QByteArray::fromStdString(diff) + ")";
         return outcome;
     });
     QCOMPARE(report, QByteArray("EFOpenError: Cannot open file SysRegistry"));
@@ -513,7 +518,7 @@ void TestRegistry::importingTwiceAppendsTwice()
     QCOMPARE(poolRows(*catalog), (QByteArrayList{Id1 + "|Calculator", Id2 + "|Notes",
                                                  Id1 + "|Calculator", Id2 + "|Notes"}));
     QCOMPARE(catalog->PoolCount, 6);
-    QVERIFY(startIsIntact(*catalog));
+    QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
 }
 
 // The pool holds `filled` applications before a registry of `sections` sections is read.

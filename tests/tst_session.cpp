@@ -11,7 +11,8 @@
 // minutes; a long run needs QTEST_FUNCTION_TIMEOUT (in ms) raised as well, e.g.
 //   QTEST_FUNCTION_TIMEOUT=3600000 ZARIMBO_SESSION_STEPS=100000 tests/tst_session
 
-#include "CatalogModel.h"
+#include "ModelDiff.h"
+#include "RandomInputs.h"
 #include "WindowSupport.h"
 
 #include "files/CatalogFiles.h"
