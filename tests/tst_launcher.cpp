@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -173,8 +174,9 @@ void TestLauncher::askForFolder_data()
         << Answer::TypeFolder << QByteArray("/Меню") << true << QByteArray("Меню");
     QTest::newRow("a folder's name typed")
         << Answer::TypeFolder << QByteArray("Другое меню") << false << QByteArray("Другое меню");
-    QTest::newRow("a folder inside a folder typed")
-        << Answer::TypeFolder << QByteArray("Меню/Вложенная") << false
+    // Pasted: typed key by key, the "/" would open the folder while the rest is typed.
+    QTest::newRow("a folder inside a folder pasted")
+        << Answer::TypeFolder << QByteArray("Меню/Вложенная") << true
         << QByteArray("Меню/Вложенная");
     QTest::newRow("Esc") << Answer::Cancel << QByteArray() << false << QByteArray();
 }
@@ -208,7 +210,19 @@ void TestLauncher::askForFolder()
         if (answer == Answer::Cancel) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
+            // A user types once the folder's contents show: until then the dialog's
+            // completer, fed by a thread of its own, may still change what is typed.
+            auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            const auto shown = [list] {
+                return list && list->model()->rowCount(list->rootIndex()) >= 2;
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (!shown() && waited.elapsed() < ProcessTimeoutMs)
+                QTest::qWait(10);
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!shown())
+                seen += QStringLiteral("|the folder's contents never showed");
             if (!name)
                 seen += QStringLiteral("|no name box");
             else {
