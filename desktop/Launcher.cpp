@@ -87,11 +87,12 @@ int openCatalogs(const QByteArray &program, const QByteArrayList &paths,
     }
 
     // A folder is known by its device and inode, so that "Menu/KApps.txt" and
-    // "./Menu/KGroups.txt" start one window, not two working on one pool.
+    // "./Menu/KGroups.txt" start one window, not two working on one pool. O_PATH, as cd
+    // does, needs only the right to enter a folder, not to list it.
     std::vector<int> open;
     std::vector<std::pair<dev_t, ino_t>> seen;
     for (const QByteArray &folder : std::as_const(folders)) {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct stat info;
         if (fd < 0 || ::fstat(fd, &info) != 0) {
             std::fprintf(stderr, "zarimbo-open: %s: %s\n", folder.constData(),

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The program the launcher starts in these tests: the Zarimbo of this build.
@@ -114,6 +116,10 @@ void TestLauncher::startsInTheFolder_data()
         << QByteArray("Другое меню");
     QTest::newRow("chosen folder missing")
         << QByteArrayList() << QByteArray("Нет такой папки") << QByteArray();
+    // A colleague's folder one may enter but not list: cd enters it, and so does the
+    // launcher (for root every folder is such).
+    QTest::newRow("a folder one may only enter")
+        << QByteArrayList{"Только вход/KApps.txt"} << QByteArray() << QByteArray("Только вход");
 }
 
 // The launcher's whole run in a child process, with the dialog's answer given: it becomes
@@ -124,6 +130,8 @@ void TestLauncher::startsInTheFolder()
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, folder);
 
+    QVERIFY(QDir().mkpath(QFile::decodeName(path("Только вход"))));
+    QVERIFY(::chmod(path("Только вход").constData(), 0111) == 0);
     for (QByteArray &given : paths)
         given = path(given);
     if (!answer.isEmpty())
