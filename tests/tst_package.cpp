@@ -1,7 +1,7 @@
-// The Debian package as dpkg-buildpackage builds it from a copy of the sources: its name,
-// its files and their modes, its control fields and dependencies, the hardening of its
-// programs, what Debian's checkers say of it, how its parts refer to each other, and that
-// dpkg installs it and removes every file again.
+// The Debian source package, and the package dpkg-buildpackage builds from a copy of the
+// sources: its name, its files and their modes, its control fields and dependencies, the
+// hardening of its programs, what Debian's checkers say of them, how its parts refer to
+// each other, and that dpkg installs it and removes every file again.
 
 #include "InstallSupport.h"
 #include "TestSupport.h"
@@ -100,6 +100,7 @@ private:
     QByteArray m_buildLog;
     QString m_deb;
     QString m_changes;
+    QString m_dsc;
     QString m_arch;
 };
 
@@ -129,6 +130,14 @@ void TestPackage::initTestCase()
         ++copied;
     }
     QVERIFY2(copied > 50, qPrintable(QString::number(copied)));
+
+    // The source package, before the build leaves anything in the tree.
+    const Ran source = run(QStringLiteral("dpkg-source"),
+                           {QStringLiteral("-b"), QStringLiteral("zarimbo-" PROJECT_VERSION)},
+                           QProcessEnvironment::systemEnvironment(), m_tmp.path());
+    QVERIFY2(source.ok(), source.all().constData());
+    m_dsc = m_tmp.filePath(QStringLiteral("zarimbo_" PROJECT_VERSION ".dsc"));
+    QVERIFY(QFileInfo::exists(m_dsc));
 
     // As a Debian developer builds a binary package; the tests of the package build are
     // this program and its neighbours, so the package build runs none.
@@ -390,6 +399,11 @@ void TestPackage::checkers_data()
         << QStringList{QStringLiteral("--pedantic"), QStringLiteral("-I"),
                        QStringLiteral("--fail-on"), QStringLiteral("error,warning,info,pedantic"),
                        QStringLiteral("{changes}")};
+    QTest::newRow("Debian policy, source")
+        << "lintian"
+        << QStringList{QStringLiteral("--pedantic"), QStringLiteral("-I"),
+                       QStringLiteral("--fail-on"), QStringLiteral("error,warning,info,pedantic"),
+                       QStringLiteral("{dsc}")};
 }
 
 // The checkers find nothing to report, not even a hint or a pedantic remark.
@@ -399,6 +413,7 @@ void TestPackage::checkers()
     QFETCH(QStringList, arguments);
 
     arguments.replaceInStrings(QStringLiteral("{changes}"), m_changes);
+    arguments.replaceInStrings(QStringLiteral("{dsc}"), m_dsc);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
