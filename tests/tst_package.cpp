@@ -280,11 +280,13 @@ void TestPackage::dependsCoverTheProgram()
     QVERIFY2(libraries >= 4, dynamic.out.constData());
 }
 
-// The window's font is only recommended: any sans-serif stands in for it.
+// The window's font is only recommended: any sans-serif stands in for it. So is what gives
+// the launcher GNOME's own folder dialog: elsewhere Qt's stands in.
 void TestPackage::recommendsTheFont()
 {
     QCOMPARE(packageNames(field(QStringLiteral("Recommends"))),
-             QStringList{QStringLiteral("fonts-liberation2")});
+             (QStringList{QStringLiteral("fonts-liberation2"),
+                          QStringLiteral("qt6-gtk-platformtheme")}));
     const QString depends = field(QStringLiteral("Depends"));
     QVERIFY2(!packageNames(depends).contains(QStringLiteral("fonts-liberation2")),
              qPrintable(depends));
