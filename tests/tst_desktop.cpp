@@ -45,20 +45,31 @@ bool writeFile(const QByteArray &path, const QByteArray &bytes)
     return ::fclose(file) == 0 && written;
 }
 
-// Installs into prefix as `cmake --install` does, with a manifest of its own: the one in
-// the build folder is the README's, which its uninstall reads.
-bool installInto(const QByteArray &prefix)
+// Installs into prefix as `cmake --install` does, through the same install script, but
+// with the manifest written to manifest: the one in the build folder is the README's,
+// which its uninstall reads, and two runs of this test must not share one either.
+bool installInto(const QByteArray &prefix, const QByteArray &manifest)
 {
-    const Ran install = run(QStringLiteral(CMAKE_COMMAND),
-                            {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                             QStringLiteral("--prefix"), QFile::decodeName(prefix),
-                             QStringLiteral("--component"), QStringLiteral("Unspecified")});
+    const QString script = QStringLiteral(BUILD_DIR "/cmake_install.cmake");
+    QByteArray text = readBytes(script);
+    const QByteArray written = "file(WRITE \"" BUILD_DIR "/${CMAKE_INSTALL_MANIFEST}\"";
+    if (text.count(written) != 1) {
+        qWarning("%s no longer writes its manifest as %s", qPrintable(script), written.constData());
+        return false;
+    }
+    text.replace(written, "file(WRITE \"${ZARIMBO_TEST_MANIFEST}\"");
+    const QByteArray copy = manifest + ".cmake";
+    if (!writeFile(copy, text))
+        return false;
+    const Ran install =
+        run(QStringLiteral(CMAKE_COMMAND),
+            {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + QFile::decodeName(prefix),
+             QStringLiteral("-DZARIMBO_TEST_MANIFEST=") + QFile::decodeName(manifest),
+             QStringLiteral("-P"), QFile::decodeName(copy)});
     if (!install.ok())
         qWarning("%s", install.all().constData());
     return install.ok();
 }
-
-const QString TestManifest = QStringLiteral(BUILD_DIR "/install_manifest_Unspecified.txt");
 
 // Every entry under root, folders marked with a final "/", with the bytes of each file.
 QMap<QByteArray, QByteArray> treeOf(const QByteArray &root)
@@ -136,7 +147,7 @@ void TestDesktop::initTestCase()
     const QString readmeManifest = QStringLiteral(BUILD_DIR "/install_manifest.txt");
     const bool hadManifest = QFileInfo::exists(readmeManifest);
     const QByteArray manifest = readBytes(readmeManifest);
-    QVERIFY(installInto(m_prefix));
+    QVERIFY(installInto(m_prefix, path("install_manifest.txt")));
     QVERIFY(QFileInfo(QFile::decodeName(m_program)).isExecutable());
     QCOMPARE(QFileInfo::exists(readmeManifest), hadManifest);
     QCOMPARE(readBytes(readmeManifest), manifest);
@@ -496,14 +507,15 @@ void TestDesktop::uninstallRestoresThePrefix()
     }
     const QMap<QByteArray, QByteArray> before = treeOf(prefix);
 
-    QVERIFY(installInto(prefix));
+    const QByteArray manifest = prefix + "-manifest.txt";
+    QVERIFY(installInto(prefix, manifest));
     QVERIFY(QFileInfo(QFile::decodeName(prefix + "/bin/zarimbo")).isExecutable());
     QVERIFY(treeOf(prefix).size() > before.size() + 20);
 
     const Ran uninstall =
         run(QStringLiteral(CMAKE_COMMAND),
-            {QStringLiteral("-D"), QStringLiteral("MANIFEST=") + TestManifest, QStringLiteral("-P"),
-             QStringLiteral(SOURCE_DIR "/desktop/Uninstall.cmake")});
+            {QStringLiteral("-D"), QStringLiteral("MANIFEST=") + QFile::decodeName(manifest),
+             QStringLiteral("-P"), QStringLiteral(SOURCE_DIR "/desktop/Uninstall.cmake")});
     QVERIFY2(uninstall.ok(), uninstall.all().constData());
 
     const QMap<QByteArray, QByteArray> after = treeOf(prefix);
