@@ -50,7 +50,7 @@ inline Ran run(const QString &program, const QStringList &arguments,
         process.setWorkingDirectory(workDir);
     process.start(program, arguments);
     Ran ran;
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(120000)) {
         ran.err = process.errorString().toLocal8Bit();
         return ran;
     }
@@ -120,22 +120,30 @@ inline QList<pid_t> processesRunning(const QByteArray &exe)
     return found;
 }
 
-// Waits until a process runs exe; 0 if none does within timeoutMs.
-inline pid_t waitForProcessRunning(const QByteArray &exe, int timeoutMs = 10000)
+// How long a test waits for a program to start or end at most: long enough for a machine
+// whose cores are all busy, as the wait ends as soon as the program gets there.
+constexpr int ProcessTimeoutMs = 120000;
+
+// Waits until a process runs exe, in the folder workDir when one is given; 0 if none does
+// within timeoutMs.
+inline pid_t waitForProcessRunning(const QByteArray &exe, const QByteArray &workDir = QByteArray(),
+                                   int timeoutMs = ProcessTimeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     do {
         const QList<pid_t> found = processesRunning(exe);
-        if (!found.isEmpty())
-            return found.first();
+        for (const pid_t pid : found)
+            if (workDir.isEmpty() ||
+                linkTarget("/proc/" + QByteArray::number(pid) + "/cwd") == workDir)
+                return pid;
         QThread::msleep(10);
     } while (timer.elapsed() < timeoutMs);
     return 0;
 }
 
 // Kills a process that is not a child of ours and waits until it has gone.
-inline void killAndWait(pid_t pid, int timeoutMs = 5000)
+inline void killAndWait(pid_t pid, int timeoutMs = ProcessTimeoutMs)
 {
     ::kill(pid, SIGKILL);
     const QByteArray exe = "/proc/" + QByteArray::number(pid) + "/exe";
@@ -198,7 +206,7 @@ public:
 
     // Waits until the process runs exe, having replaced whatever started it; false when it
     // ends first or does not get there within timeoutMs.
-    bool waitForProgram(const QByteArray &exe, int timeoutMs = 10000)
+    bool waitForProgram(const QByteArray &exe, int timeoutMs = ProcessTimeoutMs)
     {
         QElapsedTimer timer;
         timer.start();
@@ -213,7 +221,7 @@ public:
     }
 
     // Waits for the process to end: its exit code, or -1 when it was killed or still runs.
-    int waitForExit(int timeoutMs = 10000)
+    int waitForExit(int timeoutMs = ProcessTimeoutMs)
     {
         QElapsedTimer timer;
         timer.start();

@@ -1,15 +1,19 @@
 // Zarimbo installed into a prefix as `cmake --install` puts it there, and met as a desktop
 // meets it: the catalogs are known by name, they open with Zarimbo, and Zarimbo then works
-// in their folder, whether a file manager opens them, the desktop entry's command runs or
-// the user types the launcher's name; started with no file it stays where it was started.
+// in their folder, once a folder, whether a file manager opens them, the desktop entry's
+// command runs or the user types the launcher's name. Started with no file, the launcher
+// asks for the folder (tst_launcher drives that dialog). The way back, the uninstall,
+// leaves the prefix as it was, and these tests never touch the install manifest that the
+// README's uninstall reads.
 
 #include "InstallSupport.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
+#include <QMap>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -20,98 +24,6 @@ const QByteArray CatalogType = "application/x-zarimbo-catalog";
 // Two lines of a catalog in Windows-1251, as the device's tools write it.
 const QByteArray CatalogBytes = "6513270e-269e-4d37-b2a7-4de452e6b438;\xCE\xF4\xE8\xF1\r\n"
                                 "d23f0824-128b-4f33-8c5c-7fd0a6a3a450;\xC8\xE3\xF0\xFB\r\n";
-
-// The value of a key of the [Desktop Entry] group, with the escapes of a desktop file's
-// strings resolved.
-QString desktopValue(const QByteArray &file, const QByteArray &key)
-{
-    bool inEntry = false;
-    for (const QByteArray &rawLine : file.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('['))
-            inEntry = line == "[Desktop Entry]";
-        else if (inEntry && line.startsWith(key + '=')) {
-            const QString value = QString::fromUtf8(line.mid(key.size() + 1));
-            QString resolved;
-            for (qsizetype i = 0; i < value.size(); ++i) {
-                if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-                    resolved += value[i];
-                    continue;
-                }
-                const QChar next = value[++i];
-                resolved += next == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
-                            : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
-                            : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
-                            : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
-                                                       : next;
-            }
-            return resolved;
-        }
-    }
-    return QString();
-}
-
-// The command a desktop runs for an Exec line, given a local file or none: words split at
-// blanks, double quotes group a word and \ escapes " ` $ and \ in them; %f and %F stand
-// for the file's path, %u and %U for its URI, each dropped when there is no file; %% is %.
-// Gives an empty list for a line it cannot read.
-QByteArrayList execCommand(const QString &exec, const QByteArray &file)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == QLatin1Char('"'))
-                quoted = false;
-            else if (c == QLatin1Char('\\') && i + 1 < exec.size())
-                word += exec[++i];
-            else
-                word += c;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            inWord = true;
-            if (c == QLatin1Char('"'))
-                quoted = true;
-            else
-                word += c;
-        }
-    }
-    if (quoted)
-        return {};
-    if (inWord)
-        words << word;
-
-    QByteArrayList command;
-    for (const QString &w : std::as_const(words)) {
-        if (w == QLatin1String("%f") || w == QLatin1String("%F")) {
-            if (!file.isEmpty())
-                command << file;
-        } else if (w == QLatin1String("%u") || w == QLatin1String("%U")) {
-            if (!file.isEmpty())
-                command << QUrl::fromLocalFile(QFile::decodeName(file)).toEncoded();
-        } else {
-            QString plain;
-            for (qsizetype i = 0; i < w.size(); ++i) {
-                if (w[i] != QLatin1Char('%')) {
-                    plain += w[i];
-                } else if (i + 1 < w.size() && w[i + 1] == QLatin1Char('%')) {
-                    plain += w[++i];
-                } else {
-                    return {}; // a field code inside a word, or one this check does not know
-                }
-            }
-            command << plain.toUtf8();
-        }
-    }
-    return command;
-}
 
 // Makes a folder with a name of any bytes, and its parents.
 bool makeFolder(const QByteArray &path)
@@ -133,6 +45,49 @@ bool writeFile(const QByteArray &path, const QByteArray &bytes)
     return ::fclose(file) == 0 && written;
 }
 
+// Installs into prefix as `cmake --install` does, through the same install script, but
+// with the manifest written to manifest: the one in the build folder is the README's,
+// which its uninstall reads, and two runs of this test must not share one either.
+bool installInto(const QByteArray &prefix, const QByteArray &manifest)
+{
+    const QString script = QStringLiteral(BUILD_DIR "/cmake_install.cmake");
+    QByteArray text = readBytes(script);
+    const QByteArray written = "file(WRITE \"" BUILD_DIR "/${CMAKE_INSTALL_MANIFEST}\"";
+    if (text.count(written) != 1) {
+        qWarning("%s no longer writes its manifest as %s", qPrintable(script), written.constData());
+        return false;
+    }
+    text.replace(written, "file(WRITE \"${ZARIMBO_TEST_MANIFEST}\"");
+    const QByteArray copy = manifest + ".cmake";
+    if (!writeFile(copy, text))
+        return false;
+    const Ran install =
+        run(QStringLiteral(CMAKE_COMMAND),
+            {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + QFile::decodeName(prefix),
+             QStringLiteral("-DZARIMBO_TEST_MANIFEST=") + QFile::decodeName(manifest),
+             QStringLiteral("-P"), QFile::decodeName(copy)});
+    if (!install.ok())
+        qWarning("%s", install.all().constData());
+    return install.ok();
+}
+
+// Every entry under root, folders marked with a final "/", with the bytes of each file.
+QMap<QByteArray, QByteArray> treeOf(const QByteArray &root)
+{
+    QMap<QByteArray, QByteArray> tree;
+    QDirIterator it(QFile::decodeName(root), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QByteArray relative = QFile::encodeName(entry.filePath()).mid(root.size());
+        if (entry.isDir())
+            tree.insert(relative + '/', QByteArray());
+        else
+            tree.insert(relative, readBytes(entry.filePath()));
+    }
+    return tree;
+}
+
 } // namespace
 
 class TestDesktop : public QObject
@@ -142,6 +97,7 @@ class TestDesktop : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void catalogsAreKnownByName_data();
     void catalogsAreKnownByName();
     void catalogsOpenWithZarimbo();
@@ -152,16 +108,31 @@ private slots:
     void launcherFromTerminal_data();
     void launcherFromTerminal();
     void launcherRefusesMissingFolder();
+    void severalCatalogsAtOnce_data();
+    void severalCatalogsAtOnce();
+    void menuStartWithoutDisplay();
+    void uninstallRestoresThePrefix_data();
+    void uninstallRestoresThePrefix();
 
 private:
     QByteArray path(const QByteArray &relative) const { return m_root + '/' + relative; }
     // Checks that a started program is Zarimbo itself, with no arguments, in folder.
     void checkRunsIn(Launched &started, const QByteArray &folder);
+    // Runs gio to start programs, as a file manager would, and gives its exit status.
+    int startWithGio(const QByteArrayList &arguments, const QByteArray &workDir);
+    QByteArray entryFile() const { return m_prefix + "/share/applications/zarimbo.desktop"; }
+    // The processes of the installed Zarimbo and of its launcher: each launcher becomes a
+    // window, or starts one and ends.
+    QList<pid_t> zarimboProcesses() const
+    {
+        return processesRunning(m_program) + processesRunning(m_launcher);
+    }
 
     QTemporaryDir m_tmp;
     QByteArray m_root;    // the test's own tree
     QByteArray m_prefix;  // where Zarimbo is installed
     QByteArray m_program; // the installed program
+    QByteArray m_launcher;
     QProcessEnvironment m_env;
 };
 
@@ -171,12 +142,15 @@ void TestDesktop::initTestCase()
     m_root = realPath(QFile::encodeName(m_tmp.path()));
     m_prefix = path("usr");
     m_program = m_prefix + "/bin/zarimbo";
+    m_launcher = m_prefix + "/bin/zarimbo-open";
 
-    const Ran install = run(QStringLiteral(CMAKE_COMMAND),
-                            {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                             QStringLiteral("--prefix"), QFile::decodeName(m_prefix)});
-    QVERIFY2(install.ok(), install.all().constData());
+    const QString readmeManifest = QStringLiteral(BUILD_DIR "/install_manifest.txt");
+    const bool hadManifest = QFileInfo::exists(readmeManifest);
+    const QByteArray manifest = readBytes(readmeManifest);
+    QVERIFY(installInto(m_prefix, path("install_manifest.txt")));
     QVERIFY(QFileInfo(QFile::decodeName(m_program)).isExecutable());
+    QCOMPARE(QFileInfo::exists(readmeManifest), hadManifest);
+    QCOMPARE(readBytes(readmeManifest), manifest);
 
     // A text editor beside it, as every desktop has one.
     QVERIFY(makeFolder(path("other/applications")));
@@ -208,6 +182,13 @@ void TestDesktop::initTestCase()
 void TestDesktop::cleanupTestCase()
 {
     QVERIFY(removeTree(m_root));
+}
+
+// A window that a failed check left running goes, so that the next test counts only its own.
+void TestDesktop::cleanup()
+{
+    for (const pid_t pid : zarimboProcesses())
+        killAndWait(pid);
 }
 
 void TestDesktop::catalogsAreKnownByName_data()
@@ -272,6 +253,18 @@ void TestDesktop::catalogsOpenWithZarimbo()
     QVERIFY(textOpeners.contains("editor.desktop"));
 }
 
+int TestDesktop::startWithGio(const QByteArrayList &arguments, const QByteArray &workDir)
+{
+    // The arguments go as bytes, as a name in Windows-1251 is no text. What gio starts
+    // inherits its output: a file here, never a pipe, which would kill the window with
+    // SIGPIPE at its first warning once the pipe's reader is gone.
+    const QByteArray gio = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("gio")));
+    if (gio.isEmpty())
+        return -1;
+    Launched started(gio, QByteArrayList{"gio"} + arguments, m_env, workDir, path("gio.log"));
+    return started.waitForExit();
+}
+
 void TestDesktop::checkRunsIn(Launched &started, const QByteArray &folder)
 {
     QVERIFY2(started.waitForProgram(m_program), "Zarimbo did not start");
@@ -300,10 +293,7 @@ void TestDesktop::openFromFileManager()
     QVERIFY(writeFile(path(file), CatalogBytes));
     QVERIFY(makeFolder(path("elsewhere")));
 
-    const Ran open =
-        run(QStringLiteral("gio"), {QStringLiteral("open"), QFile::decodeName(path(file))}, m_env,
-            QFile::decodeName(path("elsewhere")));
-    QVERIFY2(open.ok(), open.all().constData());
+    QCOMPARE(startWithGio({"open", path(file)}, path("elsewhere")), 0);
     const pid_t pid = waitForProcessRunning(m_program);
     QVERIFY2(pid > 0, "Zarimbo did not start");
     const auto stop = qScopeGuard([pid] { killAndWait(pid); });
@@ -332,7 +322,6 @@ void TestDesktop::desktopEntryCommand_data()
         << QByteArray("\"$HOME\" `x` 'y'/KGroups.txt") << QByteArray("\"$HOME\" `x` 'y'");
     QTest::newRow("a link to a catalog elsewhere")
         << QByteArray("Ссылки/KGroups.txt") << QByteArray("Ссылки");
-    QTest::newRow("started from the menu") << QByteArray() << QByteArray("start");
 }
 
 // The installed desktop entry's command, run as a desktop runs it with the file opened.
@@ -341,11 +330,6 @@ void TestDesktop::desktopEntryCommand()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, folder);
 
-    const QByteArray entry =
-        readBytes(QFile::decodeName(m_prefix + "/share/applications/zarimbo.desktop"));
-    const QString exec = desktopValue(entry, "Exec");
-    QVERIFY2(!exec.isEmpty(), entry.constData());
-
     QVERIFY(makeFolder(path("start")));
     QVERIFY(makeFolder(path(folder)));
     if (file.startsWith("Ссылки/")) {
@@ -353,20 +337,17 @@ void TestDesktop::desktopEntryCommand()
         QVERIFY(writeFile(path("Каталоги/KGroups.txt"), CatalogBytes));
         QVERIFY(::symlink("../Каталоги/KGroups.txt", path(file).constData()) == 0 ||
                 errno == EEXIST);
-    } else if (!file.isEmpty() && file != folder) {
+    } else if (file != folder) {
         QVERIFY(writeFile(path(file), CatalogBytes));
     }
 
-    // A desktop hands over the absolute path and finds the command on its PATH.
-    const QByteArrayList command = execCommand(exec, file.isEmpty() ? file : path(file));
-    QVERIFY2(!command.isEmpty(), qPrintable(exec));
-    QCOMPARE(command.size(), file.isEmpty() ? 1 : 2);
-    const QString found = QStandardPaths::findExecutable(QFile::decodeName(command.first()),
-                                                         {QFile::decodeName(m_prefix + "/bin")});
-    QVERIFY2(!found.isEmpty(), command.first().constData());
-
-    Launched started(QFile::encodeName(found), command, m_env, path("start"));
-    checkRunsIn(started, path(folder));
+    // GLib reads the entry and runs its command as every GLib desktop does.
+    QCOMPARE(startWithGio({"launch", entryFile(), path(file)}, path("start")), 0);
+    const pid_t pid = waitForProcessRunning(m_program, realPath(path(folder)));
+    QVERIFY2(pid > 0, "Zarimbo did not start in its folder");
+    QCOMPARE(readBytes(QFile::decodeName("/proc/" + QByteArray::number(pid) + "/cmdline")),
+             m_program + '\0');
+    QCOMPARE(zarimboProcesses().size(), 1);
 }
 
 void TestDesktop::launcherFromTerminal_data()
@@ -393,8 +374,8 @@ void TestDesktop::launcherFromTerminal_data()
     QTest::newRow("launcher by a relative path")
         << QByteArray("usr/bin/zarimbo-open") << QByteArrayList{"Меню/KGroups.txt"} << QByteArray()
         << QByteArray("Меню");
-    QTest::newRow("more than one file")
-        << onPath << QByteArrayList{"Меню/KGroups.txt", "-/KApps.txt"} << QByteArray()
+    QTest::newRow("both catalogs of a folder")
+        << onPath << QByteArrayList{"Меню/KGroups.txt", "Меню/KApps.txt"} << QByteArray()
         << QByteArray("Меню");
     QTest::newRow("an empty argument")
         << onPath << QByteArrayList{""} << QByteArray() << QByteArray(".");
@@ -433,6 +414,119 @@ void TestDesktop::launcherRefusesMissingFolder()
     QVERIFY2(readBytes(QFile::decodeName(log)).contains("Нет такой папки"),
              readBytes(QFile::decodeName(log)).constData());
     QVERIFY(processesRunning(m_program).isEmpty());
+}
+
+void TestDesktop::severalCatalogsAtOnce_data()
+{
+    QTest::addColumn<QByteArrayList>("files"); // chosen together in the file manager
+    QTest::addColumn<QByteArrayList>("folders");
+
+    QTest::newRow("both catalogs of a folder")
+        << QByteArrayList{"Один/KGroups.txt", "Один/KApps.txt"} << QByteArrayList{"Один"};
+    QTest::newRow("a folder and a catalog in it")
+        << QByteArrayList{"Один", "Один/KApps.txt"} << QByteArrayList{"Один"};
+    QTest::newRow("one folder by two paths")
+        << QByteArrayList{"Один/KGroups.txt", "Ссылка на один/KApps.txt"} << QByteArrayList{"Один"};
+    QTest::newRow("catalogs of two folders")
+        << QByteArrayList{"Один/KGroups.txt", "Два/KApps.txt", "Один/KApps.txt"}
+        << QByteArrayList{"Один", "Два"};
+}
+
+// Catalogs opened together start one window a folder: two windows on one folder would each
+// save the pool over the other's.
+void TestDesktop::severalCatalogsAtOnce()
+{
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArrayList, folders);
+
+    for (const char *name : {"Один", "Два"})
+        QVERIFY(makeFolder(path(name)));
+    for (const char *name : {"Один/KGroups.txt", "Один/KApps.txt", "Два/KApps.txt"})
+        QVERIFY(writeFile(path(name), CatalogBytes));
+    QVERIFY(::symlink("Один", path("Ссылка на один").constData()) == 0 || errno == EEXIST);
+
+    QByteArrayList arguments = {"launch", entryFile()};
+    for (const QByteArray &file : std::as_const(files))
+        arguments << path(file);
+    // gio has started every command the entry asks for when it ends.
+    QCOMPARE(startWithGio(arguments, m_root), 0);
+    for (const QByteArray &folder : std::as_const(folders))
+        QVERIFY2(waitForProcessRunning(m_program, realPath(path(folder))) > 0, folder.constData());
+    // Any other window would be on its way by now, as a launcher or as Zarimbo.
+    QCOMPARE(zarimboProcesses().size(), folders.size());
+}
+
+// Started from the menu, the launcher asks for the folder. Where there is no display to ask
+// on, it ends with Qt's message and an error, and starts nothing.
+void TestDesktop::menuStartWithoutDisplay()
+{
+    QProcessEnvironment env = m_env;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    const Ran launch = run(QFile::decodeName(m_launcher), {}, env, QFile::decodeName(m_root));
+    QVERIFY2(!launch.ok(), launch.all().constData());
+    QVERIFY2(launch.err.contains("could not connect to display"), launch.all().constData());
+    QVERIFY(processesRunning(m_program).isEmpty());
+}
+
+void TestDesktop::uninstallRestoresThePrefix_data()
+{
+    QTest::addColumn<bool>("otherProgram"); // a program installed there before
+
+    QTest::newRow("a fresh prefix") << false;
+    QTest::newRow("beside another program") << true;
+}
+
+// What the README's uninstall runs, on a manifest of the test's own: every file goes, and
+// so do the folders it left empty and the indexes' mention of Zarimbo; the rest stays.
+void TestDesktop::uninstallRestoresThePrefix()
+{
+    QFETCH(bool, otherProgram);
+
+    const QByteArray prefix = path(otherProgram ? "local-shared" : "local");
+    // As a fresh Debian system has /usr/local.
+    for (const char *folder : {"/bin", "/share/man"})
+        QVERIFY(makeFolder(prefix + folder));
+    if (otherProgram) {
+        QVERIFY(makeFolder(prefix + "/share/applications"));
+        QVERIFY(makeFolder(prefix + "/share/mime/packages"));
+        QVERIFY(writeFile(prefix + "/share/applications/other.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\n"
+                          "MimeType=application/x-other;\n"));
+        QVERIFY(writeFile(prefix + "/share/mime/packages/other.xml",
+                          "<?xml version=\"1.0\"?>\n<mime-info "
+                          "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                          "<mime-type type=\"application/x-other\"><glob pattern=\"*.other\"/>"
+                          "</mime-type>\n</mime-info>\n"));
+        const Ran mime = run(QStringLiteral("update-mime-database"),
+                             {QFile::decodeName(prefix + "/share/mime")});
+        QVERIFY2(mime.ok(), mime.all().constData());
+        const Ran desktop = run(QStringLiteral("update-desktop-database"),
+                                {QFile::decodeName(prefix + "/share/applications")});
+        QVERIFY2(desktop.ok(), desktop.all().constData());
+    }
+    const QMap<QByteArray, QByteArray> before = treeOf(prefix);
+
+    const QByteArray manifest = prefix + "-manifest.txt";
+    QVERIFY(installInto(prefix, manifest));
+    QVERIFY(QFileInfo(QFile::decodeName(prefix + "/bin/zarimbo")).isExecutable());
+    QVERIFY(treeOf(prefix).size() > before.size() + 20);
+
+    const Ran uninstall =
+        run(QStringLiteral(CMAKE_COMMAND),
+            {QStringLiteral("-D"), QStringLiteral("MANIFEST=") + QFile::decodeName(manifest),
+             QStringLiteral("-P"), QStringLiteral(SOURCE_DIR "/desktop/Uninstall.cmake")});
+    QVERIFY2(uninstall.ok(), uninstall.all().constData());
+
+    const QMap<QByteArray, QByteArray> after = treeOf(prefix);
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value() == before.value(it.key()))
+            continue;
+        // Only an index may differ, rebuilt without Zarimbo.
+        const bool index = it.key().contains("/share/mime/") || it.key().endsWith("mimeinfo.cache");
+        QVERIFY2(index && !it.value().contains("zarimbo"), it.key().constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)

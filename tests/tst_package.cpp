@@ -1,10 +1,12 @@
-// The Debian package as cpack builds it from this build: its name, its files and their
-// modes, its control fields and dependencies, what Debian's checkers say of it, how its
-// parts refer to each other, and that dpkg installs it and removes every file again.
+// The Debian source package, and the package dpkg-buildpackage builds from a copy of the
+// sources: its name, its files and their modes, its control fields and dependencies, the
+// hardening of its programs, what Debian's checkers say of them, how its parts refer to
+// each other, and that dpkg installs it and removes every file again.
 
 #include "InstallSupport.h"
 #include "TestSupport.h"
 
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -16,12 +18,21 @@ const QStringList PackagedFiles = {
     QStringLiteral("-rwxr-xr-x ./usr/bin/zarimbo"),
     QStringLiteral("-rwxr-xr-x ./usr/bin/zarimbo-open"),
     QStringLiteral("-rw-r--r-- ./usr/share/applications/zarimbo.desktop"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/README.md.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/changelog.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/copyright"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/examples/CardRegistry"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/examples/KApps.txt"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/examples/KGroups.txt"),
     QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/zarimbo.png"),
+    QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/zarimbo.png"),
+    QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/64x64/apps/zarimbo.png"),
+    QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/zarimbo.png"),
+    QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/zarimbo.png"),
     QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/zarimbo.svg"),
     QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo-open.1.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo.1.gz"),
+    QStringLiteral("-rw-r--r-- ./usr/share/lintian/overrides/zarimbo"),
     QStringLiteral("-rw-r--r-- ./usr/share/metainfo/org.orvath.zarimbo.metainfo.xml"),
     QStringLiteral("-rw-r--r-- ./usr/share/mime/packages/zarimbo.xml"),
 };
@@ -67,6 +78,11 @@ private slots:
     void control_data();
     void control();
     void dependsCoverTheProgram();
+    void recommendsTheFont();
+    void hardened_data();
+    void hardened();
+    void docsAndSamples_data();
+    void docsAndSamples();
     void checkers_data();
     void checkers();
     void partsAgree();
@@ -80,26 +96,73 @@ private:
     }
 
     QTemporaryDir m_tmp;
+    QString m_source; // the copy of the sources the package is built from
+    QByteArray m_buildLog;
     QString m_deb;
+    QString m_changes;
+    QString m_dsc;
     QString m_arch;
 };
 
 void TestPackage::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    const Ran cpack =
-        run(QStringLiteral(CPACK_COMMAND),
-            {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), m_tmp.path(),
-             QStringLiteral("--config"), QStringLiteral(BUILD_DIR "/CPackConfig.cmake")});
-    QVERIFY2(cpack.ok(), cpack.all().constData());
+
+    // The sources as a fresh clone has them, edits not yet committed included, copied so
+    // that the build writes nothing into the source tree.
+    const Ran listed =
+        run(QStringLiteral("git"),
+            {QStringLiteral("-C"), QStringLiteral(SOURCE_DIR), QStringLiteral("ls-files"),
+             QStringLiteral("-z"), QStringLiteral("--cached"), QStringLiteral("--others"),
+             QStringLiteral("--exclude-standard")});
+    QVERIFY2(listed.ok(), listed.all().constData());
+    m_source = m_tmp.filePath(QStringLiteral("zarimbo-" PROJECT_VERSION));
+    int copied = 0;
+    for (const QByteArray &name : listed.out.split('\0')) {
+        const QString relative = QString::fromUtf8(name);
+        const QFileInfo from(QStringLiteral(SOURCE_DIR "/") + relative);
+        // A file deleted but not yet committed is no source any more.
+        if (relative.isEmpty() || !from.isFile())
+            continue;
+        const QString to = m_source + QLatin1Char('/') + relative;
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY2(QFile::copy(from.filePath(), to), qPrintable(relative));
+        ++copied;
+    }
+    QVERIFY2(copied > 50, qPrintable(QString::number(copied)));
+
+    // The source package, before the build leaves anything in the tree.
+    const Ran source = run(QStringLiteral("dpkg-source"),
+                           {QStringLiteral("-b"), QStringLiteral("zarimbo-" PROJECT_VERSION)},
+                           QProcessEnvironment::systemEnvironment(), m_tmp.path());
+    QVERIFY2(source.ok(), source.all().constData());
+    m_dsc = m_tmp.filePath(QStringLiteral("zarimbo_" PROJECT_VERSION ".dsc"));
+    QVERIFY(QFileInfo::exists(m_dsc));
+
+    // As a Debian developer builds a binary package; the tests of the package build are
+    // this program and its neighbours, so the package build runs none.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DEB_BUILD_OPTIONS"), QStringLiteral("nocheck"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const Ran build = run(QStringLiteral("dpkg-buildpackage"),
+                          {QStringLiteral("-us"), QStringLiteral("-uc"), QStringLiteral("-b")}, env,
+                          m_source, 1800000);
+    QVERIFY2(build.ok(), build.all().right(8000).constData());
+    m_buildLog = build.all();
 
     const Ran arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
     QVERIFY2(arch.ok(), arch.all().constData());
     m_arch = QString::fromLatin1(arch.out.trimmed());
 
-    const QStringList debs = QDir(m_tmp.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    // Beside the package, its debugging symbols, which are no part of what users install.
+    QStringList debs = QDir(m_tmp.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    debs.removeIf([](const QString &name) { return name.contains(QLatin1String("-dbgsym_")); });
     QCOMPARE(debs.size(), 1);
     m_deb = m_tmp.filePath(debs.first());
+    const QStringList changes =
+        QDir(m_tmp.path()).entryList({QStringLiteral("*.changes")}, QDir::Files);
+    QCOMPARE(changes.size(), 1);
+    m_changes = m_tmp.filePath(changes.first());
 
     const Ran unpack = run(QStringLiteral("dpkg-deb"),
                            {QStringLiteral("-x"), m_deb, m_tmp.filePath(QStringLiteral("root"))});
@@ -174,12 +237,11 @@ void TestPackage::control()
 }
 
 // Every library the packaged program loads comes from a package it depends on, with the
-// least version it needs; the window's font and Qt's translations are dependencies too.
+// least version it needs; Qt's Russian texts are a dependency too.
 void TestPackage::dependsCoverTheProgram()
 {
     const QString depends = field(QStringLiteral("Depends"));
     const QStringList names = packageNames(depends);
-    QVERIFY2(names.contains(QStringLiteral("fonts-liberation2")), qPrintable(depends));
     QVERIFY2(names.contains(QStringLiteral("qt6-translations-l10n")), qPrintable(depends));
     for (const char *qt : {"libqt6core6", "libqt6gui6", "libqt6widgets6"})
         QVERIFY2(names.contains(QLatin1String(qt)), qPrintable(depends));
@@ -219,6 +281,104 @@ void TestPackage::dependsCoverTheProgram()
     QVERIFY2(libraries >= 4, dynamic.out.constData());
 }
 
+// The window's font is only recommended: any sans-serif stands in for it. So is what gives
+// the launcher GNOME's own folder dialog: elsewhere Qt's stands in.
+void TestPackage::recommendsTheFont()
+{
+    QCOMPARE(packageNames(field(QStringLiteral("Recommends"))),
+             (QStringList{QStringLiteral("fonts-liberation2"),
+                          QStringLiteral("qt6-gtk-platformtheme")}));
+    const QString depends = field(QStringLiteral("Depends"));
+    QVERIFY2(!packageNames(depends).contains(QStringLiteral("fonts-liberation2")),
+             qPrintable(depends));
+}
+
+void TestPackage::hardened_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("properties"); // what hardening-check must find, "yes"
+
+    const QStringList always = {
+        QStringLiteral("Position Independent Executable"), QStringLiteral("Stack protected"),
+        QStringLiteral("Read-only relocations"), QStringLiteral("Immediate binding")};
+    // The program has no call that the compiler could check (see its lintian override);
+    // the launcher's checked calls show that the fortify flags reach the compiler.
+    QTest::newRow("program") << "zarimbo" << always;
+    QTest::newRow("launcher") << "zarimbo-open"
+                              << always + QStringList{QStringLiteral("Fortify Source functions")};
+}
+
+// The programs carry Debian's hardening, and no library search path of their own.
+void TestPackage::hardened()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, properties);
+
+    const QString file = m_tmp.filePath(QStringLiteral("root/usr/bin/") + program);
+    const Ran check = run(QStringLiteral("hardening-check"), {file});
+    QVERIFY2(check.status >= 0, check.all().constData());
+    for (const QString &property : std::as_const(properties)) {
+        const QRegularExpression line(QStringLiteral("^ ") + QRegularExpression::escape(property) +
+                                          QStringLiteral(": yes\\b"),
+                                      QRegularExpression::MultilineOption);
+        QVERIFY2(line.match(QString::fromUtf8(check.out)).hasMatch(), check.all().constData());
+    }
+
+    const Ran dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
+    QVERIFY2(dynamic.ok(), dynamic.all().constData());
+    QVERIFY2(dynamic.out.contains("BIND_NOW"), dynamic.out.constData());
+    QVERIFY2(!dynamic.out.contains("(RUNPATH)") && !dynamic.out.contains("(RPATH)"),
+             dynamic.out.constData());
+
+    // Every compiler run that makes an object got the flags, not just some.
+    int compiles = 0;
+    for (const QByteArray &line : m_buildLog.split('\n')) {
+        if (!line.contains(" -o ") || !line.contains(" -c ") || !line.trimmed().endsWith(".cpp"))
+            continue;
+        ++compiles;
+        for (const char *flag : {"-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-O2"})
+            QVERIFY2(line.contains(flag), line.constData());
+    }
+    QVERIFY2(compiles >= 10, m_buildLog.right(4000).constData());
+}
+
+void TestPackage::docsAndSamples_data()
+{
+    QTest::addColumn<QString>("installed"); // under /usr/share/doc/zarimbo
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("guide") << "README.md.gz"
+                           << "README.md";
+    QTest::newRow("groups") << "examples/KGroups.txt"
+                            << "examples/KGroups.txt";
+    QTest::newRow("pool") << "examples/KApps.txt"
+                          << "examples/KApps.txt";
+    QTest::newRow("registry") << "examples/CardRegistry"
+                              << "examples/CardRegistry";
+    QTest::newRow("licence") << "copyright"
+                             << "debian/copyright";
+}
+
+// The guide and the samples reach the user byte for byte, Windows-1251 and CR LF included.
+void TestPackage::docsAndSamples()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, source);
+
+    const QString path = QStringLiteral("usr/share/doc/zarimbo/") + installed;
+    QByteArray bytes = extracted(path);
+    if (installed.endsWith(QLatin1String(".gz"))) {
+        const Ran unzip =
+            run(QStringLiteral("gzip"),
+                {QStringLiteral("-dc"), m_tmp.filePath(QStringLiteral("root/") + path)});
+        QVERIFY2(unzip.ok(), unzip.all().constData());
+        bytes = unzip.out;
+    }
+    const QByteArray original = readBytes(QStringLiteral(SOURCE_DIR "/") + source);
+    QVERIFY(!original.isEmpty());
+    QCOMPARE(bytes, original);
+}
+
 void TestPackage::checkers_data()
 {
     QTest::addColumn<QString>("program");
@@ -239,18 +399,24 @@ void TestPackage::checkers_data()
                                          QStringLiteral("usr/share/man/man1/zarimbo-open.1.gz")};
     QTest::newRow("Debian policy")
         << "lintian"
-        << QStringList{QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
-                       QStringLiteral("{deb}")};
+        << QStringList{QStringLiteral("--pedantic"), QStringLiteral("-I"),
+                       QStringLiteral("--fail-on"), QStringLiteral("error,warning,info,pedantic"),
+                       QStringLiteral("{changes}")};
+    QTest::newRow("Debian policy, source")
+        << "lintian"
+        << QStringList{QStringLiteral("--pedantic"), QStringLiteral("-I"),
+                       QStringLiteral("--fail-on"), QStringLiteral("error,warning,info,pedantic"),
+                       QStringLiteral("{dsc}")};
 }
 
-// The freedesktop checkers find nothing to report, not even a hint; Debian's finds no
-// error and no warning.
+// The checkers find nothing to report, not even a hint or a pedantic remark.
 void TestPackage::checkers()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
 
-    arguments.replaceInStrings(QStringLiteral("{deb}"), m_deb);
+    arguments.replaceInStrings(QStringLiteral("{changes}"), m_changes);
+    arguments.replaceInStrings(QStringLiteral("{dsc}"), m_dsc);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
@@ -284,10 +450,17 @@ void TestPackage::partsAgree()
     const QString command = key("Exec").section(QLatin1Char(' '), 0, 0);
     QVERIFY(QFileInfo(m_tmp.filePath(QStringLiteral("root/usr/bin/") + command)).isExecutable());
     const QString icon = key("Icon");
-    for (const char *file : {"32x32/apps/%1.png", "scalable/apps/%1.svg"})
+    for (const char *file : {"32x32/apps/%1.png", "48x48/apps/%1.png", "64x64/apps/%1.png",
+                             "128x128/apps/%1.png", "256x256/apps/%1.png", "scalable/apps/%1.svg"})
         QVERIFY2(QFileInfo::exists(m_tmp.filePath(QStringLiteral("root/usr/share/icons/hicolor/") +
                                                   QString::fromLatin1(file).arg(icon))),
                  file);
+    // Each bitmap has the size of the folder it is in.
+    for (const int size : {32, 48, 64, 128, 256}) {
+        const QString file =
+            QStringLiteral("root/usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon);
+        QCOMPARE(QImageReader(m_tmp.filePath(file)).size(), QSize(size, size));
+    }
 
     // The types the entry opens are the ones the package defines and the metadata names.
     const QStringList defined =
