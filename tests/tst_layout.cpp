@@ -1,6 +1,7 @@
 // The main window as the user meets it: every control in its place with its text, the tab
 // order, the access keys, the keys that press buttons, and how names are shown.
 
+#include "Messages.h"
 #include "WindowSupport.h"
 
 #include <QComboBox>
@@ -150,9 +151,8 @@ class TestLayout : public QObject
 {
     Q_OBJECT
 
-    // Every test works in a fresh directory, and closes and remembers every box shown.
+    // Every test works in a fresh directory; its window closes and remembers every box shown.
     std::optional<WorkingDirectory> m_dir;
-    std::optional<BoxCloser> m_closer;
     std::unique_ptr<Window> m_window;
 
     // The window on the catalog files the test has written.
@@ -167,12 +167,10 @@ private slots:
     {
         m_dir.emplace();
         QVERIFY(m_dir->isValid());
-        m_closer.emplace();
     }
     void cleanup()
     {
         m_window.reset();
-        m_closer.reset();
         m_dir.reset();
     }
 
@@ -223,8 +221,7 @@ void TestLayout::controls_data()
     row("Apps", "QListWidget", {384, 128, 145, 281}, QString(), true, 8);
     row("Add", "QPushButton", {272, 160, 105, 25}, QStringLiteral("&Добавить --->"), true, 8);
     row("Remove", "QPushButton", {272, 96, 107, 25}, QStringLiteral("&Удалить ><"), true, 8);
-    row("UberSection", "QLineEdit", {288, 416, 241, 21},
-        QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9"), true, 8);
+    row("UberSection", "QLineEdit", {288, 416, 241, 21}, QLatin1String(DefaultTopId), true, 8);
     row("MakeButton", "QPushButton", {8, 448, 521, 25}, QStringLiteral("Собрать"), true, 8);
     row("Up", "QPushButton", {272, 64, 107, 25}, QStringLiteral("В&верх /\\"), true, 8);
     row("Down", "QPushButton", {272, 128, 107, 25}, QStringLiteral("В&низ \\/"), true, 8);
@@ -248,7 +245,7 @@ void TestLayout::controls()
 
     writeEmptyCatalogs();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     QWidget *widget = control(*w.form, name);
@@ -265,14 +262,14 @@ void TestLayout::controls()
     QVERIFY(widget->isVisible());
     QCOMPARE(widget->font().pointSize(), pointSize);
     QVERIFY(widget->toolTip().isEmpty());
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::window()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QCOMPARE(w->windowTitle(), QStringLiteral("Zarimbo by Orvath"));
     QVERIFY(w->isWindow());
@@ -297,13 +294,14 @@ void TestLayout::window()
 
     // As the window becomes active the focus is on the first control in tab order.
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("AppList"));
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::controlsDoNotOverlap()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
+    QVERIFY2(w.start(), qPrintable(w.problem));
     const auto controls = controlsOf(*w.form);
     QCOMPARE(controls.size(), 20);
     for (qsizetype i = 0; i < controls.size(); ++i) {
@@ -319,6 +317,7 @@ void TestLayout::labels()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     for (QLabel *label : {w->InfoLabel1, w->Tag, w->Name, w->InfoLabel3}) {
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -339,7 +338,7 @@ void TestLayout::lootBox()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QComboBox *box = w->LootBox;
 
     const QStringList offered{QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
@@ -361,25 +360,25 @@ void TestLayout::lootBox()
     QCOMPARE(box->currentText(), QStringLiteral("InstalledDB"));
 
     // A typed name, confirmed with Enter, is used as it stands and not added to the entries.
-    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    typeText(box->lineEdit(), QStringLiteral("Реестр-2"));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    key(*w.form, Qt::Key_A, Qt::ControlModifier);
+    type(*w.form, QStringLiteral("Реестр-2"));
+    key(*w.form, Qt::Key_Return);
     QCOMPARE(box->currentText(), QStringLiteral("Реестр-2"));
     QCOMPARE(items(), offered);
 
-    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    typeText(box->lineEdit(), QStringLiteral("SysRegistry"));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Enter);
+    key(*w.form, Qt::Key_A, Qt::ControlModifier);
+    type(*w.form, QStringLiteral("SysRegistry"));
+    key(*w.form, Qt::Key_Enter);
     QCOMPARE(box->currentText(), QStringLiteral("SysRegistry"));
     QCOMPARE(items(), offered);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::listRowsAre13PixelsHigh()
 {
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QCOMPARE(w->CatList->count(), 2);
     QCOMPARE(w->AppList->count(), 3);
 
@@ -405,7 +404,7 @@ void TestLayout::listRowsAre13PixelsHigh()
     for (int i = 0; i < w->LootBox->count(); ++i)
         QCOMPARE(view->visualRect(w->LootBox->model()->index(i, 0)).height(), 13);
     w->LootBox->hidePopup();
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::longRowsAreCutAtTheListEdge()
@@ -420,7 +419,7 @@ void TestLayout::longRowsAreCutAtTheListEdge()
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
     QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QListWidget *list = w->findChild<QListWidget *>(QStringLiteral("AppList"));
     QVERIFY(list);
     const int chosen = 27, reference = 28;
@@ -465,7 +464,7 @@ void TestLayout::longRowsAreCutAtTheListEdge()
                     QVERIFY2(ink(referenceRect.x() + x, referenceRect.y() + y),
                              qPrintable(QStringLiteral("row %1 at %2, %3").arg(row).arg(x).arg(y)));
     }
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::tabOrder_data()
@@ -495,7 +494,7 @@ void TestLayout::tabOrder()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("AppList"));
     QStringList visited{nameOf(QApplication::focusWidget())};
@@ -507,7 +506,7 @@ void TestLayout::tabOrder()
     }
     QCOMPARE(visited, chain);
     // Walking the chain presses nothing.
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
     QCOMPARE(w->AppList->count(), 3);
 }
 
@@ -537,7 +536,7 @@ void TestLayout::accessKeys()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     // Only the four captions carry an access mark; no other text on the window has one.
     const QList<std::pair<QString, QKeySequence>> marked{
@@ -575,7 +574,7 @@ void TestLayout::accessKeys()
     // Nothing follows later either.
     QTest::qWait(300);
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::accessKeysInAnyLayout_data()
@@ -654,7 +653,7 @@ void TestLayout::accessKeysInAnyLayout()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     auto *focused = control(*w.form, focus);
     QVERIFY(focused);
     focused->setFocus();
@@ -683,7 +682,7 @@ void TestLayout::accessKeysInAnyLayout()
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : (QStringList{pressed, pressed}));
     QCOMPARE(w->UberSection->text(), before + typed + typed);
     QCOMPARE(QApplication::focusWidget(), focused);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::focusIsPlain_data()
@@ -709,7 +708,7 @@ void TestLayout::focusIsPlain()
     else
         writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QWidget *target = control(*w.form, name);
     QVERIFY(target);
     // Apps is empty until a group is chosen.
@@ -743,7 +742,7 @@ void TestLayout::scrollBarThumbStandsOut()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games")));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QScrollBar *bar = w->AppList->verticalScrollBar();
     QVERIFY(bar->isVisible());
 
@@ -809,7 +808,7 @@ void TestLayout::keysOnFocusedButton()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     // The first group holds Chess and Mail; Mail is chosen in it for Up, Chess otherwise.
     clickRow(w->CatList, 0);
@@ -851,7 +850,7 @@ void TestLayout::keysOnFocusedButton()
     } else {
         QCOMPARE(clickCount(), 0);
         QCOMPARE(after, before);
-        QCOMPARE(m_closer->boxes.size(), 0);
+        QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
         QVERIFY(w->isVisible());
     }
 }
@@ -873,7 +872,7 @@ void TestLayout::inertButtons()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     clickRow(w->CatList, 1);
     clickRow(w->AppList, 2);
 
@@ -898,7 +897,7 @@ void TestLayout::inertButtons()
     QCOMPARE(w.catalog->SelGrp, catalogBefore.SelGrp);
     QCOMPARE(w.catalog->SelGrpApp, catalogBefore.SelGrpApp);
     QCOMPARE(w.catalog->GrpTable[1].AppCount, 0);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::shownNames_data()
@@ -926,7 +925,7 @@ void TestLayout::shownNames()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, name)));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), record(2, "first") + record(3, name)));
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QCOMPARE(rowsOf(w->CatList), QStringList{shown});
     QCOMPARE(rowsOf(w->AppList), (QStringList{QStringLiteral("first"), shown}));
@@ -945,7 +944,7 @@ void TestLayout::shownNames()
     clickRow(w->Apps, 0);
     QCOMPARE(w->Tag->text(), QString::fromLatin1(idOf(3)));
     QCOMPARE(w->Name->text(), shown);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 QTEST_MAIN(TestLayout)
