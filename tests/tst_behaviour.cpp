@@ -1457,7 +1457,7 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
         QTest::simulateEvent(window, false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
     } else {
         for (int i = 0; i < 5; ++i)
-            QTest::sendKeyEvent(QTest::Click, window, k, letter, Qt::AltModifier);
+            typeKey(w, letter, Qt::AltModifier);
     }
 
     // Every press counts, at once.

@@ -83,7 +83,7 @@ void LanguageTest::contextMenusAreRussian()
     const BoxCloser &closer = w.closer;
     QLineEdit *edit = field == QLatin1String("LootBox") ? w->LootBox->lineEdit() : w->UberSection;
     QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_End);
+    key(*w.form, Qt::Key_End);
     QGuiApplication::clipboard()->setText(QStringLiteral("\r\nабв-1\r\n"));
 
     QMenu *menu = openContextMenu(edit);

@@ -356,7 +356,7 @@ void TestLayout::lootBox()
 
     // Choosing an entry puts its text into the field.
     box->setFocus();
-    QTest::keyClick(box, Qt::Key_Down);
+    key(*w.form, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("InstalledDB"));
 
     // A typed name, confirmed with Enter, is used as it stands and not added to the entries.
@@ -501,7 +501,7 @@ void TestLayout::tabOrder()
     for (qsizetype i = 1; i < chain.size(); ++i) {
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        ::key(*w.form, Qt::Key(key), modifiers);
         visited << nameOf(QApplication::focusWidget());
     }
     QCOMPARE(visited, chain);
@@ -512,25 +512,22 @@ void TestLayout::tabOrder()
 
 void TestLayout::accessKeys_data()
 {
-    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("pressed");
 
-    QTest::newRow("Alt+Д presses Add") << 0x0414 << QStringLiteral("д") << QStringLiteral("Add");
-    QTest::newRow("Alt+У presses Remove")
-        << 0x0423 << QStringLiteral("у") << QStringLiteral("Remove");
-    QTest::newRow("Alt+в presses Up") << 0x0412 << QStringLiteral("в") << QStringLiteral("Up");
-    QTest::newRow("Alt+н presses Down") << 0x041D << QStringLiteral("н") << QStringLiteral("Down");
+    QTest::newRow("Alt+Д presses Add") << QStringLiteral("д") << QStringLiteral("Add");
+    QTest::newRow("Alt+У presses Remove") << QStringLiteral("у") << QStringLiteral("Remove");
+    QTest::newRow("Alt+в presses Up") << QStringLiteral("в") << QStringLiteral("Up");
+    QTest::newRow("Alt+н presses Down") << QStringLiteral("н") << QStringLiteral("Down");
     // The first letters of other captions are no access keys.
-    QTest::newRow("Alt+С presses nothing") << 0x0421 << QStringLiteral("с") << QString();
-    QTest::newRow("Alt+З presses nothing") << 0x0417 << QStringLiteral("з") << QString();
-    QTest::newRow("Alt+О presses nothing") << 0x041E << QStringLiteral("о") << QString();
-    QTest::newRow("Alt+И presses nothing") << 0x0418 << QStringLiteral("и") << QString();
+    QTest::newRow("Alt+С presses nothing") << QStringLiteral("с") << QString();
+    QTest::newRow("Alt+З presses nothing") << QStringLiteral("з") << QString();
+    QTest::newRow("Alt+О presses nothing") << QStringLiteral("о") << QString();
+    QTest::newRow("Alt+И presses nothing") << QStringLiteral("и") << QString();
 }
 
 void TestLayout::accessKeys()
 {
-    QFETCH(int, key);
     QFETCH(QString, letter);
     QFETCH(QString, pressed);
 
@@ -559,8 +556,7 @@ void TestLayout::accessKeys()
 
     // The key works wherever the focus is: here on a list.
     QCOMPARE(QApplication::focusWidget(), w->AppList);
-    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), letter,
-                        Qt::AltModifier);
+    typeKey(*w.form, letter.at(0), Qt::AltModifier);
 
     // The press is at once, without an animated click before it.
     const auto clicked = [&spies = std::as_const(spies)] {
@@ -839,7 +835,7 @@ void TestLayout::keysOnFocusedButton()
             count += spy->count();
         return count;
     };
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    ::key(*w.form, Qt::Key(key));
     const QStringList after = snapshot(*w.form);
 
     if (presses) {
@@ -886,8 +882,8 @@ void TestLayout::inertButtons()
     QTest::mouseClick(target, Qt::LeftButton);
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget() == target, enabled);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    key(*w.form, Qt::Key_Space);
+    key(*w.form, Qt::Key_Return);
 
     QCOMPARE(clicked.count(), enabled ? 3 : 0);
     QCOMPARE(snapshot(*w.form), before);

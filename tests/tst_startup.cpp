@@ -416,8 +416,14 @@ void TestStartup::closingWritesNothing()
     QCOMPARE(w->AppList->count(), 4);
     clickRow(w->AppList, 0);
     QTest::mouseClick(w->Delete2Btn, Qt::LeftButton);
-    QTest::keyClick(w->UberSection, Qt::Key_Backspace);
-    QTest::keyClicks(w->LootBox->lineEdit(), QStringLiteral("x"));
+    QTest::mouseClick(w->UberSection, Qt::LeftButton);
+    key(*w.form, Qt::Key_End);
+    key(*w.form, Qt::Key_Backspace);
+    QCOMPARE(w->UberSection->text(), QLatin1String(DefaultTopId).chopped(1));
+    QTest::mouseClick(w->LootBox->lineEdit(), Qt::LeftButton);
+    key(*w.form, Qt::Key_End);
+    type(*w.form, QStringLiteral("x"));
+    QCOMPARE(w->LootBox->currentText(), QStringLiteral("CardRegistryx"));
     QCOMPARE(rowsOf(w->Apps), QStringList{QStringLiteral("App3")});
     QCOMPARE(w->AppList->count(), 3);
 
