@@ -113,7 +113,7 @@ struct Window
     TMainForm *operator->() const { return form.get(); }
 
     // Shows the window on a start without any box. False, with the problem, when a box was
-    // shown while it was built or the window never became active.
+    // shown while it was built or shown, or the window never became active.
     bool start()
     {
         if (!startBoxes.isEmpty()) {
@@ -122,7 +122,13 @@ struct Window
             return false;
         }
         form->show();
-        if (!QTest::qWaitForWindowActive(form.get())) {
+        const bool active = QTest::qWaitForWindowActive(form.get());
+        if (!closer.boxes.isEmpty()) {
+            problem = QStringLiteral("the window showed a box as it was shown:\n") +
+                      boxesInWords(closer.boxes);
+            return false;
+        }
+        if (!active) {
             problem = QStringLiteral("the window never became active");
             return false;
         }

@@ -1,6 +1,7 @@
 // What a screen reader learns about the window: the name and role of every control, the
 // access keys it announces, and what it says at each stop as the user tabs around.
 
+#include "CatalogFixtures.h"
 #include "WindowSupport.h"
 
 #include <QAccessible>

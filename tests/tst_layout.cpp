@@ -1,6 +1,7 @@
 // The main window as the user meets it: every control in its place with its text, the tab
 // order, the access keys, the keys that press buttons, and how names are shown.
 
+#include "CatalogFixtures.h"
 #include "Messages.h"
 #include "WindowSupport.h"
 

@@ -1,6 +1,7 @@
 // Start-up with good, missing and oversized catalogs, the error box and the plain message
 // box as the user meets them, failing saves, closing the window, and the program itself.
 
+#include "CatalogFixtures.h"
 #include "Messages.h"
 #include "WindowSupport.h"
 
