@@ -16,6 +16,9 @@ inline const QString TooManyApps =
     QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
 inline const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
 
+// The top section's Id that UberSection holds when the window opens.
+inline const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
+
 // The Windows-1251 byte of a character, '?' where the code page has none. Written apart
 // from the program's own table: it knows the Russian letters, Ё, ё and №, which is all the
 // texts above and the tests' typing need.

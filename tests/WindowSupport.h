@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogFixtures.h"
 #include "TestSupport.h"
 #include "catalog/Catalog.h"
 #include "files/LineList.h"
@@ -38,12 +39,17 @@ struct SeenBox
 
 // Closes every message box as soon as it is shown, the way a user would (by default with
 // Enter; any key or Qt::LeftButton for a click on its OK button), and remembers each one.
+// While one closer lives, a closer made after it stands by: each box is closed, and
+// remembered, once.
 class BoxCloser : public QObject
 {
 public:
     explicit BoxCloser(int key = Qt::Key_Return)
     {
+        living().append(this);
         connect(&m_timer, &QTimer::timeout, this, [this, key] {
+            if (living().constFirst() != this)
+                return;
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || box == m_closing)
                 return;
@@ -60,57 +66,74 @@ public:
         });
         m_timer.start(10);
     }
+    ~BoxCloser() override { living().removeOne(this); }
+    BoxCloser(const BoxCloser &) = delete;
+    BoxCloser &operator=(const BoxCloser &) = delete;
 
     QList<SeenBox> boxes;
 
 private:
+    static QList<BoxCloser *> &living()
+    {
+        static QList<BoxCloser *> closers;
+        return closers;
+    }
+
     QTimer m_timer;
     QPointer<QMessageBox> m_closing;
 };
 
-// --- Catalog files --------------------------------------------------------------------------
-
-// A valid Id whose last digits are n.
-inline QByteArray idOf(int n)
+// The texts of boxes, one a line, for a failure message.
+inline QString boxesInWords(const QList<SeenBox> &boxes)
 {
-    return "00000000-0000-4000-8000-" + QByteArray::number(n).rightJustified(12, '0');
-}
-
-// One catalog line, "Id;Name" with CR LF, for the Id of n.
-inline QByteArray record(int n, const QByteArray &name)
-{
-    return idOf(n) + ';' + name + "\r\n";
-}
-
-// One registry section, as the device writes it.
-inline QByteArray section(int n, const QByteArray &name)
-{
-    return "[" + idOf(n) + "]\r\nVersion = 1.0\r\nName = " + name + "\r\nPath = \\x\r\n";
-}
-
-// Every entry of the working directory with its bytes.
-inline QStringList directoryListing()
-{
-    QStringList listing;
-    const QFileInfoList entries = QDir::current().entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        listing << entry.fileName() + QStringLiteral(": ") +
-                       (entry.isDir() ? QStringLiteral("<directory>")
-                                      : QString::fromLatin1(readBytes(entry.filePath())));
-    return listing;
+    QStringList texts;
+    for (const SeenBox &box : boxes)
+        texts << QStringLiteral("\"%1\" (%2)").arg(box.text, box.caption);
+    return texts.join(QLatin1Char('\n'));
 }
 
 // --- The window -----------------------------------------------------------------------------
 
-// The window as the program builds it, on the catalog files of the working directory.
+// The window as the program starts it, on the catalog files of the working directory. Its
+// box closer is made first: a box shown while the window is built is closed and remembered
+// at once, instead of waiting for a user until the test runs out of time.
 struct Window
 {
+    explicit Window(int closeKey = Qt::Key_Return) : closer(closeKey) {}
+
+    BoxCloser closer;
     std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
     LineList workList;
     std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>(*catalog, workList);
+    // The boxes shown while the window was built.
+    const QList<SeenBox> startBoxes = closer.boxes;
+    // Why start() failed; empty while it has not.
+    QString problem;
 
     TMainForm *operator->() const { return form.get(); }
+
+    // Shows the window on a start without any box. False, with the problem, when a box was
+    // shown while it was built or shown, or the window never became active.
+    bool start()
+    {
+        if (!startBoxes.isEmpty()) {
+            problem = QStringLiteral("the window showed a box while starting:\n") +
+                      boxesInWords(startBoxes);
+            return false;
+        }
+        form->show();
+        const bool active = QTest::qWaitForWindowActive(form.get());
+        if (!closer.boxes.isEmpty()) {
+            problem = QStringLiteral("the window showed a box as it was shown:\n") +
+                      boxesInWords(closer.boxes);
+            return false;
+        }
+        if (!active) {
+            problem = QStringLiteral("the window never became active");
+            return false;
+        }
+        return true;
+    }
 };
 
 // Shows a window and waits until it is active; false if it never becomes active.
@@ -147,9 +170,11 @@ inline QStringList shown(const TMainForm &form)
 
 // --- Input as the user gives it -------------------------------------------------------------
 
-// A left click in the middle of a list's row, with the given keys held.
+// A left click in the middle of a list's row, with the given keys held. The user scrolls the
+// row into sight first.
 inline void clickRow(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    list->scrollToItem(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                       list->visualItemRect(list->item(row)).center());
 }
@@ -213,18 +238,6 @@ inline void retype(TMainForm &form, QLineEdit *field, const QString &text)
         type(form, text);
 }
 
-// Types text into a widget key by key, Cyrillic letters included. A character beyond 16 bits
-// (an emoji) comes as one key, as from a real keyboard, not as two halves.
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
-                            Qt::NoModifier);
-        i += length - 1;
-    }
-}
-
 // One notch of the mouse wheel (down for a positive count) with the pointer resting on a
 // point of a widget. It goes in where the platform's events go in, at the window, which hands
 // it to the control under the pointer and lets focus follow the controls' policies.
@@ -239,13 +252,19 @@ inline void wheel(QWidget *widget, QPoint at, int notches)
     qApp->notify(window->windowHandle(), &event);
 }
 
-// A left click below the last row of a list, in its empty part.
-inline void clickBelowRows(QListWidget *list)
+// A left click below the last row of a list, in its empty part, once the user has scrolled to
+// the end. False, and no click, when the rows fill the list to its bottom.
+inline bool clickBelowRows(QListWidget *list)
 {
     QPoint spot = list->viewport()->rect().center();
     if (list->count() > 0) {
-        const QRect last = list->visualItemRect(list->item(list->count() - 1));
-        spot = {last.left() + 10, last.bottom() + 5};
+        QListWidgetItem *last = list->item(list->count() - 1);
+        list->scrollToItem(last);
+        const QRect rect = list->visualItemRect(last);
+        if (rect.bottom() + 4 >= list->viewport()->height())
+            return false;
+        spot = {rect.left() + 10, rect.bottom() + 4};
     }
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+    return true;
 }

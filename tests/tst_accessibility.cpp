@@ -1,6 +1,7 @@
 // What a screen reader learns about the window: the name and role of every control, the
 // access keys it announces, and what it says at each stop as the user tabs around.
 
+#include "CatalogFixtures.h"
 #include "WindowSupport.h"
 
 #include <QAccessible>
@@ -143,7 +144,7 @@ void TestAccessibility::names()
     QFETCH(QAccessible::Role, role);
 
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QWidget *widget = controlNamed(*w.form, control);
     QVERIFY(widget);
 
@@ -168,7 +169,7 @@ void TestAccessibility::names()
 void TestAccessibility::everyControlIsNamed()
 {
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     int reachable = 0;
     const QList<QWidget *> widgets = w->findChildren<QWidget *>();
@@ -213,7 +214,7 @@ void TestAccessibility::accessKeysAreAnnounced()
     QFETCH(QString, keys);
 
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QAccessibleInterface *face = accessible(controlNamed(*w.form, control));
     QVERIFY(face);
     QAccessibleActionInterface *actions = face->actionInterface();
@@ -227,7 +228,7 @@ void TestAccessibility::accessKeysAreAnnounced()
 void TestAccessibility::tabbingAround()
 {
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QStringList heard;
     for (int i = 0; i < 15; ++i) {
@@ -261,7 +262,7 @@ void TestAccessibility::rowsAreReadByTheirNames()
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"),
                        record(11, "\xD8\xE0\xF5\xEC\xE0\xF2\xFB") + record(12, "Mail")));
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QAccessibleInterface *list = accessible(w->AppList);
     QVERIFY(list);

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -73,17 +74,22 @@ int inkOf(QWidget *widget)
 }
 
 // One run of the program: a fresh working directory with the catalog files, and the
-// window, shown and active.
+// window, started without a box, shown and active. Its box closer is the test's.
 class Session
 {
 public:
     explicit Session(const QByteArray &apps = SampleApps, const QByteArray &groups = SampleGroups)
     {
-        ready = dir.isValid() && writeBytes(dir.file(QStringLiteral("KGroups.txt")), groups) &&
-                writeBytes(dir.file(QStringLiteral("KApps.txt")), apps);
-        form = std::make_unique<TMainForm>(*catalog, workList);
-        form->show();
-        ready = ready && QTest::qWaitForWindowActive(form.get());
+        if (!dir.isValid() || !writeBytes(dir.file(QStringLiteral("KGroups.txt")), groups) ||
+            !writeBytes(dir.file(QStringLiteral("KApps.txt")), apps)) {
+            problem = QStringLiteral("the catalog files could not be written in ") + dir.path();
+            return;
+        }
+        window.emplace();
+        form = window->form.get();
+        catalog = window->catalog.get();
+        ready = window->start();
+        problem = window->problem;
     }
 
     // Chooses a group and adds the given pool rows to it, one click each.
@@ -97,10 +103,12 @@ public:
     }
 
     WorkingDirectory dir;
-    std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
-    LineList workList;
-    std::unique_ptr<TMainForm> form;
+    std::optional<Window> window;
+    TMainForm *form = nullptr;
+    Catalog *catalog = nullptr;
     bool ready = false;
+    // Why the session is not ready.
+    QString problem;
 };
 
 enum ListKind { PoolList, GroupList, EntryList };
@@ -255,7 +263,7 @@ private slots:
 void BehaviourTest::startShowsBothCatalogsWithTheFirstRowsHighlighted()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
     QCOMPARE(rowsOf(w.AppList), pool());
@@ -291,7 +299,7 @@ void BehaviourTest::choosingARowWithTheMouseShowsIt()
     QFETCH(QString, name);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     // Group 1 holds two entries, so that choosing it lists them.
     s.fillGroup(1, {3, 0});
@@ -312,7 +320,7 @@ void BehaviourTest::choosingARowWithTheMouseShowsIt()
 void BehaviourTest::clickOnTheHighlightedRowShowsIt()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
     // Row 0 of both lists is highlighted from the start; a click on it is still a choice.
@@ -376,7 +384,7 @@ void BehaviourTest::arrowKeysChooseRows()
     QFETCH(QString, name);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
     for (int k : keys)
@@ -399,7 +407,7 @@ void BehaviourTest::arrowKeysChooseRows()
 void BehaviourTest::arrowKeysChooseEntries()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     s.fillGroup(1, {3, 4, 1});
     clickRow(w.CatList, 1);
@@ -434,9 +442,9 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     QFETCH(int, list);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
     s.fillGroup(2, {1, 3});
     clickRow(w.Apps, 1);
@@ -497,7 +505,7 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     QCOMPARE(chosen[list], 0);
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), SampleApps);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::clickBelowTheRowsChangesNothing_data()
@@ -519,9 +527,9 @@ void BehaviourTest::clickBelowTheRowsChangesNothing()
     QFETCH(QString, gesture);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
     s.fillGroup(2, {1, 3});
     clickRow(w.Apps, 1);
@@ -567,7 +575,7 @@ void BehaviourTest::clickBelowTheRowsChangesNothing()
     // The buttons act on the rows still highlighted: pool row 2 goes into group 2.
     press(w.Add);
     QCOMPARE(rowsOf(w.Apps), entries + QStringList{AppNames[2]});
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::labelsFollowTheHighlightAfterARefill_data()
@@ -610,9 +618,9 @@ void BehaviourTest::labelsFollowTheHighlightAfterARefill()
     QFETCH(QList<int>, shownAfter);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     s.fillGroup(0, {0, 1, 2, 3});
     for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
         clickRow(listOf(w, choices[i]), choices[i + 1]);
@@ -638,15 +646,15 @@ void BehaviourTest::labelsFollowTheHighlightAfterARefill()
             QCOMPARE(rows, QList<int>());
         }
     }
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::addShowsTheNewEntry()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     // A group of 40 entries, twice what the list shows; the third is chosen.
     QList<int> fill;
     for (int i = 0; i < 40; ++i)
@@ -670,13 +678,13 @@ void BehaviourTest::addShowsTheNewEntry()
     press(w.Up);
     QCOMPARE(highlighted(w.Apps), QList<int>{1});
     QCOMPARE(w.Apps->item(1)->text(), AppNames[2]);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
     press(w.Add);
@@ -693,7 +701,7 @@ void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
 void BehaviourTest::addAppendsTheChosenAppEachTime()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     s.fillGroup(1, {4});
     QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
@@ -748,7 +756,7 @@ void BehaviourTest::upAndDownMoveTheChosenEntry()
     QFETCH(QStringList, afterRemove);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     s.fillGroup(0, {0, 1, 2});
     clickRow(w.Apps, chosen);
@@ -772,7 +780,7 @@ void BehaviourTest::upAndDownMoveTheChosenEntry()
 void BehaviourTest::removeTakesOutEntryAfterEntry()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     s.fillGroup(0, {0, 1, 2});
     clickRow(w.Apps, 1);
@@ -800,9 +808,9 @@ void BehaviourTest::removeTakesOutEntryAfterEntry()
 void BehaviourTest::removingTheOnlyEntryEmptiesTheGroup()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     s.fillGroup(1, {3});
     clickRow(w.Apps, 0);
 
@@ -815,13 +823,13 @@ void BehaviourTest::removingTheOnlyEntryEmptiesTheGroup()
     press(w.Add);
     QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[3]});
     QCOMPARE(highlighted(w.Apps), QList<int>{0});
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::anotherGroupKeepsTheEntryPosition()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     s.fillGroup(0, {0, 1, 2});
     s.fillGroup(1, {3});
@@ -860,9 +868,9 @@ void BehaviourTest::anotherGroupKeepsTheEntryPosition()
 void BehaviourTest::deleteRemovesPoolRowsButNotGroupEntries()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     s.fillGroup(0, {3, 4});
     clickRow(w.AppList, 3);
 
@@ -893,15 +901,15 @@ void BehaviourTest::deleteRemovesPoolRowsButNotGroupEntries()
                         "\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0\r\n"
                         "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\xC7\xE0\xEC\xE5\xF2\xEA\xE8\r\n"
                         "3c4d5e6f-7a8b-4c9d-8e0f-2a3b4c5d6e7f;\xCF\xEE\xF7\xF2\xE0\r\n"));
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::clearEmptiesThePoolListOnly()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), CardRegistry));
     s.fillGroup(2, {0, 4});
     clickRow(w.AppList, 1);
@@ -925,7 +933,7 @@ void BehaviourTest::clearEmptiesThePoolListOnly()
     QCOMPARE(highlighted(w.AppList), QList<int>{1});
     QCOMPARE(shown(w),
              (QStringList{QStringLiteral("8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e"), Radio}));
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::importOfNoFileDoesNothing_data()
@@ -945,9 +953,9 @@ void BehaviourTest::importOfNoFileDoesNothing()
     QFETCH(bool, directory);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     if (directory)
         QVERIFY(QDir(s.dir.path()).mkdir(typed));
     clickRow(w.AppList, 2);
@@ -957,7 +965,7 @@ void BehaviourTest::importOfNoFileDoesNothing()
 
     press(w.CardButton);
 
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     QCOMPARE(rowsOf(w.AppList), pool());
     QCOMPARE(highlighted(w.AppList), QList<int>{2});
     QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
@@ -986,9 +994,9 @@ void BehaviourTest::importAppendsToThePoolList()
     QFETCH(QString, typed);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(file), CardRegistry));
     clickRow(w.AppList, 3);
     QTest::mouseClick(w.LootBox->lineEdit(), Qt::LeftButton);
@@ -1000,7 +1008,7 @@ void BehaviourTest::importAppendsToThePoolList()
 
     press(w.CardButton);
 
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     QCOMPARE(rowsOf(w.AppList), (pool() + QStringList{Weather, Radio}));
     QCOMPARE(highlighted(w.AppList), QList<int>{3});
     QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
@@ -1017,9 +1025,9 @@ void BehaviourTest::importAppendsToThePoolList()
 void BehaviourTest::typedRegistryNameIsAFileSystemName()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     // "Реестр" as the file system spells it (UTF-8), and a decoy spelt in Windows-1251.
     const char utf8Name[] = "\xD0\xA0\xD0\xB5\xD0\xB5\xD1\x81\xD1\x82\xD1\x80";
     const char cp1251Name[] = "\xD0\xE5\xE5\xF1\xF2\xF0";
@@ -1038,7 +1046,7 @@ void BehaviourTest::typedRegistryNameIsAFileSystemName()
     QCOMPARE(w.LootBox->currentText(), QStringLiteral("Реестр"));
     press(w.CardButton);
 
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     QCOMPARE(rowsOf(w.AppList), pool() + QStringList{QStringLiteral("Музыка")});
 }
 
@@ -1067,9 +1075,9 @@ void BehaviourTest::failedImportStillShowsThePool()
     QFETCH(QString, message);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), registry));
     clickRow(w.AppList, 1);
 
@@ -1096,7 +1104,7 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds_data()
     QTest::addColumn<QByteArray>("topLine");
 
     QTest::newRow("the initial identifier")
-        << QString() << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n");
+        << QString() << QByteArray("[") + DefaultTopId + "]\r\n";
     QTest::newRow("typed in Cyrillic")
         << QStringLiteral("Меню-1") << QByteArray("[\xCC\xE5\xED\xFE-1]\r\n");
     QTest::newRow("emptied") << QStringLiteral("") << QByteArray("[]\r\n");
@@ -1112,7 +1120,7 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds()
     QFETCH(QByteArray, topLine);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     s.fillGroup(0, {1, 0});
     clickRow(w.Apps, 0);
@@ -1136,7 +1144,7 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds()
     } spy;
     spy.onBox = [&] { atReminder.append(readBytes(tree)); };
     qApp->installEventFilter(&spy);
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
 
     press(w.MakeButton);
     qApp->removeEventFilter(&spy);
@@ -1166,9 +1174,9 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds()
 void BehaviourTest::failedBuildShowsNoReminder()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QVERIFY(QDir(s.dir.path()).mkdir(QStringLiteral("UserMenuTree.txt")));
 
     press(w.MakeButton);
@@ -1186,16 +1194,17 @@ void BehaviourTest::failedBuildShowsNoReminder()
     QCOMPARE(closer.boxes[1].text, Reminder);
     QTRY_VERIFY(w.isActiveWindow());
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("UserMenuTree.txt"))),
-             QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
-                        "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
-                        "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;"
-                        "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\r\n"
-                        "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
-                        "Items = \r\n"
-                        "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
-                        "Items = \r\n"
-                        "[0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b]\r\n"
-                        "Items = \r\n"));
+             QByteArray("[") + DefaultTopId +
+                 "]\r\n"
+                 "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
+                 "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;"
+                 "0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b;\r\n"
+                 "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
+                 "Items = \r\n"
+                 "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
+                 "Items = \r\n"
+                 "[0f1e2d3c-4b5a-4697-8a7b-6c5d4e3f2a1b]\r\n"
+                 "Items = \r\n");
 }
 
 void BehaviourTest::labelsShowTextsAsTheyAre_data()
@@ -1220,7 +1229,7 @@ void BehaviourTest::labelsShowTextsAsTheyAre()
     QFETCH(QString, name);
 
     Session s(SampleApps + line + "\r\n");
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
     clickRow(w.AppList, 5);
@@ -1235,7 +1244,7 @@ void BehaviourTest::aLoneAmpersandIsDrawn()
     // "&" alone as identifier, an empty name: were "&" an access-key mark, nothing would
     // be drawn at all.
     Session s(SampleApps + "&\r\n");
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
     clickRow(w.AppList, 5);
@@ -1292,9 +1301,9 @@ void BehaviourTest::registryNameIsUsedAsTyped()
     QFETCH(QStringList, imported);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     for (const QString &file : files)
         QVERIFY(writeBytes(s.dir.file(file), registryNamed(file)));
     auto *box = w.findChild<QComboBox *>(QStringLiteral("LootBox"));
@@ -1311,7 +1320,7 @@ void BehaviourTest::registryNameIsUsedAsTyped()
 
     QCOMPARE(box->currentText(), typed);
     QCOMPARE(rowsOf(w.AppList), pool() + imported);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     // The drop-down still offers the three names, and only those.
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->itemText(0), QStringLiteral("CardRegistry"));
@@ -1345,9 +1354,9 @@ void BehaviourTest::choosingFromTheDropDownPutsItsText()
     QFETCH(QString, text);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     for (const QString &file : {QStringLiteral("Card"), QStringLiteral("CardRegistry"),
                                 QStringLiteral("InstalledDB"), QStringLiteral("SysRegistry")})
         QVERIFY(writeBytes(s.dir.file(file), registryNamed(file)));
@@ -1371,7 +1380,7 @@ void BehaviourTest::choosingFromTheDropDownPutsItsText()
 
     press(w.CardButton);
     QCOMPARE(rowsOf(w.AppList), pool() + QStringList{text});
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::accessKeysPressAtOnceEveryTime_data()
@@ -1415,9 +1424,9 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
     QFETCH(bool, held);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     s.fillGroup(group, fill);
     if (entry >= 0)
         clickRow(w.Apps, entry);
@@ -1448,7 +1457,7 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
         QTest::simulateEvent(window, false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
     } else {
         for (int i = 0; i < 5; ++i)
-            QTest::sendKeyEvent(QTest::Click, window, k, letter, Qt::AltModifier);
+            typeKey(w, letter, Qt::AltModifier);
     }
 
     // Every press counts, at once.
@@ -1457,7 +1466,7 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
     for (int app : after)
         entries << AppNames[app];
     QCOMPARE(rowsOf(w.Apps), entries);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     // The caption keeps its underlined letter.
     QCOMPARE(target->text(), caption);
 }
@@ -1491,9 +1500,9 @@ void BehaviourTest::wheelStepsLootBoxOnlyWithTheFocus()
     QFETCH(QString, text);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     for (const QString &file : {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                                 QStringLiteral("SysRegistry")})
         QVERIFY(writeBytes(s.dir.file(file), registryNamed(file)));
@@ -1520,7 +1529,7 @@ void BehaviourTest::wheelStepsLootBoxOnlyWithTheFocus()
     QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
     press(w.CardButton);
     QCOMPARE(rowsOf(w.AppList), pool() + QStringList{text});
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::pastedTextKeepsItsFirstLine_data()
@@ -1571,9 +1580,9 @@ void BehaviourTest::pastedTextKeepsItsFirstLine()
     QFETCH(QString, after);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QLineEdit *edit = field == QLatin1String("LootBox")
                           ? w.findChild<QComboBox *>(field)->lineEdit()
                           : w.findChild<QLineEdit *>(field);
@@ -1592,7 +1601,7 @@ void BehaviourTest::pastedTextKeepsItsFirstLine()
         QVERIFY(writeBytes(s.dir.file(after), registryNamed(after)));
         press(w.CardButton);
         QCOMPARE(rowsOf(w.AppList), pool() + QStringList{after});
-        QCOMPARE(closer.boxes.size(), 0);
+        QCOMPARE(boxesInWords(closer.boxes), QString());
     } else {
         // The menu tree has one header line for the top section, then its groups.
         press(w.MakeButton);
@@ -1617,7 +1626,7 @@ void BehaviourTest::pasteIsOneUndoStep_data()
     QTest::addColumn<QString>("afterUndo");
 
     const QString uber = QStringLiteral("UberSection"), loot = QStringLiteral("LootBox");
-    const QString initial = QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9");
+    const QString initial = QLatin1String(DefaultTopId);
     const QString hello = QStringLiteral("hello");
     const struct
     {
@@ -1666,9 +1675,9 @@ void BehaviourTest::pasteIsOneUndoStep()
     QFETCH(QString, afterUndo);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QLineEdit *edit = field == QLatin1String("LootBox") ? w.LootBox->lineEdit() : w.UberSection;
     QTest::mouseClick(edit, Qt::LeftButton);
     key(w, Qt::Key_A, Qt::ControlModifier);
@@ -1714,7 +1723,7 @@ void BehaviourTest::pasteIsOneUndoStep()
         QVERIFY2(tree.startsWith(top), tree.constData());
         QCOMPARE(closer.boxes.size(), 1);
     } else {
-        QCOMPARE(closer.boxes.size(), 0);
+        QCOMPARE(boxesInWords(closer.boxes), QString());
     }
 }
 
@@ -1754,9 +1763,9 @@ void BehaviourTest::topSectionTakesWhatTheFileCanHold()
     QFETCH(QByteArray, written);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     retype(w, w.UberSection, QString());
     QCOMPARE(w.UberSection->text(), QString());
 
@@ -1799,9 +1808,9 @@ void BehaviourTest::keysInTheFieldsPressNothing()
     QFETCH(int, key);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), CardRegistry));
     auto *control = w.findChild<QWidget *>(field);
     QVERIFY(control);
@@ -1814,7 +1823,7 @@ void BehaviourTest::keysInTheFieldsPressNothing()
     ::key(w, Qt::Key(key));
 
     // No button is pressed: neither Build nor the import, nor anything else.
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     QVERIFY(!QFile::exists(s.dir.file(QStringLiteral("UserMenuTree.txt"))));
     QCOMPARE(rowsOf(w.AppList), pool());
     QCOMPARE(QApplication::focusWidget(), control);
@@ -1826,7 +1835,7 @@ void BehaviourTest::keysInTheFieldsPressNothing()
 void BehaviourTest::typingLettersInAListChoosesARow()
 {
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     QCOMPARE(QApplication::focusWidget(), w.AppList);
 
@@ -1855,9 +1864,9 @@ void BehaviourTest::listsNeitherEditNorChooseMoreThanOneRow()
     QFETCH(QString, gesture);
 
     Session s;
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     s.fillGroup(1, {0, 1, 2});
     QListWidget *target = listOf(w, list);
     clickRow(target, 1);
@@ -1887,7 +1896,7 @@ void BehaviourTest::listsNeitherEditNorChooseMoreThanOneRow()
     const int32_t remembered[] = {s.catalog->SelApp, s.catalog->SelGrp, s.catalog->SelGrpApp};
     QCOMPARE(remembered[list], row);
     QCOMPARE(shown(w).at(1), target->item(row)->text());
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void BehaviourTest::hugeNamesKeepTheWindowResponsive()
@@ -1900,9 +1909,9 @@ void BehaviourTest::hugeNamesKeepTheWindowResponsive()
     const QByteArray hugeApp = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d;" + huge + "\r\n";
     Session s(SampleApps + hugeApp,
               SampleGroups + "8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e;" + huge + "\r\n");
-    QVERIFY(s.ready);
+    QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
-    BoxCloser closer;
+    BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")),
                        "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\nName = " + huge + "\r\n"));
 

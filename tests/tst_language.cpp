@@ -78,12 +78,12 @@ void LanguageTest::contextMenusAreRussian()
 
     QVERIFY(writeBytes(m_dir->file(QStringLiteral("KGroups.txt")), SampleGroups));
     QVERIFY(writeBytes(m_dir->file(QStringLiteral("KApps.txt")), SampleApps));
-    BoxCloser closer;
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    const BoxCloser &closer = w.closer;
     QLineEdit *edit = field == QLatin1String("LootBox") ? w->LootBox->lineEdit() : w->UberSection;
     QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_End);
+    key(*w.form, Qt::Key_End);
     QGuiApplication::clipboard()->setText(QStringLiteral("\r\nабв-1\r\n"));
 
     QMenu *menu = openContextMenu(edit);
@@ -112,16 +112,16 @@ void LanguageTest::contextMenusAreRussian()
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY2(edit->text().endsWith(QStringLiteral("абв-1")), qPrintable(edit->text()));
     QVERIFY(!edit->text().contains(QLatin1Char('\n')));
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
 void LanguageTest::boxesKeepTheirTexts()
 {
     // No group catalog: the error box at start; then Собрать gives the reminder.
     QVERIFY(writeBytes(m_dir->file(QStringLiteral("KApps.txt")), SampleApps));
-    BoxCloser closer;
     Window w;
     QVERIFY(showActive(w.form.get()));
+    const BoxCloser &closer = w.closer;
     QTest::mouseClick(w->MakeButton, Qt::LeftButton);
 
     QCOMPARE(closer.boxes.size(), 2);

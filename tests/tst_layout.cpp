@@ -1,6 +1,8 @@
 // The main window as the user meets it: every control in its place with its text, the tab
 // order, the access keys, the keys that press buttons, and how names are shown.
 
+#include "CatalogFixtures.h"
+#include "Messages.h"
 #include "WindowSupport.h"
 
 #include <QComboBox>
@@ -150,9 +152,8 @@ class TestLayout : public QObject
 {
     Q_OBJECT
 
-    // Every test works in a fresh directory, and closes and remembers every box shown.
+    // Every test works in a fresh directory; its window closes and remembers every box shown.
     std::optional<WorkingDirectory> m_dir;
-    std::optional<BoxCloser> m_closer;
     std::unique_ptr<Window> m_window;
 
     // The window on the catalog files the test has written.
@@ -167,12 +168,10 @@ private slots:
     {
         m_dir.emplace();
         QVERIFY(m_dir->isValid());
-        m_closer.emplace();
     }
     void cleanup()
     {
         m_window.reset();
-        m_closer.reset();
         m_dir.reset();
     }
 
@@ -223,8 +222,7 @@ void TestLayout::controls_data()
     row("Apps", "QListWidget", {384, 128, 145, 281}, QString(), true, 8);
     row("Add", "QPushButton", {272, 160, 105, 25}, QStringLiteral("&Добавить --->"), true, 8);
     row("Remove", "QPushButton", {272, 96, 107, 25}, QStringLiteral("&Удалить ><"), true, 8);
-    row("UberSection", "QLineEdit", {288, 416, 241, 21},
-        QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9"), true, 8);
+    row("UberSection", "QLineEdit", {288, 416, 241, 21}, QLatin1String(DefaultTopId), true, 8);
     row("MakeButton", "QPushButton", {8, 448, 521, 25}, QStringLiteral("Собрать"), true, 8);
     row("Up", "QPushButton", {272, 64, 107, 25}, QStringLiteral("В&верх /\\"), true, 8);
     row("Down", "QPushButton", {272, 128, 107, 25}, QStringLiteral("В&низ \\/"), true, 8);
@@ -248,7 +246,7 @@ void TestLayout::controls()
 
     writeEmptyCatalogs();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     QWidget *widget = control(*w.form, name);
@@ -265,14 +263,14 @@ void TestLayout::controls()
     QVERIFY(widget->isVisible());
     QCOMPARE(widget->font().pointSize(), pointSize);
     QVERIFY(widget->toolTip().isEmpty());
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::window()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QCOMPARE(w->windowTitle(), QStringLiteral("Zarimbo by Orvath"));
     QVERIFY(w->isWindow());
@@ -297,13 +295,14 @@ void TestLayout::window()
 
     // As the window becomes active the focus is on the first control in tab order.
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("AppList"));
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::controlsDoNotOverlap()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
+    QVERIFY2(w.start(), qPrintable(w.problem));
     const auto controls = controlsOf(*w.form);
     QCOMPARE(controls.size(), 20);
     for (qsizetype i = 0; i < controls.size(); ++i) {
@@ -319,6 +318,7 @@ void TestLayout::labels()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     for (QLabel *label : {w->InfoLabel1, w->Tag, w->Name, w->InfoLabel3}) {
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -339,7 +339,7 @@ void TestLayout::lootBox()
 {
     writeEmptyCatalogs();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QComboBox *box = w->LootBox;
 
     const QStringList offered{QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
@@ -357,29 +357,29 @@ void TestLayout::lootBox()
 
     // Choosing an entry puts its text into the field.
     box->setFocus();
-    QTest::keyClick(box, Qt::Key_Down);
+    key(*w.form, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("InstalledDB"));
 
     // A typed name, confirmed with Enter, is used as it stands and not added to the entries.
-    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    typeText(box->lineEdit(), QStringLiteral("Реестр-2"));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    key(*w.form, Qt::Key_A, Qt::ControlModifier);
+    type(*w.form, QStringLiteral("Реестр-2"));
+    key(*w.form, Qt::Key_Return);
     QCOMPARE(box->currentText(), QStringLiteral("Реестр-2"));
     QCOMPARE(items(), offered);
 
-    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    typeText(box->lineEdit(), QStringLiteral("SysRegistry"));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Enter);
+    key(*w.form, Qt::Key_A, Qt::ControlModifier);
+    type(*w.form, QStringLiteral("SysRegistry"));
+    key(*w.form, Qt::Key_Enter);
     QCOMPARE(box->currentText(), QStringLiteral("SysRegistry"));
     QCOMPARE(items(), offered);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::listRowsAre13PixelsHigh()
 {
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QCOMPARE(w->CatList->count(), 2);
     QCOMPARE(w->AppList->count(), 3);
 
@@ -405,7 +405,7 @@ void TestLayout::listRowsAre13PixelsHigh()
     for (int i = 0; i < w->LootBox->count(); ++i)
         QCOMPARE(view->visualRect(w->LootBox->model()->index(i, 0)).height(), 13);
     w->LootBox->hidePopup();
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::longRowsAreCutAtTheListEdge()
@@ -420,7 +420,7 @@ void TestLayout::longRowsAreCutAtTheListEdge()
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
     QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QListWidget *list = w->findChild<QListWidget *>(QStringLiteral("AppList"));
     QVERIFY(list);
     const int chosen = 27, reference = 28;
@@ -465,7 +465,7 @@ void TestLayout::longRowsAreCutAtTheListEdge()
                     QVERIFY2(ink(referenceRect.x() + x, referenceRect.y() + y),
                              qPrintable(QStringLiteral("row %1 at %2, %3").arg(row).arg(x).arg(y)));
     }
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::tabOrder_data()
@@ -495,49 +495,46 @@ void TestLayout::tabOrder()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("AppList"));
     QStringList visited{nameOf(QApplication::focusWidget())};
     for (qsizetype i = 1; i < chain.size(); ++i) {
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        ::key(*w.form, Qt::Key(key), modifiers);
         visited << nameOf(QApplication::focusWidget());
     }
     QCOMPARE(visited, chain);
     // Walking the chain presses nothing.
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
     QCOMPARE(w->AppList->count(), 3);
 }
 
 void TestLayout::accessKeys_data()
 {
-    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("pressed");
 
-    QTest::newRow("Alt+Д presses Add") << 0x0414 << QStringLiteral("д") << QStringLiteral("Add");
-    QTest::newRow("Alt+У presses Remove")
-        << 0x0423 << QStringLiteral("у") << QStringLiteral("Remove");
-    QTest::newRow("Alt+в presses Up") << 0x0412 << QStringLiteral("в") << QStringLiteral("Up");
-    QTest::newRow("Alt+н presses Down") << 0x041D << QStringLiteral("н") << QStringLiteral("Down");
+    QTest::newRow("Alt+Д presses Add") << QStringLiteral("д") << QStringLiteral("Add");
+    QTest::newRow("Alt+У presses Remove") << QStringLiteral("у") << QStringLiteral("Remove");
+    QTest::newRow("Alt+в presses Up") << QStringLiteral("в") << QStringLiteral("Up");
+    QTest::newRow("Alt+н presses Down") << QStringLiteral("н") << QStringLiteral("Down");
     // The first letters of other captions are no access keys.
-    QTest::newRow("Alt+С presses nothing") << 0x0421 << QStringLiteral("с") << QString();
-    QTest::newRow("Alt+З presses nothing") << 0x0417 << QStringLiteral("з") << QString();
-    QTest::newRow("Alt+О presses nothing") << 0x041E << QStringLiteral("о") << QString();
-    QTest::newRow("Alt+И presses nothing") << 0x0418 << QStringLiteral("и") << QString();
+    QTest::newRow("Alt+С presses nothing") << QStringLiteral("с") << QString();
+    QTest::newRow("Alt+З presses nothing") << QStringLiteral("з") << QString();
+    QTest::newRow("Alt+О presses nothing") << QStringLiteral("о") << QString();
+    QTest::newRow("Alt+И presses nothing") << QStringLiteral("и") << QString();
 }
 
 void TestLayout::accessKeys()
 {
-    QFETCH(int, key);
     QFETCH(QString, letter);
     QFETCH(QString, pressed);
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     // Only the four captions carry an access mark; no other text on the window has one.
     const QList<std::pair<QString, QKeySequence>> marked{
@@ -560,8 +557,7 @@ void TestLayout::accessKeys()
 
     // The key works wherever the focus is: here on a list.
     QCOMPARE(QApplication::focusWidget(), w->AppList);
-    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), letter,
-                        Qt::AltModifier);
+    typeKey(*w.form, letter.at(0), Qt::AltModifier);
 
     // The press is at once, without an animated click before it.
     const auto clicked = [&spies = std::as_const(spies)] {
@@ -575,7 +571,7 @@ void TestLayout::accessKeys()
     // Nothing follows later either.
     QTest::qWait(300);
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::accessKeysInAnyLayout_data()
@@ -654,7 +650,7 @@ void TestLayout::accessKeysInAnyLayout()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     auto *focused = control(*w.form, focus);
     QVERIFY(focused);
     focused->setFocus();
@@ -683,7 +679,7 @@ void TestLayout::accessKeysInAnyLayout()
     QCOMPARE(clicked(), pressed.isEmpty() ? QStringList() : (QStringList{pressed, pressed}));
     QCOMPARE(w->UberSection->text(), before + typed + typed);
     QCOMPARE(QApplication::focusWidget(), focused);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::focusIsPlain_data()
@@ -709,7 +705,7 @@ void TestLayout::focusIsPlain()
     else
         writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QWidget *target = control(*w.form, name);
     QVERIFY(target);
     // Apps is empty until a group is chosen.
@@ -743,7 +739,7 @@ void TestLayout::scrollBarThumbStandsOut()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games")));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), apps));
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     QScrollBar *bar = w->AppList->verticalScrollBar();
     QVERIFY(bar->isVisible());
 
@@ -809,7 +805,7 @@ void TestLayout::keysOnFocusedButton()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     // The first group holds Chess and Mail; Mail is chosen in it for Up, Chess otherwise.
     clickRow(w->CatList, 0);
@@ -840,7 +836,7 @@ void TestLayout::keysOnFocusedButton()
             count += spy->count();
         return count;
     };
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    ::key(*w.form, Qt::Key(key));
     const QStringList after = snapshot(*w.form);
 
     if (presses) {
@@ -851,7 +847,7 @@ void TestLayout::keysOnFocusedButton()
     } else {
         QCOMPARE(clickCount(), 0);
         QCOMPARE(after, before);
-        QCOMPARE(m_closer->boxes.size(), 0);
+        QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
         QVERIFY(w->isVisible());
     }
 }
@@ -873,7 +869,7 @@ void TestLayout::inertButtons()
 
     writeSampleFiles();
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
     clickRow(w->CatList, 1);
     clickRow(w->AppList, 2);
 
@@ -887,8 +883,8 @@ void TestLayout::inertButtons()
     QTest::mouseClick(target, Qt::LeftButton);
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget() == target, enabled);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    key(*w.form, Qt::Key_Space);
+    key(*w.form, Qt::Key_Return);
 
     QCOMPARE(clicked.count(), enabled ? 3 : 0);
     QCOMPARE(snapshot(*w.form), before);
@@ -898,7 +894,7 @@ void TestLayout::inertButtons()
     QCOMPARE(w.catalog->SelGrp, catalogBefore.SelGrp);
     QCOMPARE(w.catalog->SelGrpApp, catalogBefore.SelGrpApp);
     QCOMPARE(w.catalog->GrpTable[1].AppCount, 0);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 void TestLayout::shownNames_data()
@@ -926,7 +922,7 @@ void TestLayout::shownNames()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, name)));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), record(2, "first") + record(3, name)));
     Window &w = openWindow();
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
 
     QCOMPARE(rowsOf(w->CatList), QStringList{shown});
     QCOMPARE(rowsOf(w->AppList), (QStringList{QStringLiteral("first"), shown}));
@@ -945,7 +941,7 @@ void TestLayout::shownNames()
     clickRow(w->Apps, 0);
     QCOMPARE(w->Tag->text(), QString::fromLatin1(idOf(3)));
     QCOMPARE(w->Name->text(), shown);
-    QCOMPARE(m_closer->boxes.size(), 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 
 QTEST_MAIN(TestLayout)

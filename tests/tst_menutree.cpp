@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "Messages.h"
 #include "Outcome.h"
 #include "TestSupport.h"
 
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace {
-
-const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
 
 // Names carry this marker (and Cyrillic letters that no identifier of these tests uses), so
 // that a name written into the file shows up.
@@ -92,17 +91,17 @@ void TestMenuTree::layout_data()
                                                         "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
                                                         "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"},
                                                        {"9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"}}
-                                    << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
-                                                  "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
-                                                  "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\r\n"
-                                                  "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
-                                                  "Items = 1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;"
-                                                  "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\r\n"
-                                                  "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
-                                                  "Items = \r\n");
+                                    << (QByteArray("[") + DefaultTopId +
+                                        "]\r\n"
+                                        "Items = 6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a;"
+                                        "9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b;\r\n"
+                                        "[6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a]\r\n"
+                                        "Items = 1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f;"
+                                        "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e;\r\n"
+                                        "[9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b]\r\n"
+                                        "Items = \r\n");
     QTest::newRow("no groups") << QByteArray(DefaultTopId) << QList<GroupIds>{}
-                               << QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\n"
-                                             "Items = \r\n");
+                               << QByteArray("[") + DefaultTopId + "]\r\nItems = \r\n";
     QTest::newRow("only empty groups")
         << QByteArray("top") << QList<GroupIds>{{"g1"}, {"g2"}}
         << QByteArray("[top]\r\nItems = g1;g2;\r\n[g1]\r\nItems = \r\n[g2]\r\nItems = \r\n");
@@ -194,7 +193,7 @@ void TestMenuTree::noGroupsIs50Bytes()
     WriteMenuTree(*catalog, workList, DefaultTopId);
     const QByteArray written = menuTreeFile();
     QCOMPARE(written.size(), 50);
-    QCOMPARE(written, QByteArray("[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\nItems = \r\n"));
+    QCOMPARE(written, QByteArray("[") + DefaultTopId + "]\r\nItems = \r\n");
 }
 
 // Ten groups of 100 entries each: every entry, in order, in its group's line.

@@ -49,14 +49,10 @@ void RoadTest::fromStartToTheMenuTree()
         QVERIFY(registry.good());
     }
 
-    auto catalog = std::make_unique<Catalog>();
-    LineList workList;
-    BoxCloser closer;
-    auto form = std::make_unique<TMainForm>(*catalog, workList);
-    TMainForm &w = *form;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(closer.boxes.size(), 0);
+    Window window;
+    QVERIFY2(window.start(), qPrintable(window.problem));
+    TMainForm &w = *window.form;
+    const BoxCloser &closer = window.closer;
     QCOMPARE(rowsOf(w.CatList), (QStringList{office, games, comms}));
     QCOMPARE(rowsOf(w.AppList), (QStringList{calc, notes, mail, chess, cards}));
 
@@ -119,7 +115,7 @@ void RoadTest::fromStartToTheMenuTree()
 
     retype(w, w.LootBox->lineEdit(), QStringLiteral("Архив"));
     press(w.CardButton);
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     QCOMPARE(rowsOf(w.AppList), (QStringList{calc, notes, mail, chess, cards, weather, radio}));
     QCOMPARE(highlighted(w.AppList), QList<int>{4});
 
@@ -175,7 +171,7 @@ void RoadTest::fromStartToTheMenuTree()
     press(w.Delete2Btn);
     press(w.Add);
     QVERIFY(w.close());
-    form.reset();
+    window.form.reset();
     QCOMPARE(closer.boxes.size(), 1);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), savedPool);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KGroups.txt"))), SampleGroups);

@@ -62,15 +62,20 @@ void ScalingTest::windowLiesInsideTheScreenAtTwiceTheScale()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), SampleGroups));
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), SampleApps));
-    BoxCloser closer;
     QScreen *screen = QGuiApplication::primaryScreen();
     QCOMPARE(screen->devicePixelRatio(), 2.0);
     const QRect area = screen->availableGeometry();
     QCOMPARE(area, QRect(0, 0, 640, 512));
 
     Window w;
+    QVERIFY2(w.start(), qPrintable(w.problem));
     for (int round = 0; round < 2; ++round) {
-        QVERIFY(showActive(w.form.get()));
+        if (round > 0) {
+            // Shown again after the user had moved it off, it comes back.
+            w->hide();
+            w->move(500, 400);
+            QVERIFY(showActive(w.form.get()));
+        }
         // Moved no further than it must: its frame touches the right and bottom edges.
         QTRY_COMPARE(w->frameGeometry().bottomRight(), area.bottomRight());
         QVERIFY(area.contains(w->frameGeometry()));
@@ -80,11 +85,8 @@ void ScalingTest::windowLiesInsideTheScreenAtTwiceTheScale()
             const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
             QVERIFY2(area.contains(onScreen), qPrintable(control->objectName()));
         }
-        // Shown again after the user had moved it off, it comes back.
-        w->hide();
-        w->move(500, 400);
     }
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(w.closer.boxes), QString());
 }
 
 int main(int argc, char *argv[])

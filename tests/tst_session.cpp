@@ -11,6 +11,7 @@
 // minutes; a long run needs QTEST_FUNCTION_TIMEOUT (in ms) raised as well, e.g.
 //   QTEST_FUNCTION_TIMEOUT=3600000 ZARIMBO_SESSION_STEPS=100000 tests/tst_session
 
+#include "Messages.h"
 #include "ModelDiff.h"
 #include "RandomInputs.h"
 #include "WindowSupport.h"
@@ -48,8 +49,6 @@ namespace {
 
 constexpr quint64 DefaultSeed = 20240611;
 constexpr int DefaultSteps = 2500;
-
-const Bytes DefaultTopSection = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
 
 const QString GroupsFile = QStringLiteral("KGroups.txt");
 const QString AppsFile = QStringLiteral("KApps.txt");
@@ -107,7 +106,7 @@ struct Model : CatalogModel
     std::optional<Entry> label;
     // The list whose chosen row the labels show, -1 before the first choice.
     int labelled = -1;
-    Bytes topSection = DefaultTopSection;
+    Bytes topSection = DefaultTopId;
 
     FileState groupsFile, appsFile, treeFile;
     std::vector<ExpectedBox> boxes;
@@ -370,16 +369,16 @@ public:
         note(QStringLiteral("start: KGroups.txt %1, KApps.txt %2")
                  .arg(describe(m.groupsFile), describe(m.appsFile)));
 
-        m_form = std::make_unique<TMainForm>(*m_catalog, m_workList);
+        // The boxes the start-up shows are the model's to expect, like those of any action.
+        m_window.emplace();
         m.load();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY2(showActive(&form()), "the window never became active");
         check();
     }
 
     void step()
     {
-        TMainForm &w = *m_form;
+        TMainForm &w = form();
         if (m_pendingAdds > 0) {
             --m_pendingAdds;
             press(w.Add, m_rng.chance(0.8) ? Press::Mouse : Press::Key);
@@ -431,11 +430,11 @@ public:
     // Closing the window asks nothing and writes nothing.
     void finish()
     {
-        QVERIFY(m_form->close());
+        QVERIFY(form().close());
         QCoreApplication::processEvents();
-        QCOMPARE(m_closer.boxes.size(), m_boxesSeen);
+        QCOMPARE(m_window->closer.boxes.size(), m_boxesSeen);
         checkFiles();
-        m_form.reset();
+        m_window.reset();
     }
 
 private:
@@ -497,49 +496,30 @@ private:
             m_log.pop_front();
     }
 
+    TMainForm &form() const { return *m_window->form; }
+
     QListWidget *listOf(ListKind list) const
     {
         switch (list) {
         case PoolList:
-            return m_form->AppList;
+            return form().AppList;
         case GroupList:
-            return m_form->CatList;
+            return form().CatList;
         default:
-            return m_form->Apps;
+            return form().Apps;
         }
     }
 
     ListKind randomList() { return ListKind(m_rng.weighted({45, 25, 30})); }
-
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(m_form->windowHandle(), k, modifiers);
-    }
-
-    void typeChar(QChar c, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::sendKeyEvent(QTest::Click, m_form->windowHandle(), Qt::Key(c.toUpper().unicode()),
-                            QString(c), modifiers);
-    }
 
     // Tab (or Shift+Tab) until the widget has the focus, as a user moves through the window.
     bool tabTo(QWidget *target)
     {
         const bool back = m_rng.chance(0.3);
         for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
-            key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            key(form(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                back ? Qt::ShiftModifier : Qt::NoModifier);
         return QApplication::focusWidget() == target;
-    }
-
-    // Clicks into a one-line field and replaces its text by typing.
-    void retype(QLineEdit *field, const QString &text)
-    {
-        QTest::mouseClick(field, Qt::LeftButton);
-        key(Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            key(Qt::Key_Backspace);
-        for (const QChar c : text)
-            typeChar(c);
     }
 
     void clickRow(ListKind kind, Qt::KeyboardModifiers modifiers)
@@ -557,10 +537,7 @@ private:
                  .arg(modifiers == Qt::ControlModifier ? QStringLiteral("Ctrl+") : QString(),
                       QLatin1String(ListNames[kind]))
                  .arg(row));
-        // The user scrolls the row into sight first.
-        list->scrollToItem(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
-                          list->visualItemRect(list->item(row)).center());
+        ::clickRow(list, row, modifiers);
         if (modifiers == Qt::ControlModifier && m.highlight[kind] == row) {
             // The highlight goes, and with it the choice.
             m.choose(kind, -1);
@@ -573,20 +550,12 @@ private:
     // A click on the empty part of a list changes nothing: the highlight and the choice stay.
     void clickOutsideRows(ListKind kind)
     {
-        QListWidget *list = listOf(kind);
-        QPoint spot = list->viewport()->rect().center();
-        if (list->count() > 0) {
-            QListWidgetItem *last = list->item(list->count() - 1);
-            list->scrollToItem(last);
-            const QRect rect = list->visualItemRect(last);
-            if (rect.bottom() + 4 >= list->viewport()->height()) {
-                clickRow(kind, Qt::NoModifier);
-                return;
-            }
-            spot = {rect.left() + 10, rect.bottom() + 4};
+        if (!clickBelowRows(listOf(kind))) {
+            // The rows fill the list to its bottom: the user clicks a row instead.
+            clickRow(kind, Qt::NoModifier);
+            return;
         }
         note(QStringLiteral("click on %1 below its rows").arg(QLatin1String(ListNames[kind])));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
         m.count("click below the rows");
     }
 
@@ -619,7 +588,7 @@ private:
             note(QStringLiteral("key %1 in %2 (current row %3)")
                      .arg(QKeySequence(k).toString(), QLatin1String(ListNames[kind]))
                      .arg(current));
-            key(k);
+            key(form(), k);
             const int now = list->currentRow();
             if (k == Qt::Key_PageDown)
                 QVERIFY2(now >= expected && now < std::max(count, 1), qPrintable(m_log.back()));
@@ -650,7 +619,7 @@ private:
         const Qt::Key k = m_rng.chance(0.5) ? Qt::Key_Return : Qt::Key_Escape;
         note(QStringLiteral("key %1 in %2")
                  .arg(QKeySequence(k).toString(), QLatin1String(ListNames[kind])));
-        key(k);
+        key(form(), k);
     }
 
     // One press of a button, by mouse, by Space or Enter once Tab has brought the focus to
@@ -660,7 +629,7 @@ private:
         switch (how) {
         case Press::Mouse:
             note(QStringLiteral("mouse on \"%1\"").arg(button->text()));
-            QTest::mouseClick(button, Qt::LeftButton);
+            ::press(button);
             break;
         case Press::Key: {
             QVERIFY2(tabTo(button), qPrintable(button->text()));
@@ -668,7 +637,7 @@ private:
                 std::array{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}[size_t(m_rng.below(3))];
             note(
                 QStringLiteral("key %1 on \"%2\"").arg(QKeySequence(k).toString(), button->text()));
-            key(k);
+            key(form(), k);
             break;
         }
         case Press::AccessKey: {
@@ -677,7 +646,7 @@ private:
             note(QStringLiteral("Alt+%1").arg(letter));
             // The access key presses the button at once.
             QSignalSpy pressed(button, &QAbstractButton::clicked);
-            typeChar(letter, Qt::AltModifier);
+            typeKey(form(), letter, Qt::AltModifier);
             QVERIFY2(pressed.count() == 1, qPrintable(caption));
             m.count("access key");
             break;
@@ -699,7 +668,7 @@ private:
 
     void pressButton()
     {
-        TMainForm &w = *m_form;
+        TMainForm &w = form();
         switch (m_rng.weighted({8, 6, 5, 5, 4, 1, 3, 1, 1})) {
         case 0:
             press(w.Add, anyPress(true));
@@ -743,7 +712,7 @@ private:
 
     void importRegistry()
     {
-        TMainForm &w = *m_form;
+        TMainForm &w = form();
         const bool registry = m_rng.chance(0.75);
         const QString name = registry ? RegistryNames[m_rng.below(std::size(RegistryNames))]
                                       : OtherNames[m_rng.below(std::size(OtherNames))];
@@ -761,16 +730,16 @@ private:
             note(QStringLiteral("pick %1 in LootBox with the arrow keys").arg(name));
             QTest::mouseClick(w.LootBox->lineEdit(), Qt::LeftButton);
             for (int i = 0; i < 3; ++i)
-                key(Qt::Key_Up);
+                key(form(), Qt::Key_Up);
             const int index = int(offered - std::begin(Offered));
-            key(Qt::Key_Down);
+            key(form(), Qt::Key_Down);
             if (index == 0)
-                key(Qt::Key_Up);
+                key(form(), Qt::Key_Up);
             else if (index == 2)
-                key(Qt::Key_Down);
+                key(form(), Qt::Key_Down);
         } else {
             note(QStringLiteral("type \"%1\" into LootBox").arg(name));
-            retype(w.LootBox->lineEdit(), name);
+            retype(w, w.LootBox->lineEdit(), name);
         }
         const Press how = anyPress(false);
         if (how == Press::Key)
@@ -782,11 +751,11 @@ private:
 
     void buildTree()
     {
-        TMainForm &w = *m_form;
+        TMainForm &w = form();
         if (m_rng.chance(0.6)) {
             const QString typed = m_rng.chance(0.1) ? QString() : randomTyping(m_rng, 40);
             note(QStringLiteral("type \"%1\" into UberSection").arg(typed));
-            retype(w.UberSection, typed);
+            retype(w, w.UberSection, typed);
             // The box leaves out what Windows-1251 cannot hold.
             QString kept;
             for (const QChar c : typed)
@@ -809,7 +778,7 @@ private:
             return;
         const auto fresh = std::make_unique<Catalog>();
         LoadApps(*fresh);
-        const QStringList shown = rowsOf(m_form->AppList);
+        const QStringList shown = rowsOf(form().AppList);
         QCOMPARE(fresh->PoolCount, int32_t(shown.size()));
         QCOMPARE(size_t(fresh->PoolCount), m.pool.size());
         for (int i = 0; i < fresh->PoolCount; ++i) {
@@ -851,33 +820,37 @@ private:
 
     void checkCatalog()
     {
-        const std::string diff = difference(*m_catalog, m);
+        const std::string diff = difference(*m_window->catalog, m);
         QVERIFY2(diff.empty(), diff.c_str());
     }
 
     void checkWindow()
     {
-        TMainForm &w = *m_form;
+        TMainForm &w = form();
         QCOMPARE(rowsOf(w.AppList), shownNames(m.pool));
         QStringList groupNames;
         for (const Group &g : m.groups)
             groupNames.append(shownText(g.name));
         QCOMPARE(rowsOf(w.CatList), groupNames);
-        // Apps shows the group SelGrp names; with no group to name, it has never been
-        // filled with anything and stays empty.
-        if (const Group *g = m.group())
-            QCOMPARE(shownNames(m.entriesShown), shownNames(g->entries));
-        else
-            QVERIFY(m.entriesShown.empty());
         QCOMPARE(rowsOf(w.Apps), shownNames(m.entriesShown));
+        // Apps shows the entries of the group the program's SelGrp names; with no group to
+        // name, it has never been filled with anything and stays empty.
+        const Catalog &catalog = *m_window->catalog;
+        QStringList entries;
+        if (const GrpItem *group = catalog.groupInUse(catalog.SelGrp))
+            for (int32_t i = 0; i < group->AppCount; ++i)
+                entries.append(shownText(group->Apps[size_t(i)].Name));
+        QCOMPARE(rowsOf(w.Apps).join(QStringLiteral(" | ")), entries.join(QStringLiteral(" | ")));
 
-        // A highlighted row is the remembered one.
-        const int remembered[] = {int(m.selApp), int(m.selGrp), int(m.selGrpApp)};
+        // A highlighted row is the one the program remembers.
+        const int32_t remembered[] = {catalog.SelApp, catalog.SelGrp, catalog.SelGrpApp};
         for (const ListKind kind : {PoolList, GroupList, EntryList}) {
+            const QList<int> rows = highlighted(listOf(kind));
             const int expected = m.highlight[kind];
-            QVERIFY(expected < 0 || expected == remembered[kind]);
-            QCOMPARE(highlightOf(kind, highlighted(listOf(kind))),
+            QCOMPARE(highlightOf(kind, rows),
                      highlightOf(kind, expected < 0 ? QList<int>() : QList<int>{expected}));
+            if (!rows.isEmpty())
+                QCOMPARE(highlightOf(kind, rows), highlightOf(kind, {int(remembered[kind])}));
         }
 
         const QStringList labels = {w.Tag->text(), w.Name->text()};
@@ -890,7 +863,7 @@ private:
     // Every box the action was to show, and no other, each closed by the user.
     void checkBoxes()
     {
-        const auto &boxes = m_closer.boxes;
+        const auto &boxes = m_window->closer.boxes;
         QStringList seen, expected;
         for (qsizetype i = m_boxesSeen; i < boxes.size(); ++i)
             seen.append(boxes[i].text);
@@ -912,16 +885,16 @@ private:
     // the offscreen platform has none, and leaves no window active at all.
     void reactivateAfterBoxes()
     {
-        if (m_closer.boxes.size() == m_boxesSeen || m_form->isActiveWindow())
+        if (m_window->closer.boxes.size() == m_boxesSeen || form().isActiveWindow())
             return;
-        m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        form().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
     }
 
     // The window is there and active, no box is left open, and it still handles events.
     void checkAlive()
     {
-        TMainForm &w = *m_form;
+        TMainForm &w = form();
         QVERIFY(w.isVisible());
         QVERIFY(w.isActiveWindow());
         QVERIFY(w.isEnabled());
@@ -951,11 +924,8 @@ private:
 
     WorkingDirectory m_dir;
     Model m;
-    std::unique_ptr<Catalog> m_catalog = std::make_unique<Catalog>();
-    LineList m_workList;
-    BoxCloser m_closer;
+    std::optional<Window> m_window;
     qsizetype m_boxesSeen = 0;
-    std::unique_ptr<TMainForm> m_form;
 };
 
 QtMessageHandler otherHandler = nullptr;

@@ -1,6 +1,7 @@
 // Start-up with good, missing and oversized catalogs, the error box and the plain message
 // box as the user meets them, failing saves, closing the window, and the program itself.
 
+#include "CatalogFixtures.h"
 #include "Messages.h"
 #include "WindowSupport.h"
 
@@ -52,22 +53,18 @@ bool place(const QString &name, const QByteArray &content)
     return writeBytes(name, content);
 }
 
-QStringList textsOf(const QList<SeenBox> &boxes)
+// The texts of boxes in one line, so that a failure shows them all, however many there are.
+QString textsOf(const QList<SeenBox> &boxes)
 {
     QStringList texts;
     for (const SeenBox &box : boxes)
         texts << box.text;
-    return texts;
+    return texts.join(QStringLiteral(" | "));
 }
 
-// Types a registry file name into LootBox, over what it held, Cyrillic letters included.
-void chooseRegistry(QComboBox *box, const QString &name)
+QString textsOf(const QStringList &texts)
 {
-    QLineEdit *edit = box->lineEdit();
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    typeText(edit, name);
+    return texts.join(QStringLiteral(" | "));
 }
 
 // Closes a message box that is still open long after the closer under test should have
@@ -180,11 +177,11 @@ void TestStartup::startup()
     QVERIFY(place(QStringLiteral("KApps.txt"), apps));
     const QStringList files = directoryListing();
 
-    BoxCloser closer;
     Window w;
+    const BoxCloser &closer = w.closer;
     // Every box was shown, and closed, while the window was being made.
-    QCOMPARE(textsOf(closer.boxes), boxes);
-    for (const SeenBox &box : std::as_const(closer.boxes))
+    QCOMPARE(textsOf(w.startBoxes), textsOf(boxes));
+    for (const SeenBox &box : w.startBoxes)
         checkErrorBox(box, box.text);
     QVERIFY(!w->isVisible());
 
@@ -221,16 +218,16 @@ void TestStartup::usableAfterFailedStart()
 
     WorkingDirectory dir;
     QVERIFY(place(QStringLiteral("KGroups.txt"), groups));
-    BoxCloser closer;
     Window w;
-    QCOMPARE(textsOf(closer.boxes), boxes);
+    const BoxCloser &closer = w.closer;
+    QCOMPARE(textsOf(closer.boxes), textsOf(boxes));
     QVERIFY(showActive(w.form.get()));
     const bool haveGroups = w->CatList->count() > 0;
 
     // An import fills the pool.
     const QByteArray calculator = "\xCA\xE0\xEB\xFC\xEA\xF3\xEB\xFF\xF2\xEE\xF0";
     QVERIFY(writeBytes(QStringLiteral("Karta"), section(21, "Radio") + section(22, calculator)));
-    chooseRegistry(w->LootBox, QStringLiteral("Karta"));
+    retype(*w.form, w->LootBox->lineEdit(), QStringLiteral("Karta"));
     QTest::mouseClick(w->CardButton, Qt::LeftButton);
     QCOMPARE(rowsOf(w->AppList),
              (QStringList{QStringLiteral("Radio"), QStringLiteral("Калькулятор")}));
@@ -258,7 +255,7 @@ void TestStartup::usableAfterFailedStart()
     QTest::mouseClick(w->MakeButton, Qt::LeftButton);
     QVERIFY(QFileInfo::exists(QStringLiteral("UserMenuTree.txt")));
     QCOMPARE(readBytes(QStringLiteral("UserMenuTree.txt")).contains(idOf(22)), haveGroups);
-    QCOMPARE(textsOf(closer.boxes), boxes + QStringList{Reminder});
+    QCOMPARE(textsOf(closer.boxes), textsOf(boxes + QStringList{Reminder}));
 }
 
 void TestStartup::poolSurvivesFailedGroups()
@@ -266,9 +263,9 @@ void TestStartup::poolSurvivesFailedGroups()
     // Were the pool not loaded after the groups failed, the next save would empty KApps.txt.
     WorkingDirectory dir;
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
-    BoxCloser closer;
     Window w;
-    QCOMPARE(textsOf(closer.boxes), QStringList{QStringLiteral("Cannot open file KGroups.txt.")});
+    const BoxCloser &closer = w.closer;
+    QCOMPARE(textsOf(closer.boxes), QStringLiteral("Cannot open file KGroups.txt."));
     QVERIFY(showActive(w.form.get()));
     QCOMPARE(rowsOf(w->AppList), names(3, QStringLiteral("App")));
 
@@ -341,12 +338,11 @@ void TestStartup::errorBox()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), records(2, "Group")));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(poolSize, "App")));
     QVERIFY(place(registry, content));
-    BoxCloser closer;
     Window w;
-    QVERIFY(showActive(w.form.get()));
-    QCOMPARE(closer.boxes.size(), 0);
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    const BoxCloser &closer = w.closer;
 
-    chooseRegistry(w->LootBox, registry);
+    retype(*w.form, w->LootBox->lineEdit(), registry);
     QCOMPARE(w->LootBox->currentText(), registry);
     QTest::mouseClick(w->CardButton, Qt::LeftButton);
 
@@ -381,9 +377,9 @@ void TestStartup::reminder()
     QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), records(2, "Group")));
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
     Watchdog watchdog;
-    BoxCloser closer(closeWith);
-    Window w;
-    QVERIFY(showActive(w.form.get()));
+    Window w(closeWith);
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    const BoxCloser &closer = w.closer;
 
     QTest::mouseClick(w->MakeButton, Qt::LeftButton);
     QVERIFY(!watchdog.fired);
@@ -409,9 +405,9 @@ void TestStartup::closingWritesNothing()
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
     QVERIFY(writeBytes(QStringLiteral("CardRegistry"), section(21, "Radio")));
     const QStringList files = directoryListing();
-    BoxCloser closer;
     Window w;
-    QVERIFY(showActive(w.form.get()));
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    const BoxCloser &closer = w.closer;
 
     // Edits to the groups, the pool and both typed texts.
     clickRow(w->CatList, 1);
@@ -421,15 +417,21 @@ void TestStartup::closingWritesNothing()
     QCOMPARE(w->AppList->count(), 4);
     clickRow(w->AppList, 0);
     QTest::mouseClick(w->Delete2Btn, Qt::LeftButton);
-    QTest::keyClick(w->UberSection, Qt::Key_Backspace);
-    QTest::keyClicks(w->LootBox->lineEdit(), QStringLiteral("x"));
+    QTest::mouseClick(w->UberSection, Qt::LeftButton);
+    key(*w.form, Qt::Key_End);
+    key(*w.form, Qt::Key_Backspace);
+    QCOMPARE(w->UberSection->text(), QLatin1String(DefaultTopId).chopped(1));
+    QTest::mouseClick(w->LootBox->lineEdit(), Qt::LeftButton);
+    key(*w.form, Qt::Key_End);
+    type(*w.form, QStringLiteral("x"));
+    QCOMPARE(w->LootBox->currentText(), QStringLiteral("CardRegistryx"));
     QCOMPARE(rowsOf(w->Apps), QStringList{QStringLiteral("App3")});
     QCOMPARE(w->AppList->count(), 3);
 
     QVERIFY(w->close());
     QApplication::processEvents();
     QVERIFY(!w->isVisible());
-    QCOMPARE(closer.boxes.size(), 0);
+    QCOMPARE(boxesInWords(closer.boxes), QString());
     QCOMPARE(directoryListing(), files);
 }
 
