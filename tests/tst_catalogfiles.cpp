@@ -119,7 +119,7 @@ bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &b
 // reports how they loaded, how much the child's peak memory grew meanwhile, in KiB, and
 // how many bytes it read. checkRows may look at the loaded pool in the child and give what
 // it finds.
-QByteArray loadInChild(const std::function<QByteArray(const Catalog &)> &checkRows = {})
+QByteArray loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {})
 {
     return reportFromChild([&] {
         const long before = peakMemoryKiB();
@@ -188,7 +188,7 @@ private slots:
     void saveThroughSymbolicLink();
     void saveFollowsEveryLink_data();
     void saveFollowsEveryLink();
-    void saveLeavesOtherHardLinks();
+    void saveKeepsOtherHardLinks();
     void savedFilePermissions_data();
     void savedFilePermissions();
 };
@@ -353,18 +353,24 @@ void TestCatalogFiles::longNameIsKeptWhole()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), IdA + ";Group\r\n"));
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), IdA + ';' + name + "\r\n", records,
                        qint64(256) << 20));
+    const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size();
 
-    const QList<QByteArray> report = loadInChild([&](const Catalog &catalog) -> QByteArray {
-                                         if (bytesOf(catalog.AppPool[0].Name) != name)
-                                             return "name changed";
-                                         LineList workList;
-                                         SaveApps(catalog, workList, catalog.PoolCount);
-                                         auto reloaded = std::make_unique<Catalog>();
-                                         LoadApps(*reloaded);
-                                         return bytesOf(reloaded->AppPool[0].Name) == name
-                                                    ? "saved and loaded whole"
-                                                    : "name changed on the way";
-                                     }).split('\n');
+    const QList<QByteArray> report =
+        loadInChild([&](Catalog &catalog) -> QByteArray {
+            if (bytesOf(catalog.AppPool[0].Name) != name)
+                return "name changed";
+            LineList workList;
+            SaveApps(catalog, workList, catalog.PoolCount);
+            // The records beyond the pool are saved too: the
+            // file comes back as it was.
+            if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
+                return "the file changed its size";
+            auto reloaded = std::make_unique<Catalog>();
+            if (outcomeOf([&] { LoadApps(*reloaded); }) != AppsDoNotFit)
+                return "the records beyond the pool were lost";
+            return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
+                                                              : "name changed on the way";
+        }).split('\n');
     QVERIFY2(report.size() == 7, report.join('|').left(300));
     QCOMPARE(report[0], QByteArray("no error"));
     QCOMPARE(report[1], QByteArray("1"));
@@ -960,10 +966,10 @@ void TestCatalogFiles::saveFollowsEveryLink()
     QCOMPARE(after, before);
 }
 
-void TestCatalogFiles::saveLeavesOtherHardLinks()
+void TestCatalogFiles::saveKeepsOtherHardLinks()
 {
-    // A save puts a new file under the name: another name of the old file still reads the
-    // old contents.
+    // A save changes the file's bytes and nothing else: its other names read the new text,
+    // and stay names of the same file.
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), "earlier\r\n"));
@@ -975,7 +981,14 @@ void TestCatalogFiles::saveLeavesOtherHardLinks()
     SaveApps(*catalog, workList, 1);
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");
-    QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), QByteArray("earlier\r\n"));
+    QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), IdA + ";Calculator\r\n");
+    struct stat saved
+    {
+    }, other{};
+    QCOMPARE(::stat("KApps.txt", &saved), 0);
+    QCOMPARE(::stat("copy.txt", &other), 0);
+    QCOMPARE(saved.st_ino, other.st_ino);
+    QCOMPARE(saved.st_nlink, nlink_t(2));
     QCOMPARE(entriesOf(dir.path()),
              (QStringList{QStringLiteral("KApps.txt"), QStringLiteral("copy.txt")}));
 }

@@ -720,11 +720,12 @@ void TestFaults::faultWhileSaving_data()
             << save << Fault::FailingFolderFlush << writeError << first << ownFile << usual
             << QString() << second << ownFile << usual;
 
-        // A rename the system refuses. The user nobody may write root's file in a sticky
-        // folder but not replace it, and cannot take that fault away.
+        // The user nobody may write root's file in a sticky folder but not replace it, nor
+        // give a new file root's ownership: the file is written in place and stays root's.
         row("another user's file in a sticky folder")
-            << save << Fault::StickyFolder << cannotCreate << earlier << QStringLiteral("0666 0:0")
-            << usual << cannotCreate << earlier << QStringLiteral("0666 0:0") << usual;
+            << save << Fault::StickyFolder << QString() << first << QStringLiteral("0666 0:0")
+            << usual << QString() << second << QStringLiteral("0666 0:0") << usual;
+        // A rename the system refuses.
         row("file mounted on itself")
             << save << Fault::BindMounted << cannotCreate << earlier << ownFile << usual
             << QString() << second << ownFile << usual;
