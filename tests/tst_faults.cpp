@@ -23,15 +23,21 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstring>
 #include <memory>
 
 enum class Save { Pool, MenuTree };
@@ -57,6 +63,18 @@ enum class Fault {
     FailingFolderFlush,
     StickyFolder,
     BindMounted,
+    PlantedLinkAsRoot,
+    PlantedDanglingLinkAsRoot,
+    PlantedLinkAsNobody,
+    AclFile,
+    AclGrantAsNobody,
+    Attributes,
+    ColleaguesFileAsNobody,
+    HardLink,
+    UnreadableFolderFailingFlush,
+    Interrupted,
+    PoolOverCapacity,
+    PoolOverCapacityChanged,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -69,8 +87,25 @@ namespace {
 enum class FailFlush { Never, OfFiles, OfFolders };
 FailFlush failFlush = FailFlush::Never;
 
+// Signals arriving all the time: while a row asks, every other call of the functions below
+// is broken off with EINTR before it does anything (close after it has closed, as on Linux).
+bool interruptCalls = false;
+
+bool interruptedNow()
+{
+    static bool last = false;
+    if (!interruptCalls)
+        return false;
+    last = !last;
+    if (last)
+        errno = EINTR;
+    return last;
+}
+
 int flushOrFail(int fd, int (*flush)(int))
 {
+    if (interruptedNow())
+        return -1;
     struct stat info
     {};
     const bool fails =
@@ -83,18 +118,93 @@ int flushOrFail(int fd, int (*flush)(int))
     return flush(fd);
 }
 
+// The C library's own function of a name. Each is looked up once, the first time, and all
+// before the tests start: a forked child then never looks one up.
+template <typename Function> Function nextOf(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+#define NEXT(name, type)                                                                           \
+    using Next_##name = type;                                                                      \
+    Next_##name next_##name()                                                                      \
+    {                                                                                              \
+        static const auto next = nextOf<Next_##name>(#name);                                       \
+        return next;                                                                               \
+    }                                                                                              \
+    [[maybe_unused]] const auto early_##name = next_##name();
+NEXT(fsync, int (*)(int))
+NEXT(fdatasync, int (*)(int))
+NEXT(syncfs, int (*)(int))
+NEXT(open, int (*)(const char *, int, ...))
+NEXT(open64, int (*)(const char *, int, ...))
+NEXT(openat, int (*)(int, const char *, int, ...))
+NEXT(openat64, int (*)(int, const char *, int, ...))
+NEXT(close, int (*)(int))
+NEXT(flock, int (*)(int, int))
+
+// The mode argument of an open call, which is there only when a file may be created.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
 } // namespace
 
 extern "C" int fsync(int fd)
 {
-    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-    return flushOrFail(fd, next);
+    return flushOrFail(fd, next_fsync());
 }
 
 extern "C" int fdatasync(int fd)
 {
-    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
-    return flushOrFail(fd, next);
+    return flushOrFail(fd, next_fdatasync());
+}
+
+// Flushing a whole file system is what a save does for a folder it may not read.
+extern "C" int syncfs(int fd)
+{
+    if (interruptedNow())
+        return -1;
+    if (failFlush == FailFlush::OfFolders) {
+        errno = EIO;
+        return -1;
+    }
+    return next_syncfs()(fd);
+}
+
+#define INTERRUPTED_OPEN(name)                                                                     \
+    extern "C" int name(const char *path, int flags, ...)                                          \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = modeOf(flags, arguments);                                              \
+        va_end(arguments);                                                                         \
+        return interruptedNow() ? -1 : next_##name()(path, flags, mode);                           \
+    }
+#define INTERRUPTED_OPENAT(name)                                                                   \
+    extern "C" int name(int folder, const char *path, int flags, ...)                              \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = modeOf(flags, arguments);                                              \
+        va_end(arguments);                                                                         \
+        return interruptedNow() ? -1 : next_##name()(folder, path, flags, mode);                   \
+    }
+INTERRUPTED_OPEN(open)
+INTERRUPTED_OPEN(open64)
+INTERRUPTED_OPENAT(openat)
+INTERRUPTED_OPENAT(openat64)
+
+extern "C" int close(int fd)
+{
+    const int result = next_close()(fd);
+    return interruptedNow() ? -1 : result;
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    return interruptedNow() ? -1 : next_flock()(fd, operation);
 }
 
 namespace {
@@ -127,6 +237,20 @@ QByteArray appName(int n, bool large)
         n == 3 ? QByteArray("\xCF\xEE\xF7\xF2\xE0") : "App" + QByteArray::number(n);
     return large ? name + ' ' + QByteArray(200, char('a' + n % 26)) : name;
 }
+
+// A pool file of more records than the pool takes.
+constexpr int OverCapacity = 230;
+
+QByteArray poolOf(int from, int to)
+{
+    QByteArray bytes;
+    for (int n = from; n <= to; ++n)
+        bytes += record(n, appName(n, false));
+    return bytes;
+}
+
+// Another user's file that a link planted in a shared folder leads to.
+const QByteArray Thesis = "thesis\r\n";
 
 // KApps.txt as the run starts.
 QByteArray earlierPool(bool large)
@@ -169,12 +293,52 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Another user of the machine, who plants links and shares files; no account is needed.
+constexpr uid_t Colleague = 4242;
+
+// Sessions of the user nobody that still need root to change the scene while the window is
+// open, or to look at what nobody may not see: the process is nobody only in effect.
+bool nobodyInEffect(Fault fault)
+{
+    return fault == Fault::PlantedLinkAsNobody || fault == Fault::AclGrantAsNobody ||
+           fault == Fault::ColleaguesFileAsNobody || fault == Fault::UnreadableFolderFailingFlush;
+}
+
 bool needsChild(Fault fault)
 {
     return fault == Fault::FullDisk || fault == Fault::FullDiskLargeFile ||
            fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
-           fault == Fault::StickyFolder || fault == Fault::BindMounted;
+           fault == Fault::StickyFolder || fault == Fault::BindMounted || nobodyInEffect(fault) ||
+           // A window of 200 rows paints with helper threads, which a later fork of this
+           // process would lack: such a session runs in a child of its own.
+           fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
 }
+
+bool becomeNobodyInEffect()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+}
+
+// Root for a while, in a process that is nobody only in effect; nothing otherwise.
+class AsRoot
+{
+public:
+    AsRoot() : m_was(::geteuid())
+    {
+        if (::getuid() == 0 && m_was != 0 && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            m_was = 0;
+    }
+    ~AsRoot()
+    {
+        if (m_was != 0 && ::geteuid() == 0 && (::setegid(Nobody) != 0 || ::seteuid(m_was) != 0))
+            ::_exit(3); // a nobody session may not go on as root
+    }
+    AsRoot(const AsRoot &) = delete;
+    AsRoot &operator=(const AsRoot &) = delete;
+
+private:
+    uid_t m_was;
+};
 
 // Why the fault needs root, or nothing.
 const char *needsRoot(Fault fault)
@@ -194,6 +358,16 @@ const char *needsRoot(Fault fault)
         return "giving a file to another user needs root";
     case Fault::BindMounted:
         return "mounting needs root";
+    case Fault::PlantedLinkAsRoot:
+    case Fault::PlantedDanglingLinkAsRoot:
+        return "planting another user's link needs root";
+    case Fault::PlantedLinkAsNobody:
+    case Fault::AclGrantAsNobody:
+    case Fault::ColleaguesFileAsNobody:
+    case Fault::UnreadableFolderFailingFlush:
+        return "a session of nobody beside other users' files needs root";
+    case Fault::Attributes:
+        return "trusted attributes need root";
     default:
         return nullptr;
     }
@@ -251,8 +425,80 @@ QByteArray contentAt(const QString &path)
     return readBytes(path);
 }
 
-// The permission bits and owner of the file a name reads, as "0644 0:0"; empty for what is
-// no regular file.
+// An ACL as the system keeps it in system.posix_acl_access, written as "u::rw-,u:65534:r--".
+QString aclText(const QByteArray &value)
+{
+    struct Entry
+    {
+        quint16 tag;
+        quint16 perm;
+        quint32 id;
+    };
+    QStringList entries;
+    for (qsizetype at = 4; at + qsizetype(sizeof(Entry)) <= value.size(); at += sizeof(Entry)) {
+        Entry entry{};
+        std::memcpy(&entry, value.constData() + at, sizeof entry);
+        const QString id =
+            entry.tag == 0x02 || entry.tag == 0x08 ? QString::number(entry.id) : QString();
+        const char *const kind = entry.tag <= 0x02   ? "u"
+                                 : entry.tag <= 0x08 ? "g"
+                                 : entry.tag == 0x10 ? "m"
+                                                     : "o";
+        QString perms = QStringLiteral("---");
+        if (entry.perm & 4)
+            perms[0] = QLatin1Char('r');
+        if (entry.perm & 2)
+            perms[1] = QLatin1Char('w');
+        if (entry.perm & 1)
+            perms[2] = QLatin1Char('x');
+        entries << QLatin1String(kind) + QLatin1Char(':') + id + QLatin1Char(':') + perms;
+    }
+    return entries.join(QLatin1Char(','));
+}
+
+// The ACL of the entries given as (tag, permissions, id), in the system's order.
+QByteArray aclValue(const QList<std::array<quint32, 3>> &entries)
+{
+    QByteArray value(4, '\0');
+    const quint32 version = 2;
+    std::memcpy(value.data(), &version, 4);
+    for (const auto &[tag, perm, id] : entries) {
+        const quint16 parts[2] = {quint16(tag), quint16(perm)};
+        value.append(reinterpret_cast<const char *>(parts), 4);
+        value.append(reinterpret_cast<const char *>(&id), 4);
+    }
+    return value;
+}
+
+// The extended attributes of the file a name reads: the ACL as " acl ...", the others as
+// " attrs name=value;..." in the order of their names.
+QString attributesOf(const QString &path)
+{
+    char names[4096];
+    const ssize_t size = ::listxattr(encoded(path).constData(), names, sizeof names);
+    QStringList listed;
+    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1)
+        listed << QString::fromLatin1(names + at);
+    std::sort(listed.begin(), listed.end());
+    QString acl;
+    QStringList others;
+    for (const QString &name : listed) {
+        char value[4096];
+        const ssize_t length =
+            ::getxattr(encoded(path).constData(), name.toLatin1().constData(), value, sizeof value);
+        const QByteArray bytes(value, length > 0 ? length : 0);
+        if (name == QStringLiteral("system.posix_acl_access"))
+            acl = QStringLiteral(" acl ") + aclText(bytes);
+        else
+            others << name + QLatin1Char('=') + QString::fromLatin1(bytes);
+    }
+    return acl + (others.isEmpty() ? QString()
+                                   : QStringLiteral(" attrs ") + others.join(QLatin1Char(';')));
+}
+
+// The permission bits and owner of the file a name reads, as "0644 0:0", followed by its
+// number of names where it has more than one and by its ACL and attributes; empty for what
+// is no regular file.
 QString keptOf(const QString &path)
 {
     struct stat info
@@ -260,9 +506,11 @@ QString keptOf(const QString &path)
     if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return QString();
     return QStringLiteral("%1 %2:%3")
-        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
-        .arg(info.st_uid)
-        .arg(info.st_gid);
+               .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+               .arg(info.st_uid)
+               .arg(info.st_gid) +
+           (info.st_nlink == 1 ? QString() : QStringLiteral(" links %1").arg(info.st_nlink)) +
+           attributesOf(path);
 }
 
 QString iconName(QMessageBox::Icon icon)
@@ -400,6 +648,26 @@ bool limitFileSize(rlim_t size)
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// A link of the user Colleague, as another user plants it.
+bool plant(const QByteArray &target, const QString &path)
+{
+    return removeFile(path) && link(target, path) &&
+           ::lchown(encoded(path).constData(), Colleague, Colleague) == 0;
+}
+
+bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
+{
+    const QByteArray value = aclValue(entries);
+    return ::setxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
+                      size_t(value.size()), 0) == 0;
+}
+
+bool setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    return ::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()),
+                      0) == 0;
+}
+
 // Puts the fault in place while the window is open. Paths are absolute: the working
 // directory may be about to go.
 bool arise(Fault fault, const QString &home, const QString &target)
@@ -464,6 +732,34 @@ bool arise(Fault fault, const QString &home, const QString &target)
         return true; // set up before the session: nobody may not change root's files
     case Fault::BindMounted:
         return bindOnItself(path);
+    case Fault::PlantedLinkAsRoot:
+        // Root's own file, which only root may read.
+        return writeBytes(home + QStringLiteral("/thesis.txt"), Thesis) &&
+               setMode(home + QStringLiteral("/thesis.txt"), 0600) && plant("thesis.txt", path);
+    case Fault::PlantedDanglingLinkAsRoot:
+        return plant("made.txt", path);
+    case Fault::PlantedLinkAsNobody: {
+        const AsRoot root;
+        return plant("thesis.txt", path);
+    }
+    case Fault::AclFile:
+    case Fault::AclGrantAsNobody:
+    case Fault::Attributes:
+    case Fault::ColleaguesFileAsNobody:
+    case Fault::PoolOverCapacity:
+        return true; // the file is so from the start
+    case Fault::HardLink:
+        return ::link(encoded(path).constData(),
+                      encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
+    case Fault::UnreadableFolderFailingFlush:
+        failFlush = FailFlush::OfFolders;
+        return true;
+    case Fault::Interrupted:
+        interruptCalls = true;
+        return true;
+    case Fault::PoolOverCapacityChanged:
+        // Another program adds a record after the window loaded the file.
+        return writeBytes(path, poolOf(1, OverCapacity + 1));
     }
     return false;
 }
@@ -508,6 +804,28 @@ bool lift(Fault fault, const QString &home, const QString &target)
         return true; // nobody cannot take it away
     case Fault::BindMounted:
         return ::umount(encoded(path).constData()) == 0;
+    case Fault::PlantedLinkAsRoot:
+    case Fault::PlantedDanglingLinkAsRoot:
+        return removeFile(path);
+    case Fault::PlantedLinkAsNobody: {
+        const AsRoot root;
+        return removeFile(path);
+    }
+    case Fault::AclFile:
+    case Fault::AclGrantAsNobody:
+    case Fault::Attributes:
+    case Fault::ColleaguesFileAsNobody:
+    case Fault::HardLink:
+    case Fault::PoolOverCapacity:
+        return true; // no fault: the save goes through and keeps what the file is
+    case Fault::UnreadableFolderFailingFlush:
+        failFlush = FailFlush::Never;
+        return true;
+    case Fault::Interrupted:
+        interruptCalls = false;
+        return true;
+    case Fault::PoolOverCapacityChanged:
+        return true; // the file stays another than the one loaded
     }
     return false;
 }
@@ -527,9 +845,15 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     Window w;
     if (!showActive(w.form.get()))
         outcome.problems << QStringLiteral("the window did not become active");
-    if (!closer.boxes.isEmpty())
+    // A pool file of more records than fit is loaded in part, and says so.
+    const QStringList startBoxes =
+        fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged
+            ? QStringList{errorBox(TooManyApps)}
+            : QStringList{};
+    if (described(closer.boxes) != startBoxes)
         outcome.problems << QStringLiteral("start-up showed ") +
                                 described(closer.boxes).join(QLatin1Char(';'));
+    const qsizetype atStart = closer.boxes.size();
     QPushButton *const button = save == Save::Pool ? w->SaveList : w->MakeButton;
 
     clickRow(w->CatList, 0);
@@ -543,10 +867,14 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     if (!arise(fault, home, target))
         outcome.problems << QStringLiteral("the fault could not be set up");
     press(button);
-    outcome.boxes = described(closer.boxes);
-    outcome.target = contentAt(path);
-    outcome.kept = keptOf(path);
-    outcome.entries = entriesOf(home);
+    interruptCalls = false;
+    outcome.boxes = described(closer.boxes.mid(atStart));
+    {
+        const AsRoot root; // to see all that nobody may not
+        outcome.target = contentAt(path);
+        outcome.kept = keptOf(path);
+        outcome.entries = entriesOf(home);
+    }
     if (!rootHadTarget && QFileInfo::exists(atRoot)) {
         outcome.problems << QStringLiteral("the save went to ") + atRoot;
         QFile::remove(atRoot);
@@ -562,6 +890,7 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     const qsizetype seen = closer.boxes.size();
     press(button);
     outcome.retryBoxes = described(closer.boxes.mid(seen));
+    const AsRoot root;
     outcome.retryTarget = contentAt(path);
     outcome.retryKept = keptOf(path);
     outcome.retryEntries = entriesOf(home);
@@ -590,6 +919,7 @@ void TestFaults::initTestCase()
 void TestFaults::cleanup()
 {
     failFlush = FailFlush::Never;
+    interruptCalls = false;
 }
 
 void TestFaults::faultWhileSaving_data()
@@ -729,6 +1059,76 @@ void TestFaults::faultWhileSaving_data()
         row("file mounted on itself")
             << save << Fault::BindMounted << cannotCreate << earlier << ownFile << usual
             << QString() << second << ownFile << usual;
+
+        // A link that another user planted in a sticky folder all may write is not followed,
+        // whatever the system is set to: the file it leads to stays as it was.
+        const QStringList planted =
+            with({name + QStringLiteral(" -> thesis.txt"), QStringLiteral("thesis.txt")});
+        const QStringList thesisBeside = with({name, QStringLiteral("thesis.txt")});
+        row("another user's link in a sticky folder, as root")
+            << save << Fault::PlantedLinkAsRoot << cannotCreate << Thesis
+            << QStringLiteral("0600 0:0") << planted << QString() << second << ownFile
+            << thesisBeside;
+        row("another user's dangling link in a sticky folder, as root")
+            << save << Fault::PlantedDanglingLinkAsRoot << cannotCreate << Missing << QString()
+            << with({name + QStringLiteral(" -> made.txt")}) << QString() << second << ownFile
+            << usual;
+        row("another user's link in a sticky folder, as nobody")
+            << save << Fault::PlantedLinkAsNobody << cannotCreate << Thesis
+            << keptAs("0644", Nobody) << planted << QString() << second << keptAs("0644", Nobody)
+            << thesisBeside;
+
+        // A save changes the bytes and nothing else about the file: its ACL, attributes, owner
+        // and other names stay, whether a new file takes the name or the file is written in
+        // place, and no access widens.
+        const QString withAcl =
+            QStringLiteral("0660 %1:%2 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::---")
+                .arg(::geteuid())
+                .arg(::getegid());
+        row("file with an ACL") << save << Fault::AclFile << QString() << first << withAcl << usual
+                                << QString() << second << withAcl << usual;
+        const QString grant =
+            QStringLiteral("0660 0:0 acl u::rw-,u:65534:rw-,g::---,m::rw-,o::---");
+        row("root's file with an ACL for nobody, as nobody")
+            << save << Fault::AclGrantAsNobody << QString() << first << grant << usual << QString()
+            << second << grant << usual;
+        const QString attributes =
+            QStringLiteral("0644 0:0 attrs trusted.origin=device;user.origin=device");
+        row("file with extended attributes")
+            << save << Fault::Attributes << QString() << first << attributes << usual << QString()
+            << second << attributes << usual;
+        const QString colleagues = QStringLiteral("0664 %1:%2").arg(Colleague).arg(Nobody);
+        row("a colleague's group-writable file in a shared folder, as nobody")
+            << save << Fault::ColleaguesFileAsNobody << QString() << first << colleagues << usual
+            << QString() << second << colleagues << usual;
+        const QStringList secondName = with({name, QStringLiteral("other.txt")});
+        row("file with a second name")
+            << save << Fault::HardLink << QString() << first << ownFile + QStringLiteral(" links 2")
+            << secondName << QString() << second << ownFile + QStringLiteral(" links 2")
+            << secondName;
+
+        // A folder nobody may write but not read is flushed through its file system: a save
+        // that could not flush it says so.
+        row("folder nobody may not read, failing to flush, as nobody")
+            << save << Fault::UnreadableFolderFailingFlush << writeError << first
+            << keptAs("0644", Nobody) << usual << QString() << second << keptAs("0644", Nobody)
+            << usual;
+        row("signals breaking off calls")
+            << save << Fault::Interrupted << QString() << first << ownFile << usual << QString()
+            << second << ownFile << usual;
+
+        if (pool) {
+            // The records that did not fit the pool follow its rows, as they stood; once
+            // another program changed the file, the save is refused rather than guess.
+            const QByteArray kept = poolOf(2, OverCapacity);
+            row("230 records, 200 loaded")
+                << save << Fault::PoolOverCapacity << QString() << kept << ownFile << usual
+                << QString() << kept << ownFile << usual;
+            const QByteArray changed = poolOf(1, OverCapacity + 1);
+            row("230 records, 200 loaded, file changed since")
+                << save << Fault::PoolOverCapacityChanged << cannotCreate << changed << ownFile
+                << usual << cannotCreate << changed << ownFile << usual;
+        }
     }
 }
 
@@ -756,7 +1156,10 @@ void TestFaults::faultWhileSaving()
     const QString home = dir.path();
     const bool large = fault == Fault::FullDiskLargeFile;
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), Groups));
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), earlierPool(large)));
+    const bool overCapacity =
+        fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")),
+                       overCapacity ? poolOf(1, OverCapacity) : earlierPool(large)));
     QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), EarlierTree));
     const bool asNobody = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
                           fault == Fault::StickyFolder;
@@ -778,10 +1181,60 @@ void TestFaults::faultWhileSaving()
         QCOMPARE(::chmod(encoded(targetOf(save)).constData(), 0666), 0);
     }
 
+    const QByteArray targetName = encoded(targetOf(save));
+    const QByteArray folder = encoded(home);
+    switch (fault) {
+    case Fault::PlantedLinkAsRoot:
+    case Fault::PlantedDanglingLinkAsRoot:
+        // Root's folder that all may write, as /tmp.
+        QCOMPARE(::chmod(folder.constData(), 01777), 0);
+        break;
+    case Fault::PlantedLinkAsNobody:
+        QCOMPARE(::chmod(folder.constData(), 01777), 0);
+        QVERIFY(writeBytes(dir.file(QStringLiteral("thesis.txt")), Thesis));
+        QCOMPARE(::chown("thesis.txt", Nobody, Nobody), 0);
+        break;
+    case Fault::AclFile:
+        QCOMPARE(::chmod(targetName.constData(), 0640), 0);
+        QVERIFY(setAcl(
+            targetOf(save),
+            {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
+        break;
+    case Fault::AclGrantAsNobody:
+        // Root's file that nobody may read and write by an ACL, in nobody's folder.
+        QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(targetName.constData(), 0600), 0);
+        QVERIFY(setAcl(
+            targetOf(save),
+            {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
+        break;
+    case Fault::Attributes:
+        QVERIFY(setAttribute(targetOf(save), "user.origin", "device"));
+        QVERIFY(setAttribute(targetOf(save), "trusted.origin", "device"));
+        break;
+    case Fault::ColleaguesFileAsNobody:
+        // A shared project folder of the group nogroup, and a colleague's file the group
+        // may write.
+        QCOMPARE(::chown(folder.constData(), Colleague, Nobody), 0);
+        QCOMPARE(::chmod(folder.constData(), 02775), 0);
+        QCOMPARE(::chown(targetName.constData(), Colleague, Nobody), 0);
+        QCOMPARE(::chmod(targetName.constData(), 0664), 0);
+        break;
+    case Fault::UnreadableFolderFailingFlush:
+        QCOMPARE(::chown(targetName.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(folder.constData(), 0333), 0);
+        break;
+    default:
+        break;
+    }
+
     Outcome outcome;
     if (needsChild(fault)) {
         const QByteArray report = reportFromChild([&]() -> QByteArray {
             if (asNobody && !dropToNobody())
+                return "cannot become nobody";
+            if (nobodyInEffect(fault) && !becomeNobodyInEffect())
                 return "cannot become nobody";
             if (fault == Fault::BindMounted && !ownMounts())
                 return "cannot have mounts of its own";
