@@ -13,6 +13,8 @@
 #include "ChildProcess.h"
 #include "Messages.h"
 #include "WindowSupport.h"
+#include "files/CatalogFiles.h"
+#include "files/SafeSave.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -899,6 +902,70 @@ Outcome runSession(const QString &home, Save save, Fault fault)
 
 } // namespace
 
+// The ways a save keeps what the file is, each met by a save that is killed at one step.
+enum class Keeping { NewFileTakesName, SecondName, ColleaguesFile };
+Q_DECLARE_METATYPE(Keeping)
+
+namespace {
+
+// Steps of the save still to go before the process is killed.
+int stepsLeft = 0;
+
+void killAtStep()
+{
+    if (--stepsLeft == 0)
+        ::raise(SIGKILL);
+}
+
+// KApps.txt as the scene of a killed save starts: the earlier pool, with what it keeps.
+bool setUpScene(Keeping keeping, const QString &home)
+{
+    const QString path = home + QStringLiteral("/KApps.txt");
+    if (!writeBytes(path, earlierPool(false)))
+        return false;
+    switch (keeping) {
+    case Keeping::NewFileTakesName:
+        return setMode(path, 0640) &&
+               setAcl(path, {{0x01, 6, ~0u},
+                             {0x02, 6, Nobody},
+                             {0x04, 4, ~0u},
+                             {0x10, 6, ~0u},
+                             {0x20, 0, ~0u}}) &&
+               setAttribute(path, "user.origin", "device");
+    case Keeping::SecondName:
+        return ::link(encoded(path).constData(),
+                      encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
+    case Keeping::ColleaguesFile:
+        return ::chown(encoded(home).constData(), Colleague, Nobody) == 0 &&
+               ::chmod(encoded(home).constData(), 02775) == 0 &&
+               ::chown(encoded(path).constData(), Colleague, Nobody) == 0 && setMode(path, 0664);
+    }
+    return false;
+}
+
+// Saves the pool without its first application, as the user nobody where asked, and is
+// killed at step `killAt` of the save (never when it is 0). Gives "saved" when the save
+// ended before that.
+QByteArray saveInChild(bool asNobody, int killAt)
+{
+    return reportFromChild([&]() -> QByteArray {
+        if (asNobody && !dropToNobody())
+            return "cannot become nobody";
+        Catalog catalog;
+        for (int n = 2; n <= poolSize(false); ++n)
+            catalog.AppPool[catalog.PoolCount++] =
+                AppItem{bytes(idOf(n)), bytes(appName(n, false))};
+        LineList workList;
+        stepsLeft = killAt;
+        SafeSaveStepHook = killAt > 0 ? killAtStep : nullptr;
+        return outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); }) == "no error"
+                   ? "saved"
+                   : "failed";
+    });
+}
+
+} // namespace
+
 class TestFaults : public QObject
 {
     Q_OBJECT
@@ -908,6 +975,8 @@ private slots:
     void cleanup();
     void faultWhileSaving_data();
     void faultWhileSaving();
+    void killedAtEveryStep_data();
+    void killedAtEveryStep();
 };
 
 void TestFaults::initTestCase()
@@ -1260,6 +1329,91 @@ void TestFaults::faultWhileSaving()
     QCOMPARE(outcome.retryTarget, retryTarget);
     QCOMPARE(outcome.retryKept, retryKept);
     QCOMPARE(outcome.retryEntries, retryEntries);
+}
+
+void TestFaults::killedAtEveryStep_data()
+{
+    QTest::addColumn<Keeping>("keeping");
+    // What the file is besides its text, as keptOf gives it, and what else the folder holds.
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("asNobody");
+
+    const QStringList alone{QStringLiteral("KApps.txt")};
+    QTest::newRow("a new file takes the name, with the ACL and attributes")
+        << Keeping::NewFileTakesName
+        << QStringLiteral(
+               "0660 0:0 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::--- attrs user.origin=device")
+        << alone << false;
+    QTest::newRow("written in place: a second name")
+        << Keeping::SecondName << QStringLiteral("0644 0:0 links 2")
+        << QStringList{QStringLiteral("KApps.txt"), QStringLiteral("other.txt")} << false;
+    QTest::newRow("written in place: a colleague's file, as nobody")
+        << Keeping::ColleaguesFile << QStringLiteral("0664 %1:%2").arg(Colleague).arg(Nobody)
+        << alone << true;
+}
+
+// A save killed at any step leaves the earlier text or the new one whole, in the file or,
+// while a save in place runs, in its recovery copy; the file keeps all it was; and the next
+// save leaves nothing but the file behind.
+void TestFaults::killedAtEveryStep()
+{
+    QFETCH(Keeping, keeping);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, asNobody);
+
+    if (::geteuid() != 0)
+        QSKIP("the scenes give files to other users and set trusted attributes as root");
+
+    const QByteArray earlier = earlierPool(false);
+    const QByteArray saved = savedPool(false);
+    const QRegularExpression leftover(
+        QStringLiteral("^KApps\\.txt\\.zarimbo-(new-[A-Za-z0-9]{6}|earlier)$"));
+    int killedAt = 0;
+    bool copySeen = false;
+    for (int step = 1;; ++step) {
+        QVERIFY2(step < 1000, "the save never ended");
+        WorkingDirectory dir;
+        QVERIFY(dir.isValid());
+        const QString home = dir.path();
+        const QString path = dir.file(QStringLiteral("KApps.txt"));
+        QVERIFY(setUpScene(keeping, home));
+
+        const QByteArray report = saveInChild(asNobody, step);
+        const QByteArray text = readBytes(path);
+        const QString where = QStringLiteral("killed at step %1").arg(step);
+        if (report == "saved") {
+            QCOMPARE(text, saved);
+            QCOMPARE(keptOf(path), kept);
+            QCOMPARE(entriesOf(home), entries);
+            break;
+        }
+        QVERIFY2(report == "<child ended abnormally>", report.constData());
+        killedAt = step;
+
+        // Old or new, whole: in the file, or in the copy of a save in place cut short.
+        const QString copy = dir.file(QStringLiteral("KApps.txt.zarimbo-earlier"));
+        const bool inCopy = QFileInfo::exists(copy);
+        copySeen = copySeen || inCopy;
+        QVERIFY2(text == earlier || text == saved || (inCopy && readBytes(copy) == earlier),
+                 qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text.left(100))));
+        QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
+        for (const QString &entry : entriesOf(home))
+            QVERIFY2(entries.contains(entry) || leftover.match(entry).hasMatch(),
+                     qPrintable(where + QStringLiteral(": ") + entry));
+
+        // The next save finds the scene as the killed one left it.
+        QCOMPARE(saveInChild(asNobody, 0), QByteArray("saved"));
+        QVERIFY2(readBytes(path) == saved, qPrintable(where));
+        QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
+        QVERIFY2(entriesOf(home) == entries,
+                 qPrintable(where + QStringLiteral(": ") + entriesOf(home).join(QLatin1Char(' '))));
+    }
+    qInfo("the save was killed at each of its %d steps", killedAt);
+    QVERIFY(killedAt >= 6);
+    // A save in place keeps a recovery copy while it writes the file.
+    QCOMPARE(copySeen, keeping != Keeping::NewFileTakesName);
 }
 
 QTEST_MAIN(TestFaults)
