@@ -30,6 +30,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,6 +79,7 @@ enum class Fault {
     Interrupted,
     PoolOverCapacity,
     PoolOverCapacityChanged,
+    LeftBehind,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -651,6 +653,30 @@ bool limitFileSize(rlim_t size)
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// A file that a running save holds locked while it writes it.
+int heldFile = -1;
+
+// What saves cut short left beside the target, and one new file that another save, still
+// running, holds.
+bool leaveBehind(const QString &home, const QString &target)
+{
+    const QString prefix = home + QLatin1Char('/') + target;
+    if (!writeBytes(prefix + QStringLiteral(".zarimbo-new-Stale1"), "cut short") ||
+        !writeBytes(prefix + QStringLiteral(".zarimbo-earlier"), "earlier copy") ||
+        !writeBytes(prefix + QStringLiteral(".zarimbo-new-Held01"), "being written"))
+        return false;
+    heldFile = ::open(encoded(prefix + QStringLiteral(".zarimbo-new-Held01")).constData(),
+                      O_RDWR | O_CLOEXEC);
+    return heldFile >= 0 && ::flock(heldFile, LOCK_EX) == 0;
+}
+
+void letGo()
+{
+    if (heldFile >= 0)
+        ::close(heldFile);
+    heldFile = -1;
+}
+
 // A link of the user Colleague, as another user plants it.
 bool plant(const QByteArray &target, const QString &path)
 {
@@ -763,6 +789,8 @@ bool arise(Fault fault, const QString &home, const QString &target)
     case Fault::PoolOverCapacityChanged:
         // Another program adds a record after the window loaded the file.
         return writeBytes(path, poolOf(1, OverCapacity + 1));
+    case Fault::LeftBehind:
+        return leaveBehind(home, target);
     }
     return false;
 }
@@ -829,6 +857,9 @@ bool lift(Fault fault, const QString &home, const QString &target)
         return true;
     case Fault::PoolOverCapacityChanged:
         return true; // the file stays another than the one loaded
+    case Fault::LeftBehind:
+        letGo(); // the other save has ended, without removing its file
+        return true;
     }
     return false;
 }
@@ -989,6 +1020,7 @@ void TestFaults::cleanup()
 {
     failFlush = FailFlush::Never;
     interruptCalls = false;
+    letGo();
 }
 
 void TestFaults::faultWhileSaving_data()
@@ -1185,6 +1217,13 @@ void TestFaults::faultWhileSaving_data()
         row("signals breaking off calls")
             << save << Fault::Interrupted << QString() << first << ownFile << usual << QString()
             << second << ownFile << usual;
+
+        // A save removes the files that saves cut short left behind, but not one that a
+        // save still running holds.
+        row("files left behind by saves cut short")
+            << save << Fault::LeftBehind << QString() << first << ownFile
+            << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
+            << ownFile << usual;
 
         if (pool) {
             // The records that did not fit the pool follow its rows, as they stood; once
