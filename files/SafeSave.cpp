@@ -487,9 +487,16 @@ bool giveProperties(int fd, int earlierFd, const struct stat &earlier)
     if ((now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid) &&
         ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
         return false;
-    std::vector<std::pair<std::string, std::string>> attributes;
-    if (!attributesOf(earlierFd, attributes))
+    std::vector<std::pair<std::string, std::string>> attributes, own;
+    if (!attributesOf(earlierFd, attributes) || !attributesOf(fd, own))
         return false;
+    // What the new file has of its own, as an ACL that the folder hands down, goes.
+    for (const auto &[name, value] : own) {
+        const auto same = [&name = name](const auto &other) { return other.first == name; };
+        if (std::none_of(attributes.begin(), attributes.end(), same) &&
+            ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    }
     for (const auto &[name, value] : attributes)
         if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;

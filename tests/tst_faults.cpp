@@ -80,6 +80,7 @@ enum class Fault {
     PoolOverCapacity,
     PoolOverCapacityChanged,
     LeftBehind,
+    InheritedAcl,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -791,6 +792,8 @@ bool arise(Fault fault, const QString &home, const QString &target)
         return writeBytes(path, poolOf(1, OverCapacity + 1));
     case Fault::LeftBehind:
         return leaveBehind(home, target);
+    case Fault::InheritedAcl:
+        return true; // the folder is so from the start
     }
     return false;
 }
@@ -859,6 +862,8 @@ bool lift(Fault fault, const QString &home, const QString &target)
         return true; // the file stays another than the one loaded
     case Fault::LeftBehind:
         letGo(); // the other save has ended, without removing its file
+        return true;
+    case Fault::InheritedAcl:
         return true;
     }
     return false;
@@ -1218,6 +1223,11 @@ void TestFaults::faultWhileSaving_data()
             << save << Fault::Interrupted << QString() << first << ownFile << usual << QString()
             << second << ownFile << usual;
 
+        // A folder whose ACL hands a grant down to new files: the file keeps having none.
+        row("folder handing down an ACL")
+            << save << Fault::InheritedAcl << QString() << first << ownFile << usual << QString()
+            << second << ownFile << usual;
+
         // A save removes the files that saves cut short left behind, but not one that a
         // save still running holds.
         row("files left behind by saves cut short")
@@ -1316,6 +1326,14 @@ void TestFaults::faultWhileSaving()
             targetOf(save),
             {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
         break;
+    case Fault::InheritedAcl: {
+        const QByteArray value = aclValue(
+            {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+        QCOMPARE(::setxattr(folder.constData(), "system.posix_acl_default", value.constData(),
+                            size_t(value.size()), 0),
+                 0);
+        break;
+    }
     case Fault::Attributes:
         QVERIFY(setAttribute(targetOf(save), "user.origin", "device"));
         QVERIFY(setAttribute(targetOf(save), "trusted.origin", "device"));
