@@ -738,10 +738,11 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget_data()
     QTest::addColumn<uint>("mode");
     QTest::addColumn<bool>("refused");
 
-    // The saving user is nobody. In a directory of its own it may create and rename files,
-    // so only the target's owner and permission bits can stop the save; in root's
-    // directory it can create nothing, not even the new copy beside the target, so the save
-    // is refused rather than written in place, where a failure could destroy the file.
+    // The saving user is nobody (or, for a test run by another user than root, that user).
+    // In a directory of its own it may create and rename files, so only the target's owner
+    // and permission bits can stop the save; a file it may not give a new file is written
+    // in place, and keeps its owner. In root's directory it can create nothing, not even
+    // the copy of the earlier text that a save in place needs, so the save is refused.
     QTest::newRow("root's file, writable by root only") << uint(Nobody) << uint(0) << 0644u << true;
     QTest::newRow("root's read-only file") << uint(Nobody) << uint(0) << 0444u << true;
     QTest::newRow("own read-only file") << uint(Nobody) << uint(Nobody) << 0444u << true;
@@ -761,41 +762,44 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
     QFETCH(uint, mode);
     QFETCH(bool, refused);
 
-    if (::geteuid() != 0)
-        QSKIP("changing owners and dropping privileges needs root");
+    // Another user than root saves its own files as itself.
+    const bool root = ::geteuid() == 0;
+    if (!root && (directoryOwner != Nobody || owner != Nobody))
+        QSKIP("the file or its folder is another user's: giving it to one needs root");
+    const uint saver = root ? uint(Nobody) : uint(::geteuid());
+    const uint fileOwner = owner == Nobody ? saver : owner;
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     QCOMPARE(::chmod(".", 0755), 0);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
-    QCOMPARE(::chown("shared", directoryOwner, directoryOwner), 0);
+    if (root)
+        QCOMPARE(::chown("shared", directoryOwner, directoryOwner), 0);
     const QString target = dir.file(QStringLiteral("shared/KApps.txt"));
     const QByteArray earlier = IdA + ";Calculator\r\n";
     QVERIFY(writeBytes(target, earlier));
-    QCOMPARE(::chown("shared/KApps.txt", owner, owner), 0);
+    if (root)
+        QCOMPARE(::chown("shared/KApps.txt", owner, owner), 0);
     QCOMPARE(::chmod("shared/KApps.txt", mode), 0);
 
     auto catalog = emptyCatalog();
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
-        if (::chdir("shared") != 0 || !dropToNobody())
+        if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
         return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
-    if (refused) {
-        QCOMPARE(report, QByteArray("EFCreateError: Cannot create file KApps.txt"));
-        QCOMPARE(readBytes(target), earlier);
-        struct stat info
-        {};
-        QCOMPARE(::stat("shared/KApps.txt", &info), 0);
-        QCOMPARE(uint(info.st_uid), owner);
-        QCOMPARE(uint(info.st_mode & 07777), mode);
-    } else {
-        QCOMPARE(report, QByteArray("no error"));
-        QCOMPARE(readBytes(target), IdB + ";" + NameRu + "\r\n");
-    }
+    QCOMPARE(report, refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                             : QByteArray("no error"));
+    QCOMPARE(readBytes(target), refused ? earlier : IdB + ";" + NameRu + "\r\n");
+    // Saved or not, the file keeps its owner and permission bits.
+    struct stat info
+    {};
+    QCOMPARE(::stat("shared/KApps.txt", &info), 0);
+    QCOMPARE(uint(info.st_uid), fileOwner);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
     QCOMPARE(entriesOf(dir.file(QStringLiteral("shared"))),
              QStringList{QStringLiteral("KApps.txt")});
 }
@@ -803,8 +807,9 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
 void TestCatalogFiles::saveInFolderUserMayNotRead()
 {
     // A folder that its owner may write and enter but not list is still a place to save.
-    if (::geteuid() != 0)
-        QSKIP("changing owners and dropping privileges needs root");
+    // The owner is nobody, or, for a test run by another user than root, that user.
+    const bool root = ::geteuid() == 0;
+    const uint saver = root ? uint(Nobody) : uint(::geteuid());
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
@@ -813,26 +818,30 @@ void TestCatalogFiles::saveInFolderUserMayNotRead()
     const QString target = dir.file(QStringLiteral("shared/KApps.txt"));
     QVERIFY(writeBytes(target, IdA + ";Calculator\r\n"));
     QCOMPARE(::chmod("shared/KApps.txt", 0640), 0);
-    QCOMPARE(::chown("shared/KApps.txt", Nobody, Nobody), 0);
-    QCOMPARE(::chown("shared", Nobody, Nobody), 0);
+    if (root) {
+        QCOMPARE(::chown("shared/KApps.txt", Nobody, Nobody), 0);
+        QCOMPARE(::chown("shared", Nobody, Nobody), 0);
+    }
     QCOMPARE(::chmod("shared", 0300), 0);
 
     auto catalog = emptyCatalog();
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
-        if (::chdir("shared") != 0 || !dropToNobody())
+        if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
         return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
+    if (!root)
+        QCOMPARE(::chmod("shared", 0700), 0); // to look inside
     QCOMPARE(report, QByteArray("no error"));
     QCOMPARE(readBytes(target), IdB + ";" + NameRu + "\r\n");
     struct stat info
     {};
     QCOMPARE(::stat("shared/KApps.txt", &info), 0);
     QCOMPARE(uint(info.st_mode & 07777), 0640u);
-    QCOMPARE(uint(info.st_uid), uint(Nobody));
+    QCOMPARE(uint(info.st_uid), saver);
     QCOMPARE(entriesOf(dir.file(QStringLiteral("shared"))),
              QStringList{QStringLiteral("KApps.txt")});
 }

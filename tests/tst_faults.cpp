@@ -350,8 +350,6 @@ private:
 const char *needsRoot(Fault fault)
 {
     switch (fault) {
-    case Fault::ReadOnlyTarget:
-    case Fault::SetUserIdAsOwner:
     case Fault::StickyFolder:
         return "dropping to nobody needs root";
     case Fault::LinkToDevice:
@@ -1054,6 +1052,15 @@ void TestFaults::faultWhileSaving_data()
     const auto keptAs = [](const char *mode, uid_t owner) {
         return QStringLiteral("%1 %2:%2").arg(QLatin1String(mode)).arg(owner);
     };
+    // The files of the user who saves its own file: nobody when the test runs as root,
+    // otherwise the user running the test.
+    const auto ownedBySaver = [&](const char *mode) {
+        return ::geteuid() == 0 ? keptAs(mode, Nobody)
+                                : QStringLiteral("%1 %2:%3")
+                                      .arg(QLatin1String(mode))
+                                      .arg(::geteuid())
+                                      .arg(::getegid());
+    };
 
     for (const Save save : {Save::Pool, Save::MenuTree}) {
         const bool pool = save == Save::Pool;
@@ -1088,8 +1095,8 @@ void TestFaults::faultWhileSaving_data()
                                            name + QStringLiteral("/inside.txt")})
                                   << QString() << second << ownFile << usual;
         row("read-only target") << save << Fault::ReadOnlyTarget << cannotCreate << earlier
-                                << keptAs("0444", Nobody) << usual << QString() << second
-                                << keptAs("0644", Nobody) << usual;
+                                << ownedBySaver("0444") << usual << QString() << second
+                                << ownedBySaver("0644") << usual;
 
         const QStringList linkedData =
             with({name + QStringLiteral(" -> data/real.txt"), QStringLiteral("data/"),
@@ -1145,8 +1152,8 @@ void TestFaults::faultWhileSaving_data()
             << usual << QString() << second << keptAs("0600", Nobody) << usual;
         // A write by any user but root clears the set-user-ID bit: the save sets it again.
         row("set-user-ID file, as its owner nobody")
-            << save << Fault::SetUserIdAsOwner << QString() << first << keptAs("4755", Nobody)
-            << usual << QString() << second << keptAs("4755", Nobody) << usual;
+            << save << Fault::SetUserIdAsOwner << QString() << first << ownedBySaver("4755")
+            << usual << QString() << second << ownedBySaver("4755") << usual;
 
         // Data the disk took but could not flush is not saved: the earlier file stays. Once
         // the new name is in place, a folder that cannot be flushed may still lose it.
@@ -1279,13 +1286,15 @@ void TestFaults::faultWhileSaving()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")),
                        overCapacity ? poolOf(1, OverCapacity) : earlierPool(large)));
     QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), EarlierTree));
-    const bool asNobody = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
-                          fault == Fault::StickyFolder;
+    // The user nobody saves its own file where the test runs as root; another user saves
+    // as itself.
+    const bool ownFileOfSaver = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner;
+    const bool asNobody = (ownFileOfSaver && ::geteuid() == 0) || fault == Fault::StickyFolder;
     if (asNobody) {
         for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
             QCOMPARE(::chmod(file, 0644), 0);
     }
-    if (fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner) {
+    if (ownFileOfSaver && asNobody) {
         // The user nobody runs the program in a directory of its own, on files it may read,
         // and owns the target, whose mode it then changes.
         QCOMPARE(::chown(encoded(home).constData(), Nobody, Nobody), 0);
@@ -1420,8 +1429,11 @@ void TestFaults::killedAtEveryStep()
     QFETCH(QStringList, entries);
     QFETCH(bool, asNobody);
 
-    if (::geteuid() != 0)
-        QSKIP("the scenes give files to other users and set trusted attributes as root");
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("a colleague's file: giving a file to another user needs root");
+    // Another user than root saves its own files as itself.
+    kept.replace(QStringLiteral(" 0:0"),
+                 QStringLiteral(" %1:%2").arg(::geteuid()).arg(::getegid()));
 
     const QByteArray earlier = earlierPool(false);
     const QByteArray saved = savedPool(false);
