@@ -173,6 +173,8 @@ private slots:
     void missingFiles();
     void capacities_data();
     void capacities();
+    void saveKeepsRecordsNotLoaded_data();
+    void saveKeepsRecordsNotLoaded();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -564,6 +566,90 @@ void TestCatalogFiles::capacities()
     QCOMPARE(int(loaded.size()), count);
     for (int i = 0; i < count; ++i)
         QCOMPARE(loaded[i].first, "id-" + QByteArray::number(i));
+}
+
+// What happens to a KApps.txt of more records than the pool takes between its load and
+// its save.
+enum class Meanwhile { Nothing, SecondName, SavedTwice, Appended, Replaced, Removed };
+Q_DECLARE_METATYPE(Meanwhile)
+
+void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("refused");
+
+    // The records beyond the pool follow its rows as they stand, whether a new file takes
+    // the name or the file is written in place, and again at the next save.
+    QTest::newRow("nothing") << Meanwhile::Nothing << false;
+    QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false;
+    QTest::newRow("saved twice") << Meanwhile::SavedTwice << false;
+    // Once the file is no longer the one loaded, nothing tells what its records are.
+    QTest::newRow("another program appended a record") << Meanwhile::Appended << true;
+    QTest::newRow("another program put an equal file in its place") << Meanwhile::Replaced << true;
+    QTest::newRow("the file was removed") << Meanwhile::Removed << true;
+}
+
+void TestCatalogFiles::saveKeepsRecordsNotLoaded()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, refused);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    QByteArray loaded;
+    for (int i = 0; i < MaxPoolApps; ++i)
+        loaded += "id-" + QByteArray::number(i) + "\r\n";
+    // Line breaks of every kind, a long record and a last line without one.
+    const QByteArray rest =
+        "id-200\nid-201\r" + IdB + ";" + QByteArray(100000, 'n') + "\r\n\r\nid-204\n\rid-206";
+    QVERIFY(writeBytes(path, loaded + rest));
+
+    auto catalog = emptyCatalog();
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
+    catalog->AppPool[0].Name = "First";
+    QByteArray pool = "id-0;First\r\n";
+    for (int i = 1; i < MaxPoolApps; ++i)
+        pool += "id-" + QByteArray::number(i) + ";\r\n";
+
+    const QByteArray appended = loaded + rest + "\r\nid-207";
+    switch (meanwhile) {
+    case Meanwhile::Nothing:
+    case Meanwhile::SavedTwice:
+        break;
+    case Meanwhile::SecondName:
+        QCOMPARE(::link("KApps.txt", "other.txt"), 0);
+        break;
+    case Meanwhile::Appended:
+        QVERIFY(writeBytes(path, appended));
+        break;
+    case Meanwhile::Replaced:
+        QVERIFY(writeBytes(dir.file(QStringLiteral("new.txt")), loaded + rest));
+        QCOMPARE(::rename("new.txt", "KApps.txt"), 0);
+        break;
+    case Meanwhile::Removed:
+        QCOMPARE(::unlink("KApps.txt"), 0);
+        break;
+    }
+    const QByteArray before = readBytes(path);
+    LineList workList;
+    const auto save = [&] { return outcomeOf([&] { SaveApps(*catalog, workList, MaxPoolApps); }); };
+    QCOMPARE(save(), refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                             : QByteArray("no error"));
+    if (meanwhile == Meanwhile::SavedTwice) {
+        catalog->AppPool[1].Name = "Second";
+        pool.replace("id-1;\r\n", "id-1;Second\r\n");
+        QCOMPARE(save(), QByteArray("no error"));
+    }
+    QCOMPARE(readBytes(path), refused ? before : pool + rest);
+    if (meanwhile == Meanwhile::SecondName)
+        QCOMPARE(readBytes(dir.file(QStringLiteral("other.txt"))), pool + rest);
+    QStringList entries{QStringLiteral("KApps.txt")};
+    if (meanwhile == Meanwhile::SecondName)
+        entries << QStringLiteral("other.txt");
+    if (meanwhile == Meanwhile::Removed)
+        entries.clear();
+    QCOMPARE(entriesOf(dir.path()), entries);
 }
 
 void TestCatalogFiles::saveApps_data()
