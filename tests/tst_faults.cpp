@@ -81,6 +81,7 @@ enum class Fault {
     PoolOverCapacityChanged,
     LeftBehind,
     InheritedAcl,
+    NoUnnamedFiles,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -92,6 +93,9 @@ namespace {
 
 enum class FailFlush { Never, OfFiles, OfFolders };
 FailFlush failFlush = FailFlush::Never;
+
+// A file system without unnamed files, as some network and older ones.
+bool refuseUnnamedFiles = false;
 
 // Signals arriving all the time: while a row asks, every other call of the functions below
 // is broken off with EINTR before it does anything (close after it has closed, as on Linux).
@@ -195,6 +199,10 @@ extern "C" int syncfs(int fd)
         va_start(arguments, flags);                                                                \
         const mode_t mode = modeOf(flags, arguments);                                              \
         va_end(arguments);                                                                         \
+        if (refuseUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {                              \
+            errno = EOPNOTSUPP;                                                                    \
+            return -1;                                                                             \
+        }                                                                                          \
         return interruptedNow() ? -1 : next_##name()(folder, path, flags, mode);                   \
     }
 INTERRUPTED_OPEN(open)
@@ -792,6 +800,9 @@ bool arise(Fault fault, const QString &home, const QString &target)
         return leaveBehind(home, target);
     case Fault::InheritedAcl:
         return true; // the folder is so from the start
+    case Fault::NoUnnamedFiles:
+        refuseUnnamedFiles = true;
+        return leaveBehind(home, target);
     }
     return false;
 }
@@ -862,6 +873,9 @@ bool lift(Fault fault, const QString &home, const QString &target)
         letGo(); // the other save has ended, without removing its file
         return true;
     case Fault::InheritedAcl:
+        return true;
+    case Fault::NoUnnamedFiles:
+        letGo();
         return true;
     }
     return false;
@@ -937,7 +951,7 @@ Outcome runSession(const QString &home, Save save, Fault fault)
 } // namespace
 
 // The ways a save keeps what the file is, each met by a save that is killed at one step.
-enum class Keeping { NewFileTakesName, SecondName, ColleaguesFile };
+enum class Keeping { NewFileTakesName, NamedNewFile, SecondName, ColleaguesFile };
 Q_DECLARE_METATYPE(Keeping)
 
 namespace {
@@ -966,6 +980,8 @@ bool setUpScene(Keeping keeping, const QString &home)
                              {0x10, 6, ~0u},
                              {0x20, 0, ~0u}}) &&
                setAttribute(path, "user.origin", "device");
+    case Keeping::NamedNewFile:
+        return true;
     case Keeping::SecondName:
         return ::link(encoded(path).constData(),
                       encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
@@ -980,11 +996,12 @@ bool setUpScene(Keeping keeping, const QString &home)
 // Saves the pool without its first application, as the user nobody where asked, and is
 // killed at step `killAt` of the save (never when it is 0). Gives "saved" when the save
 // ended before that.
-QByteArray saveInChild(bool asNobody, int killAt)
+QByteArray saveInChild(Keeping keeping, bool asNobody, int killAt)
 {
     return reportFromChild([&]() -> QByteArray {
         if (asNobody && !dropToNobody())
             return "cannot become nobody";
+        refuseUnnamedFiles = keeping == Keeping::NamedNewFile;
         Catalog catalog;
         for (int n = 2; n <= poolSize(false); ++n)
             catalog.AppPool[catalog.PoolCount++] =
@@ -1023,6 +1040,7 @@ void TestFaults::cleanup()
 {
     failFlush = FailFlush::Never;
     interruptCalls = false;
+    refuseUnnamedFiles = false;
     letGo();
 }
 
@@ -1242,6 +1260,11 @@ void TestFaults::faultWhileSaving_data()
             << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
             << ownFile << usual;
 
+        row("files left behind, on a file system without unnamed files")
+            << save << Fault::NoUnnamedFiles << QString() << first << ownFile
+            << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
+            << ownFile << usual;
+
         if (pool) {
             // The records that did not fit the pool follow its rows, as they stood; once
             // another program changed the file, the save is refused rather than guess.
@@ -1411,6 +1434,8 @@ void TestFaults::killedAtEveryStep_data()
         << QStringLiteral(
                "0660 0:0 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::--- attrs user.origin=device")
         << alone << false;
+    QTest::newRow("a new file of a name of its own takes the name")
+        << Keeping::NamedNewFile << QStringLiteral("0644 0:0") << alone << false;
     QTest::newRow("written in place: a second name")
         << Keeping::SecondName << QStringLiteral("0644 0:0 links 2")
         << QStringList{QStringLiteral("KApps.txt"), QStringLiteral("other.txt")} << false;
@@ -1449,7 +1474,7 @@ void TestFaults::killedAtEveryStep()
         const QString path = dir.file(QStringLiteral("KApps.txt"));
         QVERIFY(setUpScene(keeping, home));
 
-        const QByteArray report = saveInChild(asNobody, step);
+        const QByteArray report = saveInChild(keeping, asNobody, step);
         const QByteArray text = readBytes(path);
         const QString where = QStringLiteral("killed at step %1").arg(step);
         if (report == "saved") {
@@ -1473,7 +1498,7 @@ void TestFaults::killedAtEveryStep()
                      qPrintable(where + QStringLiteral(": ") + entry));
 
         // The next save finds the scene as the killed one left it.
-        QCOMPARE(saveInChild(asNobody, 0), QByteArray("saved"));
+        QCOMPARE(saveInChild(keeping, asNobody, 0), QByteArray("saved"));
         QVERIFY2(readBytes(path) == saved, qPrintable(where));
         QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
         QVERIFY2(entriesOf(home) == entries,
@@ -1482,7 +1507,7 @@ void TestFaults::killedAtEveryStep()
     qInfo("the save was killed at each of its %d steps", killedAt);
     QVERIFY(killedAt >= 6);
     // A save in place keeps a recovery copy while it writes the file.
-    QCOMPARE(copySeen, keeping != Keeping::NewFileTakesName);
+    QCOMPARE(copySeen, keeping == Keeping::SecondName || keeping == Keeping::ColleaguesFile);
 }
 
 QTEST_MAIN(TestFaults)
