@@ -73,7 +73,6 @@ public:
 
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
-    bool close() { return closeFd(std::exchange(m_fd, -1)); }
     void reset()
     {
         if (m_fd >= 0)
@@ -250,12 +249,15 @@ public:
         step();
         m_fd = openAt(folder.fd(), ".", O_TMPFILE | O_RDWR, mode);
         if (m_fd.isOpen()) {
-            if (!lock(m_fd.get(), LOCK_EX))
-                m_fd.reset();
+            // Only root may name the file through its descriptor alone; any other user needs
+            // the descriptor's link in /proc, which a system without /proc lacks.
+            if ((::geteuid() == 0 || ::access(selfLink().c_str(), F_OK) == 0) &&
+                lock(m_fd.get(), LOCK_EX))
+                return;
+            m_fd.reset();
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return;
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return;
         // A file system without unnamed files: a named one, whose name a later save
         // recognises. It is locked at once, and then must still be the file of the name,
         // or a save that cleared up meanwhile took it for one left behind.
@@ -270,8 +272,10 @@ public:
             struct stat own
             {
             }, named{};
-            if (!lock(fd.get(), LOCK_EX) || ::fstat(fd.get(), &own) != 0)
+            if (!lock(fd.get(), LOCK_EX) || ::fstat(fd.get(), &own) != 0) {
+                ::unlinkat(folder.fd(), name.c_str(), 0);
                 return;
+            }
             if (::fstatat(folder.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !sameFile(own, named))
                 continue;
@@ -304,14 +308,23 @@ public:
     }
 
 private:
+    std::string selfLink() const { return "/proc/self/fd/" + std::to_string(m_fd.get()); }
+
     bool giveName()
     {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+        const std::string self = selfLink();
+        const bool root = ::geteuid() == 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = m_prefix + randomLetters();
             step();
-            if (::linkat(AT_FDCWD, self.c_str(), m_folder.fd(), name.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            // Root without the capability to name files by descriptor (in a container)
+            // goes through /proc too.
+            const bool made =
+                (root &&
+                 ::linkat(m_fd.get(), "", m_folder.fd(), name.c_str(), AT_EMPTY_PATH) == 0) ||
+                ((!root || errno != EEXIST) && ::linkat(AT_FDCWD, self.c_str(), m_folder.fd(),
+                                                        name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+            if (made) {
                 m_name = std::move(name);
                 return true;
             }
@@ -629,18 +642,21 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
             throw EFCreateError(fileName);
     }
 
-    // Until it has the earlier file's properties, the new file is the user's alone: nobody
-    // may open it meanwhile and read along. A new file follows the umask.
-    {
+    // A new file can be all the earlier one is only where it has no other name and the user
+    // may give it the earlier owner; whether its group, ACL and attributes take shows once
+    // it is made. Until it has them, it is the user's alone: nobody may open it meanwhile
+    // and read along. A new file follows the umask.
+    const bool mayReplace =
+        found == Found::Nothing ||
+        (earlier.st_nlink == 1 && (::geteuid() == 0 || earlier.st_uid == ::geteuid()));
+    if (mayReplace) {
         NewFile created(folder, name, found == Found::RegularFile ? 0600 : 0666);
         if (!created.isOpen())
             throw EFCreateError(fileName);
         if (!fill(created.fd(), content, tail ? file.get() : -1, tail ? tail->from : 0))
             throw EWriteError();
-        // A file of other names too keeps them only when written in place.
         const bool keepsAll =
-            found == Found::Nothing ||
-            (earlier.st_nlink == 1 && giveProperties(created.fd(), file.get(), earlier));
+            found == Found::Nothing || giveProperties(created.fd(), file.get(), earlier);
         if (keepsAll) {
             if (!flushFile(created.fd()))
                 throw EWriteError();

@@ -82,6 +82,8 @@ enum class Fault {
     LeftBehind,
     InheritedAcl,
     NoUnnamedFiles,
+    FullDiskInPlace,
+    FailingFlushInPlace,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -91,7 +93,7 @@ Q_DECLARE_METATYPE(Fault)
 // C library's, for the program's code and Qt's alike; they fail only while a row asks them to.
 namespace {
 
-enum class FailFlush { Never, OfFiles, OfFolders };
+enum class FailFlush { Never, OfFiles, OfFolders, OfFilesOfTwoNames };
 FailFlush failFlush = FailFlush::Never;
 
 // A file system without unnamed files, as some network and older ones.
@@ -120,7 +122,9 @@ int flushOrFail(int fd, int (*flush)(int))
     {};
     const bool fails =
         failFlush != FailFlush::Never && ::fstat(fd, &info) == 0 &&
-        (failFlush == FailFlush::OfFiles ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode));
+        (failFlush == FailFlush::OfFiles             ? S_ISREG(info.st_mode)
+         : failFlush == FailFlush::OfFilesOfTwoNames ? S_ISREG(info.st_mode) && info.st_nlink > 1
+                                                     : S_ISDIR(info.st_mode));
     if (fails) {
         errno = EIO;
         return -1;
@@ -321,8 +325,9 @@ bool nobodyInEffect(Fault fault)
 bool needsChild(Fault fault)
 {
     return fault == Fault::FullDisk || fault == Fault::FullDiskLargeFile ||
-           fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
-           fault == Fault::StickyFolder || fault == Fault::BindMounted || nobodyInEffect(fault) ||
+           fault == Fault::FullDiskInPlace || fault == Fault::ReadOnlyTarget ||
+           fault == Fault::SetUserIdAsOwner || fault == Fault::StickyFolder ||
+           fault == Fault::BindMounted || nobodyInEffect(fault) ||
            // A window of 200 rows paints with helper threads, which a later fork of this
            // process would lack: such a session runs in a child of its own.
            fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
@@ -684,6 +689,15 @@ void letGo()
     heldFile = -1;
 }
 
+// What a full disk takes of a file written in place: the copy of a small earlier file.
+constexpr rlim_t InPlaceRoom = 1024;
+
+bool secondName(const QString &path, const QString &home)
+{
+    return ::link(encoded(path).constData(),
+                  encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
+}
+
 // A link of the user Colleague, as another user plants it.
 bool plant(const QByteArray &target, const QString &path)
 {
@@ -803,6 +817,12 @@ bool arise(Fault fault, const QString &home, const QString &target)
     case Fault::NoUnnamedFiles:
         refuseUnnamedFiles = true;
         return leaveBehind(home, target);
+    case Fault::FullDiskInPlace:
+        // Room for the copy of the earlier text, not for the new one.
+        return secondName(path, home) && limitFileSize(InPlaceRoom);
+    case Fault::FailingFlushInPlace:
+        failFlush = FailFlush::OfFilesOfTwoNames;
+        return secondName(path, home);
     }
     return false;
 }
@@ -877,6 +897,11 @@ bool lift(Fault fault, const QString &home, const QString &target)
     case Fault::NoUnnamedFiles:
         letGo();
         return true;
+    case Fault::FullDiskInPlace:
+        return limitFileSize(RLIM_INFINITY);
+    case Fault::FailingFlushInPlace:
+        failFlush = FailFlush::Never;
+        return true;
     }
     return false;
 }
@@ -912,7 +937,7 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     press(w->Add);
     clickRow(w->AppList, 0);
     press(w->Delete2Btn);
-    if (fault == Fault::FullDiskLargeFile)
+    if (fault == Fault::FullDiskLargeFile || fault == Fault::FullDiskInPlace)
         w->UberSection->setText(QString::fromLatin1(LargeTop));
 
     if (!arise(fault, home, target))
@@ -1264,6 +1289,24 @@ void TestFaults::faultWhileSaving_data()
             << save << Fault::NoUnnamedFiles << QString() << first << ownFile
             << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
             << ownFile << usual;
+
+        if (!pool) {
+            // Written in place: a failure puts the earlier text back from the copy, or, when
+            // even that cannot be flushed, leaves the copy and says so.
+            const QStringList twoNames = with({name, QStringLiteral("other.txt")});
+            const QString inPlace = ownFile + QStringLiteral(" links 2");
+            row("full disk, written in place")
+                << save << Fault::FullDiskInPlace << writeError << earlier << inPlace << twoNames
+                << QString() << tree(LargeTop, {2, 4}) << inPlace << twoNames;
+            row("failing flush, written in place")
+                << save << Fault::FailingFlushInPlace
+                << QStringLiteral("Stream write error; the earlier text is kept in ") + name +
+                       QStringLiteral(".zarimbo-earlier.")
+                << earlier << inPlace
+                << with({name, QStringLiteral("other.txt"),
+                         name + QStringLiteral(".zarimbo-earlier")})
+                << QString() << second << inPlace << twoNames;
+        }
 
         if (pool) {
             // The records that did not fit the pool follow its rows, as they stood; once
