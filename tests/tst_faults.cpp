@@ -84,6 +84,7 @@ enum class Fault {
     NoUnnamedFiles,
     FullDiskInPlace,
     FailingFlushInPlace,
+    PlantedLinkInChain,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -377,6 +378,7 @@ const char *needsRoot(Fault fault)
         return "mounting needs root";
     case Fault::PlantedLinkAsRoot:
     case Fault::PlantedDanglingLinkAsRoot:
+    case Fault::PlantedLinkInChain:
         return "planting another user's link needs root";
     case Fault::PlantedLinkAsNobody:
     case Fault::AclGrantAsNobody:
@@ -823,6 +825,18 @@ bool arise(Fault fault, const QString &home, const QString &target)
     case Fault::FailingFlushInPlace:
         failFlush = FailFlush::OfFilesOfTwoNames;
         return secondName(path, home);
+    case Fault::PlantedLinkInChain:
+        // The user's own link leads through a drop folder that all may write, where another
+        // user has put a link to a folder of root's in place of a folder.
+        return QDir(home).mkdir(QStringLiteral("drop")) &&
+               setMode(home + QStringLiteral("/drop"), 01777) &&
+               QDir(home).mkdir(QStringLiteral("victim")) &&
+               writeBytes(home + QStringLiteral("/victim/real.txt"), Thesis) &&
+               setMode(home + QStringLiteral("/victim/real.txt"), 0600) &&
+               link("../victim", home + QStringLiteral("/drop/data")) &&
+               ::lchown(encoded(home + QStringLiteral("/drop/data")).constData(), Colleague,
+                        Colleague) == 0 &&
+               removeFile(path) && link("drop/data/real.txt", path);
     }
     return false;
 }
@@ -902,6 +916,8 @@ bool lift(Fault fault, const QString &home, const QString &target)
     case Fault::FailingFlushInPlace:
         failFlush = FailFlush::Never;
         return true;
+    case Fault::PlantedLinkInChain:
+        return removeFile(path);
     }
     return false;
 }
@@ -1229,6 +1245,13 @@ void TestFaults::faultWhileSaving_data()
             << save << Fault::PlantedDanglingLinkAsRoot << cannotCreate << Missing << QString()
             << with({name + QStringLiteral(" -> made.txt")}) << QString() << second << ownFile
             << usual;
+        const QStringList chain{QStringLiteral("drop/"), QStringLiteral("drop/data -> ../victim"),
+                                QStringLiteral("victim/"), QStringLiteral("victim/real.txt")};
+        row("another user's link on the way through the user's own link, as root")
+            << save << Fault::PlantedLinkInChain << cannotCreate << Thesis
+            << QStringLiteral("0600 0:0")
+            << with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")})
+            << QString() << second << ownFile << with(chain + QStringList{name});
         row("another user's link in a sticky folder, as nobody")
             << save << Fault::PlantedLinkAsNobody << cannotCreate << Thesis
             << keptAs("0644", Nobody) << planted << QString() << second << keptAs("0644", Nobody)
