@@ -29,7 +29,8 @@ std::string RecoveryCopyName(const std::string &name);
 // owner the user may not give, more than one name, an attribute that does not copy), the
 // file is written in place: first a whole copy of the earlier text beside it, flushed, then
 // the file, then the copy is removed. Either way a failure or a crash at any step leaves the
-// earlier text whole on disk, in the file or in its copy.
+// earlier text whole on disk, in the file or in its copy, or the new text whole. New files
+// that a crash left beside the target are removed by the next save.
 //
 // Symbolic links are followed, as the system follows them when it protects links: a link in
 // a sticky folder that all may write is followed only when it belongs to the saving user or
@@ -39,8 +40,10 @@ std::string RecoveryCopyName(const std::string &name);
 // stands in its place, the user may not read and write it, its folder takes no new file,
 // links lead round in a loop or are not to be followed, the system refuses the rename, or
 // the earlier file is no longer the one the tail comes from. Throws EWriteError when the
-// text did not reach the disk whole; EWriteCopyKeptError when, besides, the earlier text
-// could not be put back and stays in the recovery copy.
+// text did not reach the disk whole, and the earlier text stands; also when the new file
+// took the name but the folder could not be flushed, so that a crash may yet bring the
+// earlier file back. Throws EWriteCopyKeptError when a write in place failed and the earlier
+// text could not be put back: it stays in the recovery copy.
 FileStamp SafeSave(const std::string &fileName, std::string_view content,
                    const EarlierTail *tail = nullptr);
 
