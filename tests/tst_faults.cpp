@@ -448,6 +448,16 @@ QByteArray contentAt(const QString &path)
 }
 
 // An ACL as the system keeps it in system.posix_acl_access, written as "u::rw-,u:65534:r--".
+// Sets an ACL or attributes, or skips the row on a file system that keeps none.
+#define SET_OR_SKIP(done)                                                                          \
+    do {                                                                                           \
+        if (!(done)) {                                                                             \
+            if (errno == ENOTSUP)                                                                  \
+                QSKIP("the file system keeps no ACLs or extended attributes");                     \
+            QFAIL(#done);                                                                          \
+        }                                                                                          \
+    } while (false)
+
 QString aclText(const QByteArray &value)
 {
     struct Entry
@@ -1415,7 +1425,7 @@ void TestFaults::faultWhileSaving()
         break;
     case Fault::AclFile:
         QCOMPARE(::chmod(targetName.constData(), 0640), 0);
-        QVERIFY(setAcl(
+        SET_OR_SKIP(setAcl(
             targetOf(save),
             {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
         break;
@@ -1423,21 +1433,20 @@ void TestFaults::faultWhileSaving()
         // Root's file that nobody may read and write by an ACL, in nobody's folder.
         QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
         QCOMPARE(::chmod(targetName.constData(), 0600), 0);
-        QVERIFY(setAcl(
+        SET_OR_SKIP(setAcl(
             targetOf(save),
             {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
         break;
     case Fault::InheritedAcl: {
         const QByteArray value = aclValue(
             {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
-        QCOMPARE(::setxattr(folder.constData(), "system.posix_acl_default", value.constData(),
-                            size_t(value.size()), 0),
-                 0);
+        SET_OR_SKIP(::setxattr(folder.constData(), "system.posix_acl_default", value.constData(),
+                               size_t(value.size()), 0) == 0);
         break;
     }
     case Fault::Attributes:
-        QVERIFY(setAttribute(targetOf(save), "user.origin", "device"));
-        QVERIFY(setAttribute(targetOf(save), "trusted.origin", "device"));
+        SET_OR_SKIP(setAttribute(targetOf(save), "user.origin", "device"));
+        SET_OR_SKIP(setAttribute(targetOf(save), "trusted.origin", "device"));
         break;
     case Fault::ColleaguesFileAsNobody:
         // A shared project folder of the group nogroup, and a colleague's file the group
@@ -1541,7 +1550,7 @@ void TestFaults::killedAtEveryStep()
         QVERIFY(dir.isValid());
         const QString home = dir.path();
         const QString path = dir.file(QStringLiteral("KApps.txt"));
-        QVERIFY(setUpScene(keeping, home));
+        SET_OR_SKIP(setUpScene(keeping, home));
 
         const QByteArray report = saveInChild(keeping, asNobody, step);
         const QByteArray text = readBytes(path);
