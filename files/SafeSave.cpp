@@ -587,6 +587,9 @@ FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::
     }
     keepMode();
     removeCopy();
+    // The text is on disk already; the flush only keeps the copy from coming back after a
+    // crash, so a failing one is no failure of the save.
+    folder.flush(file);
     return stampOfFd(file);
 }
 
