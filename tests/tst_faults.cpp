@@ -88,6 +88,7 @@ enum class Fault {
     FullDiskInPlace,
     FailingFlushInPlace,
     PlantedLinkInChain,
+    FailingChownAsRoot,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -102,6 +103,9 @@ FailFlush failFlush = FailFlush::Never;
 
 // A file system without unnamed files, as some network and older ones.
 bool refuseUnnamedFiles = false;
+// A file system that gives files no other owner, even for root (as a network file system
+// that maps root to nobody).
+bool refuseOwners = false;
 
 // Signals arriving all the time: while a row asks, every other call of the functions below
 // is broken off with EINTR before it does anything (close after it has closed, as on Linux).
@@ -160,6 +164,7 @@ NEXT(openat, int (*)(int, const char *, int, ...))
 NEXT(openat64, int (*)(int, const char *, int, ...))
 NEXT(close, int (*)(int))
 NEXT(flock, int (*)(int, int))
+NEXT(fchown, int (*)(int, uid_t, gid_t))
 
 // The mode argument of an open call, which is there only when a file may be created.
 mode_t modeOf(int flags, va_list arguments)
@@ -222,6 +227,15 @@ extern "C" int close(int fd)
 {
     const int result = next_close()(fd);
     return interruptedNow() ? -1 : result;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    if (refuseOwners) {
+        errno = EPERM;
+        return -1;
+    }
+    return next_fchown()(fd, owner, group);
 }
 
 extern "C" int flock(int fd, int operation)
@@ -376,6 +390,7 @@ const char *needsRoot(Fault fault)
     case Fault::SetUserIdAsRoot:
         return "the row is a save by root";
     case Fault::OwnedByAnother:
+    case Fault::FailingChownAsRoot:
         return "giving a file to another user needs root";
     case Fault::BindMounted:
         return "mounting needs root";
@@ -838,6 +853,9 @@ bool arise(Fault fault, const QString &home, const QString &target)
     case Fault::FailingFlushInPlace:
         failFlush = FailFlush::OfFilesOfTwoNames;
         return secondName(path, home);
+    case Fault::FailingChownAsRoot:
+        refuseOwners = true;
+        return ::chown(encoded(path).constData(), Nobody, Nobody) == 0 && setMode(path, 0640);
     case Fault::PlantedLinkInChain:
         // The user's own link leads through a drop folder that all may write, where another
         // user has put a link to a folder of root's in place of a folder.
@@ -931,6 +949,9 @@ bool lift(Fault fault, const QString &home, const QString &target)
         return true;
     case Fault::PlantedLinkInChain:
         return removeFile(path);
+    case Fault::FailingChownAsRoot:
+        refuseOwners = false;
+        return true;
     }
     return false;
 }
@@ -1095,6 +1116,7 @@ void TestFaults::cleanup()
     failFlush = FailFlush::Never;
     interruptCalls = false;
     refuseUnnamedFiles = false;
+    refuseOwners = false;
     letGo();
 }
 
@@ -1222,6 +1244,10 @@ void TestFaults::faultWhileSaving_data()
         row("another user's file, as root")
             << save << Fault::OwnedByAnother << QString() << first << keptAs("0600", Nobody)
             << usual << QString() << second << keptAs("0600", Nobody) << usual;
+        // Where even root may not give a new file the owner, the file is written in place.
+        row("another user's file, as root that may not give owners")
+            << save << Fault::FailingChownAsRoot << QString() << first << keptAs("0640", Nobody)
+            << usual << QString() << second << keptAs("0640", Nobody) << usual;
         // A write by any user but root clears the set-user-ID bit: the save sets it again.
         row("set-user-ID file, as its owner nobody")
             << save << Fault::SetUserIdAsOwner << QString() << first << ownedBySaver("4755")
