@@ -577,29 +577,42 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
 {
     QTest::addColumn<Meanwhile>("meanwhile");
     QTest::addColumn<bool>("refused");
+    // Whether the CR LF after the last record loaded is cut by the end of the first piece
+    // that the reader reads.
+    QTest::addColumn<bool>("acrossPieces");
 
     // The records beyond the pool follow its rows as they stand, whether a new file takes
     // the name or the file is written in place, and again at the next save.
-    QTest::newRow("nothing") << Meanwhile::Nothing << false;
-    QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false;
-    QTest::newRow("saved twice") << Meanwhile::SavedTwice << false;
+    QTest::newRow("nothing") << Meanwhile::Nothing << false << false;
+    QTest::newRow("CR LF across two pieces") << Meanwhile::Nothing << false << true;
+    QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false << false;
+    QTest::newRow("saved twice") << Meanwhile::SavedTwice << false << false;
     // Once the file is no longer the one loaded, nothing tells what its records are.
-    QTest::newRow("another program appended a record") << Meanwhile::Appended << true;
-    QTest::newRow("another program put an equal file in its place") << Meanwhile::Replaced << true;
-    QTest::newRow("the file was removed") << Meanwhile::Removed << true;
+    QTest::newRow("another program appended a record") << Meanwhile::Appended << true << false;
+    QTest::newRow("another program put an equal file in its place")
+        << Meanwhile::Replaced << true << false;
+    QTest::newRow("the file was removed") << Meanwhile::Removed << true << false;
 }
 
 void TestCatalogFiles::saveKeepsRecordsNotLoaded()
 {
     QFETCH(Meanwhile, meanwhile);
     QFETCH(bool, refused);
+    QFETCH(bool, acrossPieces);
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     const QString path = dir.file(QStringLiteral("KApps.txt"));
     QByteArray loaded;
-    for (int i = 0; i < MaxPoolApps; ++i)
+    for (int i = 1; i < MaxPoolApps; ++i)
         loaded += "id-" + QByteArray::number(i) + "\r\n";
+    // The first name is long enough for the last CR to end the first piece, where asked.
+    const qsizetype first = qsizetype(LineReader::DefaultPieceSize) + 1 - loaded.size();
+    loaded.prepend(acrossPieces ? IdA + ";" + QByteArray(first - 39, 'n') + "\r\n"
+                                : QByteArray("id-0\r\n"));
+    if (acrossPieces) // the CR is the last byte of the piece, the LF the first of the next
+        QCOMPARE(loaded.indexOf("\r\n", LineReader::DefaultPieceSize - 2),
+                 qsizetype(LineReader::DefaultPieceSize) - 1);
     // Line breaks of every kind, a long record and a last line without one.
     const QByteArray rest =
         "id-200\nid-201\r" + IdB + ";" + QByteArray(100000, 'n') + "\r\n\r\nid-204\n\rid-206";
@@ -608,7 +621,7 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     auto catalog = emptyCatalog();
     QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
     catalog->AppPool[0].Name = "First";
-    QByteArray pool = "id-0;First\r\n";
+    QByteArray pool = bytesOf(catalog->AppPool[0].Id) + ";First\r\n";
     for (int i = 1; i < MaxPoolApps; ++i)
         pool += "id-" + QByteArray::number(i) + ";\r\n";
 
