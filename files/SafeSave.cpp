@@ -544,8 +544,10 @@ FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::
                       std::string_view content, const EarlierTail *tail)
 {
     const std::string copyName = RecoveryCopyName(name);
-    // Another save that writes the file in place now holds its copy: the two would mix.
-    if (heldBySave(folder, copyName))
+    // Two saves writing one file in place at once would mix their texts and copies: the file
+    // is held while it is written, and a save that finds it held, or finds the copy of
+    // another save in place, is refused, as where another program holds the file.
+    if (!lock(file, LOCK_EX | LOCK_NB) || heldBySave(folder, copyName))
         throw EFCreateError(fileName);
     NewFile copy(folder, name, 0600);
     if (!copy.isOpen())

@@ -1090,6 +1090,46 @@ QByteArray saveInChild(Keeping keeping, bool asNobody, int killAt)
     });
 }
 
+// The pool that save k of two racing saves writes: of different lengths, so that texts
+// mixed by the race would show.
+QByteArray racingPool(int k)
+{
+    return k == 0 ? savedPool(false) : earlierPool(true);
+}
+
+// Starts a save of racingPool(k) in a child that waits until the pipe `start` is closed, and
+// gives its process, which ends with 0 when it saved, 1 when the save was refused and 2
+// otherwise.
+pid_t startSave(int k, const int (&start)[2])
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    ::close(start[1]);
+    char none = 0;
+    while (::read(start[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    Catalog catalog;
+    const QByteArray pool = racingPool(k);
+    for (const QByteArray &line : pool.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        catalog.AppPool[catalog.PoolCount++] =
+            AppItem{bytes(line.left(36)), bytes(line.mid(37).chopped(1))};
+    }
+    LineList workList;
+    const QByteArray outcome = outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); });
+    ::_exit(outcome == "no error" ? 0 : outcome.startsWith("EFCreateError") ? 1 : 2);
+}
+
+int exitOf(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 class TestFaults : public QObject
@@ -1103,6 +1143,8 @@ private slots:
     void faultWhileSaving();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
+    void racingSaves_data();
+    void racingSaves();
 };
 
 void TestFaults::initTestCase()
@@ -1612,6 +1654,73 @@ void TestFaults::killedAtEveryStep()
     QVERIFY(killedAt >= 6);
     // A save in place keeps a recovery copy while it writes the file.
     QCOMPARE(copySeen, keeping == Keeping::SecondName || keeping == Keeping::ColleaguesFile);
+}
+
+void TestFaults::racingSaves_data()
+{
+    QTest::addColumn<Keeping>("keeping");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("a new file takes the name")
+        << Keeping::NewFileTakesName
+        << QStringLiteral(
+               "0660 0:0 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::--- attrs user.origin=device")
+        << QStringList{QStringLiteral("KApps.txt")};
+    QTest::newRow("written in place: a second name")
+        << Keeping::SecondName << QStringLiteral("0644 0:0 links 2")
+        << QStringList{QStringLiteral("KApps.txt"), QStringLiteral("other.txt")};
+}
+
+// Two saves of one file started at once, as by two windows: the file holds the text of one
+// that saved, whole, keeps what it is, and nothing stays beside it. Of two saves in place,
+// one may be refused while the other writes; a new file taking the name never is.
+void TestFaults::racingSaves()
+{
+    QFETCH(Keeping, keeping);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, entries);
+
+    // Another user than root saves its own files as itself.
+    kept.replace(QStringLiteral(" 0:0"),
+                 QStringLiteral(" %1:%2").arg(::geteuid()).arg(::getegid()));
+    int refusals = 0;
+    for (int round = 0; round < 50; ++round) {
+        WorkingDirectory dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.file(QStringLiteral("KApps.txt"));
+        SET_OR_SKIP(setUpScene(keeping, dir.path()));
+
+        int start[2];
+        QCOMPARE(::pipe(start), 0);
+        const pid_t first = startSave(0, start);
+        const pid_t second = startSave(1, start);
+        ::close(start[0]);
+        ::close(start[1]); // both go
+        QVERIFY(first > 0 && second > 0);
+        const int outcomes[2] = {exitOf(first), exitOf(second)};
+
+        const QString where = QStringLiteral("round %1, saves ended %2 and %3")
+                                  .arg(round)
+                                  .arg(outcomes[0])
+                                  .arg(outcomes[1]);
+        QByteArrayList allowed;
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY2(outcomes[k] == 0 || (outcomes[k] == 1 && keeping == Keeping::SecondName),
+                     qPrintable(where));
+            if (outcomes[k] == 0)
+                allowed << racingPool(k);
+            else
+                ++refusals;
+        }
+        QVERIFY2(!allowed.isEmpty(), qPrintable(where));
+        QVERIFY2(allowed.contains(readBytes(path)), qPrintable(where));
+        QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
+        QVERIFY2(entriesOf(dir.path()) == entries,
+                 qPrintable(where + QStringLiteral(": ") +
+                            entriesOf(dir.path()).join(QLatin1Char(' '))));
+    }
+    qInfo("%d of 100 saves were refused while another one wrote the file", refusals);
 }
 
 QTEST_MAIN(TestFaults)
