@@ -618,34 +618,40 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
 
     // Only a regular file is replaced: a directory, a FIFO or a device under the name belongs
     // to someone else and stays as it is. A file the user may not write stays too, though
-    // its folder would let the user replace it.
+    // its folder would let the user replace it. The file is then read and written through
+    // one descriptor, so that what is checked is what is saved; where another save put a
+    // new file under the name meanwhile, that one is looked at afresh.
     struct stat earlier
     {};
-    const Found found = whatStandsAt(folder, name, earlier);
-    if (found == Found::Other || (found == Found::RegularFile &&
-                                  ::faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) != 0))
-        throw EFCreateError(fileName);
+    Found found = Found::Nothing;
+    Fd file;
+    for (int attempt = 0;; ++attempt) {
+        file.reset();
+        found = whatStandsAt(folder, name, earlier);
+        if (found == Found::Other ||
+            (found == Found::RegularFile &&
+             ::faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) != 0))
+            throw EFCreateError(fileName);
+        if (found == Found::Nothing)
+            break;
+        file = openAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+        struct stat opened
+        {};
+        if (file.isOpen() && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+            sameFile(opened, earlier)) {
+            earlier = opened;
+            break;
+        }
+        if (attempt == 10 || (!file.isOpen() && errno != ENOENT && errno != ELOOP))
+            throw EFCreateError(fileName);
+    }
     // The tail comes from the very file that was read, unchanged since; a file that is gone
     // or changed has no tail this save could rightly write.
-    if (tail && found != Found::RegularFile)
+    if (tail && (found != Found::RegularFile || stampOf(earlier) != tail->file))
         throw EFCreateError(fileName);
 
     clearLeftovers(folder, name);
     const auto clearCopy = [&] { removeIfLeft(folder, RecoveryCopyName(name)); };
-
-    Fd file;
-    if (found == Found::RegularFile) {
-        // Read and written through one descriptor: what is checked is what is saved.
-        file = openAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
-        struct stat opened
-        {};
-        if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-            !sameFile(opened, earlier))
-            throw EFCreateError(fileName);
-        earlier = opened;
-        if (tail && stampOf(earlier) != tail->file)
-            throw EFCreateError(fileName);
-    }
 
     // A new file can be all the earlier one is only where it has no other name and the user
     // may give it the earlier owner; whether its group, ACL and attributes take shows once
