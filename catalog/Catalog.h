@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/FileStamp.h"
 #include "text/Text.h"
 
 #include <array>
@@ -28,12 +29,23 @@ struct GrpItem
 // The whole catalog of a run: the groups, the pool, and the row last chosen in each of
 // the window's three lists. The editing operations act on those remembered rows; a row
 // that is -1 or past the rows in use counts as no choice, and the operation does nothing.
+// Records of the pool's file beyond what AppPool holds: never shown or edited, but written
+// back after the pool's rows by every save, so that nothing the user never saw is lost. The
+// file they are in, and where they begin in it; taken only while that file is unchanged.
+struct UnloadedRecords
+{
+    bool Present = false;
+    FileStamp File;
+    uint64_t From = 0;
+};
+
 struct Catalog
 {
     std::array<GrpItem, MaxGroups> GrpTable;
     int32_t GrpCount = 0;
     std::array<AppItem, MaxPoolApps> AppPool;
     int32_t PoolCount = 0;
+    UnloadedRecords PoolRest;
 
     int32_t SelApp = 0;
     int32_t SelGrp = 0;

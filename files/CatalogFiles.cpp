@@ -1,6 +1,7 @@
 #include "files/CatalogFiles.h"
 
 #include "files/LineReader.h"
+#include "files/SafeSave.h"
 #include "text/Cp1251.h"
 #include "text/Errors.h"
 
@@ -22,10 +23,11 @@ void startEmpty(AppItem &) {}
 
 // Fills the first rows of table from the records of fileName, and count with their
 // number. The file is read only as far as the table goes: the start of one line more than
-// it holds tells that the file does not fit, and then tooMany is thrown.
+// it holds tells that the file does not fit, and then tooMany is thrown, once rest (where
+// given) tells where the records that were not loaded begin.
 template <typename Row, size_t Capacity>
 void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *fileName,
-                 std::u16string_view tooMany)
+                 std::u16string_view tooMany, UnloadedRecords *rest = nullptr)
 {
     LineReader reader(fileName);
     Text head;
@@ -38,8 +40,11 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
         startEmpty(table[i]);
         count = static_cast<int32_t>(i) + 1;
     }
-    if (!reader.AtEnd())
-        throw CapacityError(toCp1251(tooMany));
+    if (reader.AtEnd())
+        return;
+    if (rest)
+        *rest = UnloadedRecords{true, reader.Stamp(), reader.NextLineOffset()};
+    throw CapacityError(toCp1251(tooMany));
 }
 
 } // namespace
@@ -55,10 +60,11 @@ void LoadApps(Catalog &catalog)
 {
     static_assert(MaxPoolApps == 200, "the message below names the capacity");
     loadRecords(catalog.AppPool, catalog.PoolCount, AppsFileName,
-                u"В файле KApps.txt больше 200 приложений: загружены первые 200.");
+                u"В файле KApps.txt больше 200 приложений: загружены первые 200.",
+                &catalog.PoolRest);
 }
 
-void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows)
+void SaveApps(Catalog &catalog, LineList &workList, int32_t rows)
 {
     workList.Clear();
     // The lines copy the pool: they are let go once written, or a pool of long names would
@@ -67,5 +73,14 @@ void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows)
     const int32_t count = std::clamp<int32_t>(rows, 0, catalog.PoolCount);
     for (int32_t i = 0; i < count; ++i)
         workList.Add(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name);
-    workList.SaveToFile(AppsFileName);
+    UnloadedRecords &rest = catalog.PoolRest;
+    if (!rest.Present) {
+        workList.SaveToFile(AppsFileName);
+        return;
+    }
+    // The records the pool did not load follow its rows, streamed from the file as loaded.
+    const std::string text = workList.GetText();
+    const EarlierTail tail{rest.File, rest.From};
+    rest.File = SafeSave(AppsFileName, text, &tail);
+    rest.From = text.size();
 }

@@ -12,8 +12,11 @@ inline const char AppsFileName[] = "KApps.txt";
 // groups loads the first ten and then throws CapacityError. Only the lines kept are read,
 // so a file of any size costs what it adds to the table.
 void LoadGroups(Catalog &catalog);
-// Reads KApps.txt into AppPool; more than 200 lines load the first 200, then CapacityError.
+// Reads KApps.txt into AppPool; more than 200 lines load the first 200, note where the
+// others begin in PoolRest, then throw CapacityError.
 void LoadApps(Catalog &catalog);
-// Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name. The lines
-// are built in workList, which is left empty.
-void SaveApps(const Catalog &catalog, LineList &workList, int32_t rows);
+// Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name, followed by
+// the records the pool did not load, as they stand. Those are taken from KApps.txt only
+// while it is the file that was loaded, unchanged: otherwise EFCreateError, and the file
+// stays as it was. The lines are built in workList, which is left empty.
+void SaveApps(Catalog &catalog, LineList &workList, int32_t rows);

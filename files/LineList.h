@@ -25,8 +25,8 @@ public:
     // and CR LF each end a line, a NUL ends the text. Throws EFOpenError for anything that
     // is not a readable regular file.
     void LoadFromFile(const std::string &fileName);
-    // Writes every line followed by CR LF. The file is replaced only once the whole text
-    // is on disk, so a failed save leaves the earlier file as it was.
+    // Writes every line followed by CR LF, by SafeSave's rules: a failed save leaves the
+    // earlier text whole, and the file stays what it was besides its bytes.
     // Throws EFCreateError or EWriteError.
     void SaveToFile(const std::string &fileName) const;
 

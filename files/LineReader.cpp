@@ -47,6 +47,7 @@ LineReader::LineReader(const std::string &fileName, size_t pieceSize)
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_byteCount = static_cast<uint64_t>(info.st_size);
+    m_stamp = stampOf(info);
     m_begin = m_pos = m_end = m_buffer.get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/FileStamp.h"
 #include "text/Text.h"
 
 #include <cstddef>
@@ -35,6 +36,13 @@ public:
     // How many bytes the file held when it was opened, or the bytes in memory: at least
     // what all its lines together hold.
     uint64_t ByteCount() const { return m_byteCount; }
+    // The file as it was when opened; all zero for bytes in memory.
+    const FileStamp &Stamp() const { return m_stamp; }
+    // Where the next line begins in the text, once AtEnd has given false.
+    uint64_t NextLineOffset() const
+    {
+        return m_pieceOffset + static_cast<uint64_t>(m_pos - m_begin);
+    }
 
     // Goes to the next line and puts its first bytes, at most `most` of them, into head.
     // Gives false, and head empty, when the text has no further line. A read that fails
@@ -74,6 +82,7 @@ private:
     size_t m_pieceSize = 0;
     std::unique_ptr<char[]> m_buffer;
     uint64_t m_byteCount = 0;
+    FileStamp m_stamp;
 
     // The piece in hand: the text runs from m_begin to m_end; m_end stops at a NUL.
     const char *m_begin = nullptr;

@@ -1,17 +1,52 @@
 #pragma once
 
+#include "text/FileStamp.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Replaces the file fileName by content, whole: the new text goes into a file beside the
-// target, reaches the disk, and only then takes the target's name, so that a failure at
-// any step leaves the earlier file byte for byte. A symbolic link is followed to the file it
-// names, which is replaced and may be new. The new file keeps the earlier file's permission
-// bits, and its owner and group where the saving user may give them (as root); a new file
-// gets those of the umask.
+// Bytes of the earlier file that a save writes after its own text, as they stand: those from
+// `from` to the end of the file, which must still be the file `file`.
+struct EarlierTail
+{
+    FileStamp file;
+    uint64_t from = 0;
+};
+
+// The names a save gives the files it makes beside the target "NAME": "NAME.zarimbo-new-"
+// and six letters while the new text is written, and "NAME.zarimbo-earlier" for the copy of
+// the earlier text that a save in place keeps until the file is whole again.
+std::string SaveTempPrefix(const std::string &name);
+std::string RecoveryCopyName(const std::string &name);
+
+// Replaces the text of the file fileName by content, followed by the tail of the earlier file
+// when one is given, and changes nothing else about the file: owner, group, mode, ACL,
+// extended attributes and its other names stay. Gives the stamp of the file as saved.
 //
-// Throws EFCreateError when the file may not be replaced: something that is no regular file
-// stands in its place (a directory, a FIFO, a device), the user may not write it, its folder
-// takes no new file, links lead round in a loop, or the system refuses the rename. Throws
-// EWriteError when the text did not reach the disk whole.
-void SafeSave(const std::string &fileName, std::string_view content);
+// Where a new file can be given all the earlier one had, the text goes into a file beside
+// the target, reaches the disk, and only then takes the target's name. Where it cannot (an
+// owner the user may not give, more than one name, an attribute that does not copy), the
+// file is written in place: first a whole copy of the earlier text beside it, flushed, then
+// the file, then the copy is removed. Either way a failure or a crash at any step leaves the
+// earlier text whole on disk, in the file or in its copy, or the new text whole. New files
+// that a crash left beside the target are removed by the next save.
+//
+// Symbolic links are followed, as the system follows them when it protects links: a link in
+// a sticky folder that all may write is followed only when it belongs to the saving user or
+// to the folder's owner.
+//
+// Throws EFCreateError when the file may not be saved: something that is no regular file
+// stands in its place, the user may not read and write it, its folder takes no new file,
+// links lead round in a loop or are not to be followed, the system refuses the rename, or
+// the earlier file is no longer the one the tail comes from. Throws EWriteError when the
+// text did not reach the disk whole, and the earlier text stands; also when the new file
+// took the name but the folder could not be flushed, so that a crash may yet bring the
+// earlier file back. Throws EWriteCopyKeptError when a write in place failed and the earlier
+// text could not be put back: it stays in the recovery copy.
+FileStamp SafeSave(const std::string &fileName, std::string_view content,
+                   const EarlierTail *tail = nullptr);
+
+// For tests only, null in the program: called before every step of a save that changes what
+// is on disk, so that a test can end the process at any of them.
+extern void (*SafeSaveStepHook)();

@@ -1,5 +1,6 @@
 // Reading a group or pool file of any bytes: the counts stay within the tables, and a pool
-// saved and read back gives the same rows for every 36-character identifier.
+// saved and read back gives the same rows for every 36-character identifier, with the
+// records that did not fit still behind them.
 #include "FuzzSupport.h"
 #include "files/CatalogFiles.h"
 #include "text/Errors.h"
@@ -20,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const CapacityError &) {
         FUZZ_CHECK(catalog->GrpCount == MaxGroups);
     }
+    bool appsDidNotFit = false;
     try {
         LoadApps(*catalog);
     } catch (const CapacityError &) {
+        appsDidNotFit = true;
         FUZZ_CHECK(catalog->PoolCount == MaxPoolApps);
     }
     FUZZ_CHECK(catalog->GrpCount >= 0 && catalog->GrpCount <= MaxGroups);
@@ -34,7 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     SaveApps(*catalog, workList, catalog->PoolCount);
     auto reread = std::make_unique<Catalog>();
-    LoadApps(*reread);
+    bool stillDoNotFit = false;
+    try {
+        LoadApps(*reread);
+    } catch (const CapacityError &) {
+        stillDoNotFit = true;
+    }
+    FUZZ_CHECK(stillDoNotFit == appsDidNotFit);
     FUZZ_CHECK(reread->PoolCount == catalog->PoolCount);
     for (int32_t i = 0; i < catalog->PoolCount; ++i) {
         const AppItem &saved = catalog->AppPool[i];

@@ -47,18 +47,20 @@ void TestBadInput::catalogFile_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QByteArray>("failure");
     QTest::addColumn<QByteArray>("lastName");
+    // What the save writes after the pool's rows: the records the pool did not load.
+    QTest::addColumn<QByteArray>("rest");
 
     const QByteArray name = longText();
     QTest::newRow("a line of megabytes")
-        << Id + ";" + name + "\r\nnext" << 2 << QByteArray() << QByteArray("");
+        << Id + ";" + name + "\r\nnext" << 2 << QByteArray() << QByteArray("") << QByteArray();
     QTest::newRow("a name of megabytes, last")
-        << "x\r\n" + Id + ";" + name << 2 << QByteArray() << name;
+        << "x\r\n" + Id + ";" + name << 2 << QByteArray() << name << QByteArray();
     QTest::newRow("only NUL bytes")
-        << QByteArray(1 << 20, '\0') << 0 << QByteArray() << QByteArray();
-    QTest::newRow("only CR bytes")
-        << QByteArray(5000, '\r') << 200 << QByteArray("CapacityError") << QByteArray("");
+        << QByteArray(1 << 20, '\0') << 0 << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("only CR bytes") << QByteArray(5000, '\r') << 200 << QByteArray("CapacityError")
+                                   << QByteArray("") << QByteArray(4800, '\r');
     QTest::newRow("only LF bytes")
-        << QByteArray(150, '\n') << 150 << QByteArray() << QByteArray("");
+        << QByteArray(150, '\n') << 150 << QByteArray() << QByteArray("") << QByteArray();
 }
 
 // The pool file, loaded and saved back: every line is a record, however long or empty.
@@ -68,6 +70,7 @@ void TestBadInput::catalogFile()
     QFETCH(int, count);
     QFETCH(QByteArray, failure);
     QFETCH(QByteArray, lastName);
+    QFETCH(QByteArray, rest);
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
@@ -85,7 +88,7 @@ void TestBadInput::catalogFile()
     const QByteArray saved = readBytes(dir.file(QStringLiteral("KApps.txt")));
     QCOMPARE(saved.count("\r\n"), count);
     if (count > 0)
-        QVERIFY(saved.endsWith(lastName + "\r\n"));
+        QVERIFY(saved.endsWith(lastName + "\r\n" + rest));
 }
 
 void TestBadInput::registry_data()

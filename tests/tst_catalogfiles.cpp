@@ -119,7 +119,7 @@ bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &b
 // reports how they loaded, how much the child's peak memory grew meanwhile, in KiB, and
 // how many bytes it read. checkRows may look at the loaded pool in the child and give what
 // it finds.
-QByteArray loadInChild(const std::function<QByteArray(const Catalog &)> &checkRows = {})
+QByteArray loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {})
 {
     return reportFromChild([&] {
         const long before = peakMemoryKiB();
@@ -173,6 +173,8 @@ private slots:
     void missingFiles();
     void capacities_data();
     void capacities();
+    void saveKeepsRecordsNotLoaded_data();
+    void saveKeepsRecordsNotLoaded();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -188,7 +190,7 @@ private slots:
     void saveThroughSymbolicLink();
     void saveFollowsEveryLink_data();
     void saveFollowsEveryLink();
-    void saveLeavesOtherHardLinks();
+    void saveKeepsOtherHardLinks();
     void savedFilePermissions_data();
     void savedFilePermissions();
 };
@@ -353,18 +355,24 @@ void TestCatalogFiles::longNameIsKeptWhole()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), IdA + ";Group\r\n"));
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), IdA + ';' + name + "\r\n", records,
                        qint64(256) << 20));
+    const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size();
 
-    const QList<QByteArray> report = loadInChild([&](const Catalog &catalog) -> QByteArray {
-                                         if (bytesOf(catalog.AppPool[0].Name) != name)
-                                             return "name changed";
-                                         LineList workList;
-                                         SaveApps(catalog, workList, catalog.PoolCount);
-                                         auto reloaded = std::make_unique<Catalog>();
-                                         LoadApps(*reloaded);
-                                         return bytesOf(reloaded->AppPool[0].Name) == name
-                                                    ? "saved and loaded whole"
-                                                    : "name changed on the way";
-                                     }).split('\n');
+    const QList<QByteArray> report =
+        loadInChild([&](Catalog &catalog) -> QByteArray {
+            if (bytesOf(catalog.AppPool[0].Name) != name)
+                return "name changed";
+            LineList workList;
+            SaveApps(catalog, workList, catalog.PoolCount);
+            // The records beyond the pool are saved too: the
+            // file comes back as it was.
+            if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
+                return "the file changed its size";
+            auto reloaded = std::make_unique<Catalog>();
+            if (outcomeOf([&] { LoadApps(*reloaded); }) != AppsDoNotFit)
+                return "the records beyond the pool were lost";
+            return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
+                                                              : "name changed on the way";
+        }).split('\n');
     QVERIFY2(report.size() == 7, report.join('|').left(300));
     QCOMPARE(report[0], QByteArray("no error"));
     QCOMPARE(report[1], QByteArray("1"));
@@ -560,6 +568,103 @@ void TestCatalogFiles::capacities()
         QCOMPARE(loaded[i].first, "id-" + QByteArray::number(i));
 }
 
+// What happens to a KApps.txt of more records than the pool takes between its load and
+// its save.
+enum class Meanwhile { Nothing, SecondName, SavedTwice, Appended, Replaced, Removed };
+Q_DECLARE_METATYPE(Meanwhile)
+
+void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("refused");
+    // Whether the CR LF after the last record loaded is cut by the end of the first piece
+    // that the reader reads.
+    QTest::addColumn<bool>("acrossPieces");
+
+    // The records beyond the pool follow its rows as they stand, whether a new file takes
+    // the name or the file is written in place, and again at the next save.
+    QTest::newRow("nothing") << Meanwhile::Nothing << false << false;
+    QTest::newRow("CR LF across two pieces") << Meanwhile::Nothing << false << true;
+    QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false << false;
+    QTest::newRow("saved twice") << Meanwhile::SavedTwice << false << false;
+    // Once the file is no longer the one loaded, nothing tells what its records are.
+    QTest::newRow("another program appended a record") << Meanwhile::Appended << true << false;
+    QTest::newRow("another program put an equal file in its place")
+        << Meanwhile::Replaced << true << false;
+    QTest::newRow("the file was removed") << Meanwhile::Removed << true << false;
+}
+
+void TestCatalogFiles::saveKeepsRecordsNotLoaded()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, refused);
+    QFETCH(bool, acrossPieces);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    QByteArray loaded;
+    for (int i = 1; i < MaxPoolApps; ++i)
+        loaded += "id-" + QByteArray::number(i) + "\r\n";
+    // The first name is long enough for the last CR to end the first piece, where asked.
+    const qsizetype first = qsizetype(LineReader::DefaultPieceSize) + 1 - loaded.size();
+    loaded.prepend(acrossPieces ? IdA + ";" + QByteArray(first - 39, 'n') + "\r\n"
+                                : QByteArray("id-0\r\n"));
+    if (acrossPieces) // the CR is the last byte of the piece, the LF the first of the next
+        QCOMPARE(loaded.indexOf("\r\n", LineReader::DefaultPieceSize - 2),
+                 qsizetype(LineReader::DefaultPieceSize) - 1);
+    // Line breaks of every kind, a long record and a last line without one.
+    const QByteArray rest =
+        "id-200\nid-201\r" + IdB + ";" + QByteArray(100000, 'n') + "\r\n\r\nid-204\n\rid-206";
+    QVERIFY(writeBytes(path, loaded + rest));
+
+    auto catalog = emptyCatalog();
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
+    catalog->AppPool[0].Name = "First";
+    QByteArray pool = bytesOf(catalog->AppPool[0].Id) + ";First\r\n";
+    for (int i = 1; i < MaxPoolApps; ++i)
+        pool += "id-" + QByteArray::number(i) + ";\r\n";
+
+    const QByteArray appended = loaded + rest + "\r\nid-207";
+    switch (meanwhile) {
+    case Meanwhile::Nothing:
+    case Meanwhile::SavedTwice:
+        break;
+    case Meanwhile::SecondName:
+        QCOMPARE(::link("KApps.txt", "other.txt"), 0);
+        break;
+    case Meanwhile::Appended:
+        QVERIFY(writeBytes(path, appended));
+        break;
+    case Meanwhile::Replaced:
+        QVERIFY(writeBytes(dir.file(QStringLiteral("new.txt")), loaded + rest));
+        QCOMPARE(::rename("new.txt", "KApps.txt"), 0);
+        break;
+    case Meanwhile::Removed:
+        QCOMPARE(::unlink("KApps.txt"), 0);
+        break;
+    }
+    const QByteArray before = readBytes(path);
+    LineList workList;
+    const auto save = [&] { return outcomeOf([&] { SaveApps(*catalog, workList, MaxPoolApps); }); };
+    QCOMPARE(save(), refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                             : QByteArray("no error"));
+    if (meanwhile == Meanwhile::SavedTwice) {
+        catalog->AppPool[1].Name = "Second";
+        pool.replace("id-1;\r\n", "id-1;Second\r\n");
+        QCOMPARE(save(), QByteArray("no error"));
+    }
+    QCOMPARE(readBytes(path), refused ? before : pool + rest);
+    if (meanwhile == Meanwhile::SecondName)
+        QCOMPARE(readBytes(dir.file(QStringLiteral("other.txt"))), pool + rest);
+    QStringList entries{QStringLiteral("KApps.txt")};
+    if (meanwhile == Meanwhile::SecondName)
+        entries << QStringLiteral("other.txt");
+    if (meanwhile == Meanwhile::Removed)
+        entries.clear();
+    QCOMPARE(entriesOf(dir.path()), entries);
+}
+
 void TestCatalogFiles::saveApps_data()
 {
     QTest::addColumn<Records>("pool");
@@ -732,10 +837,11 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget_data()
     QTest::addColumn<uint>("mode");
     QTest::addColumn<bool>("refused");
 
-    // The saving user is nobody. In a directory of its own it may create and rename files,
-    // so only the target's owner and permission bits can stop the save; in root's
-    // directory it can create nothing, not even the new copy beside the target, so the save
-    // is refused rather than written in place, where a failure could destroy the file.
+    // The saving user is nobody (or, for a test run by another user than root, that user).
+    // In a directory of its own it may create and rename files, so only the target's owner
+    // and permission bits can stop the save; a file it may not give a new file is written
+    // in place, and keeps its owner. In root's directory it can create nothing, not even
+    // the copy of the earlier text that a save in place needs, so the save is refused.
     QTest::newRow("root's file, writable by root only") << uint(Nobody) << uint(0) << 0644u << true;
     QTest::newRow("root's read-only file") << uint(Nobody) << uint(0) << 0444u << true;
     QTest::newRow("own read-only file") << uint(Nobody) << uint(Nobody) << 0444u << true;
@@ -755,41 +861,44 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
     QFETCH(uint, mode);
     QFETCH(bool, refused);
 
-    if (::geteuid() != 0)
-        QSKIP("changing owners and dropping privileges needs root");
+    // Another user than root saves its own files as itself.
+    const bool root = ::geteuid() == 0;
+    if (!root && (directoryOwner != Nobody || owner != Nobody))
+        QSKIP("the file or its folder is another user's: giving it to one needs root");
+    const uint saver = root ? uint(Nobody) : uint(::geteuid());
+    const uint fileOwner = owner == Nobody ? saver : owner;
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     QCOMPARE(::chmod(".", 0755), 0);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
-    QCOMPARE(::chown("shared", directoryOwner, directoryOwner), 0);
+    if (root)
+        QCOMPARE(::chown("shared", directoryOwner, directoryOwner), 0);
     const QString target = dir.file(QStringLiteral("shared/KApps.txt"));
     const QByteArray earlier = IdA + ";Calculator\r\n";
     QVERIFY(writeBytes(target, earlier));
-    QCOMPARE(::chown("shared/KApps.txt", owner, owner), 0);
+    if (root)
+        QCOMPARE(::chown("shared/KApps.txt", owner, owner), 0);
     QCOMPARE(::chmod("shared/KApps.txt", mode), 0);
 
     auto catalog = emptyCatalog();
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
-        if (::chdir("shared") != 0 || !dropToNobody())
+        if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
         return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
-    if (refused) {
-        QCOMPARE(report, QByteArray("EFCreateError: Cannot create file KApps.txt"));
-        QCOMPARE(readBytes(target), earlier);
-        struct stat info
-        {};
-        QCOMPARE(::stat("shared/KApps.txt", &info), 0);
-        QCOMPARE(uint(info.st_uid), owner);
-        QCOMPARE(uint(info.st_mode & 07777), mode);
-    } else {
-        QCOMPARE(report, QByteArray("no error"));
-        QCOMPARE(readBytes(target), IdB + ";" + NameRu + "\r\n");
-    }
+    QCOMPARE(report, refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                             : QByteArray("no error"));
+    QCOMPARE(readBytes(target), refused ? earlier : IdB + ";" + NameRu + "\r\n");
+    // Saved or not, the file keeps its owner and permission bits.
+    struct stat info
+    {};
+    QCOMPARE(::stat("shared/KApps.txt", &info), 0);
+    QCOMPARE(uint(info.st_uid), fileOwner);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
     QCOMPARE(entriesOf(dir.file(QStringLiteral("shared"))),
              QStringList{QStringLiteral("KApps.txt")});
 }
@@ -797,8 +906,9 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
 void TestCatalogFiles::saveInFolderUserMayNotRead()
 {
     // A folder that its owner may write and enter but not list is still a place to save.
-    if (::geteuid() != 0)
-        QSKIP("changing owners and dropping privileges needs root");
+    // The owner is nobody, or, for a test run by another user than root, that user.
+    const bool root = ::geteuid() == 0;
+    const uint saver = root ? uint(Nobody) : uint(::geteuid());
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
@@ -807,26 +917,30 @@ void TestCatalogFiles::saveInFolderUserMayNotRead()
     const QString target = dir.file(QStringLiteral("shared/KApps.txt"));
     QVERIFY(writeBytes(target, IdA + ";Calculator\r\n"));
     QCOMPARE(::chmod("shared/KApps.txt", 0640), 0);
-    QCOMPARE(::chown("shared/KApps.txt", Nobody, Nobody), 0);
-    QCOMPARE(::chown("shared", Nobody, Nobody), 0);
+    if (root) {
+        QCOMPARE(::chown("shared/KApps.txt", Nobody, Nobody), 0);
+        QCOMPARE(::chown("shared", Nobody, Nobody), 0);
+    }
     QCOMPARE(::chmod("shared", 0300), 0);
 
     auto catalog = emptyCatalog();
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
-        if (::chdir("shared") != 0 || !dropToNobody())
+        if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
         return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
+    if (!root)
+        QCOMPARE(::chmod("shared", 0700), 0); // to look inside
     QCOMPARE(report, QByteArray("no error"));
     QCOMPARE(readBytes(target), IdB + ";" + NameRu + "\r\n");
     struct stat info
     {};
     QCOMPARE(::stat("shared/KApps.txt", &info), 0);
     QCOMPARE(uint(info.st_mode & 07777), 0640u);
-    QCOMPARE(uint(info.st_uid), uint(Nobody));
+    QCOMPARE(uint(info.st_uid), saver);
     QCOMPARE(entriesOf(dir.file(QStringLiteral("shared"))),
              QStringList{QStringLiteral("KApps.txt")});
 }
@@ -960,10 +1074,10 @@ void TestCatalogFiles::saveFollowsEveryLink()
     QCOMPARE(after, before);
 }
 
-void TestCatalogFiles::saveLeavesOtherHardLinks()
+void TestCatalogFiles::saveKeepsOtherHardLinks()
 {
-    // A save puts a new file under the name: another name of the old file still reads the
-    // old contents.
+    // A save changes the file's bytes and nothing else: its other names read the new text,
+    // and stay names of the same file.
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), "earlier\r\n"));
@@ -975,7 +1089,14 @@ void TestCatalogFiles::saveLeavesOtherHardLinks()
     SaveApps(*catalog, workList, 1);
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");
-    QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), QByteArray("earlier\r\n"));
+    QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), IdA + ";Calculator\r\n");
+    struct stat saved
+    {
+    }, other{};
+    QCOMPARE(::stat("KApps.txt", &saved), 0);
+    QCOMPARE(::stat("copy.txt", &other), 0);
+    QCOMPARE(saved.st_ino, other.st_ino);
+    QCOMPARE(saved.st_nlink, nlink_t(2));
     QCOMPARE(entriesOf(dir.path()),
              (QStringList{QStringLiteral("KApps.txt"), QStringLiteral("copy.txt")}));
 }

@@ -1,11 +1,14 @@
 // Both saves of the window, the pool (SaveList, KApps.txt) and the menu tree (MakeButton,
 // UserMenuTree.txt), meeting the faults of a real disk while the program runs: a full disk,
 // a directory, a FIFO or a device node in the target's place or behind a link, a read-only
-// file, symbolic links, a disk that fails to flush, a rename the system refuses, the working
-// directory removed; and files whose permission bits and owner a save must keep. For each:
-// the box the user sees, what stands on disk afterwards (the earlier file byte for byte, or
-// the node untouched, with its mode and owner, and no temporary file beside it), that the
-// program carries on, and that the same button works again once the fault is gone.
+// file, symbolic links and links that other users planted, a disk that fails to flush, a
+// rename the system refuses, the working directory removed, signals, files that saves cut
+// short left behind, a pool file of more records than the pool takes; and files whose
+// permission bits, owner, ACL, attributes and other names a save must keep. For each: the
+// box the user sees, what stands on disk afterwards (the earlier file byte for byte, or the
+// node untouched, with its mode, owner, ACL, attributes and link count, and nothing else
+// beside it), that the program carries on, and that the same button works again once the
+// fault is gone. Then saves killed at each of their steps.
 //
 // Faults that need a lesser user, a resource limit or a mount of their own run the whole
 // session, window and all, in a child process; the others run in the test itself.
@@ -13,6 +16,8 @@
 #include "ChildProcess.h"
 #include "Messages.h"
 #include "WindowSupport.h"
+#include "files/CatalogFiles.h"
+#include "files/SafeSave.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -20,18 +25,26 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstring>
 #include <memory>
 
 enum class Save { Pool, MenuTree };
@@ -57,6 +70,25 @@ enum class Fault {
     FailingFolderFlush,
     StickyFolder,
     BindMounted,
+    PlantedLinkAsRoot,
+    PlantedDanglingLinkAsRoot,
+    PlantedLinkAsNobody,
+    AclFile,
+    AclGrantAsNobody,
+    Attributes,
+    ColleaguesFileAsNobody,
+    HardLink,
+    UnreadableFolderFailingFlush,
+    Interrupted,
+    PoolOverCapacity,
+    PoolOverCapacityChanged,
+    LeftBehind,
+    InheritedAcl,
+    NoUnnamedFiles,
+    FullDiskInPlace,
+    FailingFlushInPlace,
+    PlantedLinkInChain,
+    FailingChownAsRoot,
 };
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(Fault)
@@ -66,16 +98,41 @@ Q_DECLARE_METATYPE(Fault)
 // C library's, for the program's code and Qt's alike; they fail only while a row asks them to.
 namespace {
 
-enum class FailFlush { Never, OfFiles, OfFolders };
+enum class FailFlush { Never, OfFiles, OfFolders, OfFilesOfTwoNames };
 FailFlush failFlush = FailFlush::Never;
+
+// A file system without unnamed files, as some network and older ones.
+bool refuseUnnamedFiles = false;
+// A file system that gives files no other owner, even for root (as a network file system
+// that maps root to nobody).
+bool refuseOwners = false;
+
+// Signals arriving all the time: while a row asks, every other call of the functions below
+// is broken off with EINTR before it does anything (close after it has closed, as on Linux).
+bool interruptCalls = false;
+
+bool interruptedNow()
+{
+    static bool last = false;
+    if (!interruptCalls)
+        return false;
+    last = !last;
+    if (last)
+        errno = EINTR;
+    return last;
+}
 
 int flushOrFail(int fd, int (*flush)(int))
 {
+    if (interruptedNow())
+        return -1;
     struct stat info
     {};
     const bool fails =
         failFlush != FailFlush::Never && ::fstat(fd, &info) == 0 &&
-        (failFlush == FailFlush::OfFiles ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode));
+        (failFlush == FailFlush::OfFiles             ? S_ISREG(info.st_mode)
+         : failFlush == FailFlush::OfFilesOfTwoNames ? S_ISREG(info.st_mode) && info.st_nlink > 1
+                                                     : S_ISDIR(info.st_mode));
     if (fails) {
         errno = EIO;
         return -1;
@@ -83,18 +140,107 @@ int flushOrFail(int fd, int (*flush)(int))
     return flush(fd);
 }
 
+// The C library's own function of a name. Each is looked up once, the first time, and all
+// before the tests start: a forked child then never looks one up.
+template <typename Function> Function nextOf(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+#define NEXT(name, type)                                                                           \
+    using Next_##name = type;                                                                      \
+    Next_##name next_##name()                                                                      \
+    {                                                                                              \
+        static const auto next = nextOf<Next_##name>(#name);                                       \
+        return next;                                                                               \
+    }                                                                                              \
+    [[maybe_unused]] const auto early_##name = next_##name();
+NEXT(fsync, int (*)(int))
+NEXT(fdatasync, int (*)(int))
+NEXT(syncfs, int (*)(int))
+NEXT(open, int (*)(const char *, int, ...))
+NEXT(open64, int (*)(const char *, int, ...))
+NEXT(openat, int (*)(int, const char *, int, ...))
+NEXT(openat64, int (*)(int, const char *, int, ...))
+NEXT(close, int (*)(int))
+NEXT(flock, int (*)(int, int))
+NEXT(fchown, int (*)(int, uid_t, gid_t))
+
+// The mode argument of an open call, which is there only when a file may be created.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
 } // namespace
 
 extern "C" int fsync(int fd)
 {
-    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-    return flushOrFail(fd, next);
+    return flushOrFail(fd, next_fsync());
 }
 
 extern "C" int fdatasync(int fd)
 {
-    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
-    return flushOrFail(fd, next);
+    return flushOrFail(fd, next_fdatasync());
+}
+
+// Flushing a whole file system is what a save does for a folder it may not read.
+extern "C" int syncfs(int fd)
+{
+    if (interruptedNow())
+        return -1;
+    if (failFlush == FailFlush::OfFolders) {
+        errno = EIO;
+        return -1;
+    }
+    return next_syncfs()(fd);
+}
+
+#define INTERRUPTED_OPEN(name)                                                                     \
+    extern "C" int name(const char *path, int flags, ...)                                          \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = modeOf(flags, arguments);                                              \
+        va_end(arguments);                                                                         \
+        return interruptedNow() ? -1 : next_##name()(path, flags, mode);                           \
+    }
+#define INTERRUPTED_OPENAT(name)                                                                   \
+    extern "C" int name(int folder, const char *path, int flags, ...)                              \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = modeOf(flags, arguments);                                              \
+        va_end(arguments);                                                                         \
+        if (refuseUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {                              \
+            errno = EOPNOTSUPP;                                                                    \
+            return -1;                                                                             \
+        }                                                                                          \
+        return interruptedNow() ? -1 : next_##name()(folder, path, flags, mode);                   \
+    }
+INTERRUPTED_OPEN(open)
+INTERRUPTED_OPEN(open64)
+INTERRUPTED_OPENAT(openat)
+INTERRUPTED_OPENAT(openat64)
+
+extern "C" int close(int fd)
+{
+    const int result = next_close()(fd);
+    return interruptedNow() ? -1 : result;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    if (refuseOwners) {
+        errno = EPERM;
+        return -1;
+    }
+    return next_fchown()(fd, owner, group);
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    return interruptedNow() ? -1 : next_flock()(fd, operation);
 }
 
 namespace {
@@ -127,6 +273,20 @@ QByteArray appName(int n, bool large)
         n == 3 ? QByteArray("\xCF\xEE\xF7\xF2\xE0") : "App" + QByteArray::number(n);
     return large ? name + ' ' + QByteArray(200, char('a' + n % 26)) : name;
 }
+
+// A pool file of more records than the pool takes.
+constexpr int OverCapacity = 230;
+
+QByteArray poolOf(int from, int to)
+{
+    QByteArray bytes;
+    for (int n = from; n <= to; ++n)
+        bytes += record(n, appName(n, false));
+    return bytes;
+}
+
+// Another user's file that a link planted in a shared folder leads to.
+const QByteArray Thesis = "thesis\r\n";
 
 // KApps.txt as the run starts.
 QByteArray earlierPool(bool large)
@@ -169,19 +329,58 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Another user of the machine, who plants links and shares files; no account is needed.
+constexpr uid_t Colleague = 4242;
+
+// Sessions of the user nobody that still need root to change the scene while the window is
+// open, or to look at what nobody may not see: the process is nobody only in effect.
+bool nobodyInEffect(Fault fault)
+{
+    return fault == Fault::PlantedLinkAsNobody || fault == Fault::AclGrantAsNobody ||
+           fault == Fault::ColleaguesFileAsNobody || fault == Fault::UnreadableFolderFailingFlush;
+}
+
 bool needsChild(Fault fault)
 {
     return fault == Fault::FullDisk || fault == Fault::FullDiskLargeFile ||
-           fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
-           fault == Fault::StickyFolder || fault == Fault::BindMounted;
+           fault == Fault::FullDiskInPlace || fault == Fault::ReadOnlyTarget ||
+           fault == Fault::SetUserIdAsOwner || fault == Fault::StickyFolder ||
+           fault == Fault::BindMounted || nobodyInEffect(fault) ||
+           // A window of 200 rows paints with helper threads, which a later fork of this
+           // process would lack: such a session runs in a child of its own.
+           fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
 }
+
+bool becomeNobodyInEffect()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+}
+
+// Root for a while, in a process that is nobody only in effect; nothing otherwise.
+class AsRoot
+{
+public:
+    AsRoot() : m_was(::geteuid())
+    {
+        if (::getuid() == 0 && m_was != 0 && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            m_was = 0;
+    }
+    ~AsRoot()
+    {
+        if (m_was != 0 && ::geteuid() == 0 && (::setegid(Nobody) != 0 || ::seteuid(m_was) != 0))
+            ::_exit(3); // a nobody session may not go on as root
+    }
+    AsRoot(const AsRoot &) = delete;
+    AsRoot &operator=(const AsRoot &) = delete;
+
+private:
+    uid_t m_was;
+};
 
 // Why the fault needs root, or nothing.
 const char *needsRoot(Fault fault)
 {
     switch (fault) {
-    case Fault::ReadOnlyTarget:
-    case Fault::SetUserIdAsOwner:
     case Fault::StickyFolder:
         return "dropping to nobody needs root";
     case Fault::LinkToDevice:
@@ -191,9 +390,21 @@ const char *needsRoot(Fault fault)
     case Fault::SetUserIdAsRoot:
         return "the row is a save by root";
     case Fault::OwnedByAnother:
+    case Fault::FailingChownAsRoot:
         return "giving a file to another user needs root";
     case Fault::BindMounted:
         return "mounting needs root";
+    case Fault::PlantedLinkAsRoot:
+    case Fault::PlantedDanglingLinkAsRoot:
+    case Fault::PlantedLinkInChain:
+        return "planting another user's link needs root";
+    case Fault::PlantedLinkAsNobody:
+    case Fault::AclGrantAsNobody:
+    case Fault::ColleaguesFileAsNobody:
+    case Fault::UnreadableFolderFailingFlush:
+        return "a session of nobody beside other users' files needs root";
+    case Fault::Attributes:
+        return "trusted attributes need root";
     default:
         return nullptr;
     }
@@ -251,8 +462,90 @@ QByteArray contentAt(const QString &path)
     return readBytes(path);
 }
 
-// The permission bits and owner of the file a name reads, as "0644 0:0"; empty for what is
-// no regular file.
+// An ACL as the system keeps it in system.posix_acl_access, written as "u::rw-,u:65534:r--".
+// Sets an ACL or attributes, or skips the row on a file system that keeps none.
+#define SET_OR_SKIP(done)                                                                          \
+    do {                                                                                           \
+        if (!(done)) {                                                                             \
+            if (errno == ENOTSUP)                                                                  \
+                QSKIP("the file system keeps no ACLs or extended attributes");                     \
+            QFAIL(#done);                                                                          \
+        }                                                                                          \
+    } while (false)
+
+QString aclText(const QByteArray &value)
+{
+    struct Entry
+    {
+        quint16 tag;
+        quint16 perm;
+        quint32 id;
+    };
+    QStringList entries;
+    for (qsizetype at = 4; at + qsizetype(sizeof(Entry)) <= value.size(); at += sizeof(Entry)) {
+        Entry entry{};
+        std::memcpy(&entry, value.constData() + at, sizeof entry);
+        const QString id =
+            entry.tag == 0x02 || entry.tag == 0x08 ? QString::number(entry.id) : QString();
+        const char *const kind = entry.tag <= 0x02   ? "u"
+                                 : entry.tag <= 0x08 ? "g"
+                                 : entry.tag == 0x10 ? "m"
+                                                     : "o";
+        QString perms = QStringLiteral("---");
+        if (entry.perm & 4)
+            perms[0] = QLatin1Char('r');
+        if (entry.perm & 2)
+            perms[1] = QLatin1Char('w');
+        if (entry.perm & 1)
+            perms[2] = QLatin1Char('x');
+        entries << QLatin1String(kind) + QLatin1Char(':') + id + QLatin1Char(':') + perms;
+    }
+    return entries.join(QLatin1Char(','));
+}
+
+// The ACL of the entries given as (tag, permissions, id), in the system's order.
+QByteArray aclValue(const QList<std::array<quint32, 3>> &entries)
+{
+    QByteArray value(4, '\0');
+    const quint32 version = 2;
+    std::memcpy(value.data(), &version, 4);
+    for (const auto &[tag, perm, id] : entries) {
+        const quint16 parts[2] = {quint16(tag), quint16(perm)};
+        value.append(reinterpret_cast<const char *>(parts), 4);
+        value.append(reinterpret_cast<const char *>(&id), 4);
+    }
+    return value;
+}
+
+// The extended attributes of the file a name reads: the ACL as " acl ...", the others as
+// " attrs name=value;..." in the order of their names.
+QString attributesOf(const QString &path)
+{
+    char names[4096];
+    const ssize_t size = ::listxattr(encoded(path).constData(), names, sizeof names);
+    QStringList listed;
+    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1)
+        listed << QString::fromLatin1(names + at);
+    std::sort(listed.begin(), listed.end());
+    QString acl;
+    QStringList others;
+    for (const QString &name : listed) {
+        char value[4096];
+        const ssize_t length =
+            ::getxattr(encoded(path).constData(), name.toLatin1().constData(), value, sizeof value);
+        const QByteArray bytes(value, length > 0 ? length : 0);
+        if (name == QStringLiteral("system.posix_acl_access"))
+            acl = QStringLiteral(" acl ") + aclText(bytes);
+        else
+            others << name + QLatin1Char('=') + QString::fromLatin1(bytes);
+    }
+    return acl + (others.isEmpty() ? QString()
+                                   : QStringLiteral(" attrs ") + others.join(QLatin1Char(';')));
+}
+
+// The permission bits and owner of the file a name reads, as "0644 0:0", followed by its
+// number of names where it has more than one and by its ACL and attributes; empty for what
+// is no regular file.
 QString keptOf(const QString &path)
 {
     struct stat info
@@ -260,9 +553,11 @@ QString keptOf(const QString &path)
     if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return QString();
     return QStringLiteral("%1 %2:%3")
-        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
-        .arg(info.st_uid)
-        .arg(info.st_gid);
+               .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+               .arg(info.st_uid)
+               .arg(info.st_gid) +
+           (info.st_nlink == 1 ? QString() : QStringLiteral(" links %1").arg(info.st_nlink)) +
+           attributesOf(path);
 }
 
 QString iconName(QMessageBox::Icon icon)
@@ -400,6 +695,59 @@ bool limitFileSize(rlim_t size)
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// A file that a running save holds locked while it writes it.
+int heldFile = -1;
+
+// What saves cut short left beside the target, and one new file that another save, still
+// running, holds.
+bool leaveBehind(const QString &home, const QString &target)
+{
+    const QString prefix = home + QLatin1Char('/') + target;
+    if (!writeBytes(prefix + QStringLiteral(".zarimbo-new-Stale1"), "cut short") ||
+        !writeBytes(prefix + QStringLiteral(".zarimbo-earlier"), "earlier copy") ||
+        !writeBytes(prefix + QStringLiteral(".zarimbo-new-Held01"), "being written"))
+        return false;
+    heldFile = ::open(encoded(prefix + QStringLiteral(".zarimbo-new-Held01")).constData(),
+                      O_RDWR | O_CLOEXEC);
+    return heldFile >= 0 && ::flock(heldFile, LOCK_EX) == 0;
+}
+
+void letGo()
+{
+    if (heldFile >= 0)
+        ::close(heldFile);
+    heldFile = -1;
+}
+
+// What a full disk takes of a file written in place: the copy of a small earlier file.
+constexpr rlim_t InPlaceRoom = 1024;
+
+bool secondName(const QString &path, const QString &home)
+{
+    return ::link(encoded(path).constData(),
+                  encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
+}
+
+// A link of the user Colleague, as another user plants it.
+bool plant(const QByteArray &target, const QString &path)
+{
+    return removeFile(path) && link(target, path) &&
+           ::lchown(encoded(path).constData(), Colleague, Colleague) == 0;
+}
+
+bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
+{
+    const QByteArray value = aclValue(entries);
+    return ::setxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
+                      size_t(value.size()), 0) == 0;
+}
+
+bool setAttribute(const QString &path, const char *name, const QByteArray &value)
+{
+    return ::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()),
+                      0) == 0;
+}
+
 // Puts the fault in place while the window is open. Paths are absolute: the working
 // directory may be about to go.
 bool arise(Fault fault, const QString &home, const QString &target)
@@ -464,6 +812,62 @@ bool arise(Fault fault, const QString &home, const QString &target)
         return true; // set up before the session: nobody may not change root's files
     case Fault::BindMounted:
         return bindOnItself(path);
+    case Fault::PlantedLinkAsRoot:
+        // Root's own file, which only root may read.
+        return writeBytes(home + QStringLiteral("/thesis.txt"), Thesis) &&
+               setMode(home + QStringLiteral("/thesis.txt"), 0600) && plant("thesis.txt", path);
+    case Fault::PlantedDanglingLinkAsRoot:
+        return plant("made.txt", path);
+    case Fault::PlantedLinkAsNobody: {
+        const AsRoot root;
+        return plant("thesis.txt", path);
+    }
+    case Fault::AclFile:
+    case Fault::AclGrantAsNobody:
+    case Fault::Attributes:
+    case Fault::ColleaguesFileAsNobody:
+    case Fault::PoolOverCapacity:
+        return true; // the file is so from the start
+    case Fault::HardLink:
+        return ::link(encoded(path).constData(),
+                      encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
+    case Fault::UnreadableFolderFailingFlush:
+        failFlush = FailFlush::OfFolders;
+        return true;
+    case Fault::Interrupted:
+        interruptCalls = true;
+        return true;
+    case Fault::PoolOverCapacityChanged:
+        // Another program adds a record after the window loaded the file.
+        return writeBytes(path, poolOf(1, OverCapacity + 1));
+    case Fault::LeftBehind:
+        return leaveBehind(home, target);
+    case Fault::InheritedAcl:
+        return true; // the folder is so from the start
+    case Fault::NoUnnamedFiles:
+        refuseUnnamedFiles = true;
+        return leaveBehind(home, target);
+    case Fault::FullDiskInPlace:
+        // Room for the copy of the earlier text, not for the new one.
+        return secondName(path, home) && limitFileSize(InPlaceRoom);
+    case Fault::FailingFlushInPlace:
+        failFlush = FailFlush::OfFilesOfTwoNames;
+        return secondName(path, home);
+    case Fault::FailingChownAsRoot:
+        refuseOwners = true;
+        return ::chown(encoded(path).constData(), Nobody, Nobody) == 0 && setMode(path, 0640);
+    case Fault::PlantedLinkInChain:
+        // The user's own link leads through a drop folder that all may write, where another
+        // user has put a link to a folder of root's in place of a folder.
+        return QDir(home).mkdir(QStringLiteral("drop")) &&
+               setMode(home + QStringLiteral("/drop"), 01777) &&
+               QDir(home).mkdir(QStringLiteral("victim")) &&
+               writeBytes(home + QStringLiteral("/victim/real.txt"), Thesis) &&
+               setMode(home + QStringLiteral("/victim/real.txt"), 0600) &&
+               link("../victim", home + QStringLiteral("/drop/data")) &&
+               ::lchown(encoded(home + QStringLiteral("/drop/data")).constData(), Colleague,
+                        Colleague) == 0 &&
+               removeFile(path) && link("drop/data/real.txt", path);
     }
     return false;
 }
@@ -508,6 +912,46 @@ bool lift(Fault fault, const QString &home, const QString &target)
         return true; // nobody cannot take it away
     case Fault::BindMounted:
         return ::umount(encoded(path).constData()) == 0;
+    case Fault::PlantedLinkAsRoot:
+    case Fault::PlantedDanglingLinkAsRoot:
+        return removeFile(path);
+    case Fault::PlantedLinkAsNobody: {
+        const AsRoot root;
+        return removeFile(path);
+    }
+    case Fault::AclFile:
+    case Fault::AclGrantAsNobody:
+    case Fault::Attributes:
+    case Fault::ColleaguesFileAsNobody:
+    case Fault::HardLink:
+    case Fault::PoolOverCapacity:
+        return true; // no fault: the save goes through and keeps what the file is
+    case Fault::UnreadableFolderFailingFlush:
+        failFlush = FailFlush::Never;
+        return true;
+    case Fault::Interrupted:
+        interruptCalls = false;
+        return true;
+    case Fault::PoolOverCapacityChanged:
+        return true; // the file stays another than the one loaded
+    case Fault::LeftBehind:
+        letGo(); // the other save has ended, without removing its file
+        return true;
+    case Fault::InheritedAcl:
+        return true;
+    case Fault::NoUnnamedFiles:
+        letGo();
+        return true;
+    case Fault::FullDiskInPlace:
+        return limitFileSize(RLIM_INFINITY);
+    case Fault::FailingFlushInPlace:
+        failFlush = FailFlush::Never;
+        return true;
+    case Fault::PlantedLinkInChain:
+        return removeFile(path);
+    case Fault::FailingChownAsRoot:
+        refuseOwners = false;
+        return true;
     }
     return false;
 }
@@ -527,9 +971,15 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     Window w;
     if (!showActive(w.form.get()))
         outcome.problems << QStringLiteral("the window did not become active");
-    if (!closer.boxes.isEmpty())
+    // A pool file of more records than fit is loaded in part, and says so.
+    const QStringList startBoxes =
+        fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged
+            ? QStringList{errorBox(TooManyApps)}
+            : QStringList{};
+    if (described(closer.boxes) != startBoxes)
         outcome.problems << QStringLiteral("start-up showed ") +
                                 described(closer.boxes).join(QLatin1Char(';'));
+    const qsizetype atStart = closer.boxes.size();
     QPushButton *const button = save == Save::Pool ? w->SaveList : w->MakeButton;
 
     clickRow(w->CatList, 0);
@@ -537,16 +987,20 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     press(w->Add);
     clickRow(w->AppList, 0);
     press(w->Delete2Btn);
-    if (fault == Fault::FullDiskLargeFile)
+    if (fault == Fault::FullDiskLargeFile || fault == Fault::FullDiskInPlace)
         w->UberSection->setText(QString::fromLatin1(LargeTop));
 
     if (!arise(fault, home, target))
         outcome.problems << QStringLiteral("the fault could not be set up");
     press(button);
-    outcome.boxes = described(closer.boxes);
-    outcome.target = contentAt(path);
-    outcome.kept = keptOf(path);
-    outcome.entries = entriesOf(home);
+    interruptCalls = false;
+    outcome.boxes = described(closer.boxes.mid(atStart));
+    {
+        const AsRoot root; // to see all that nobody may not
+        outcome.target = contentAt(path);
+        outcome.kept = keptOf(path);
+        outcome.entries = entriesOf(home);
+    }
     if (!rootHadTarget && QFileInfo::exists(atRoot)) {
         outcome.problems << QStringLiteral("the save went to ") + atRoot;
         QFile::remove(atRoot);
@@ -562,10 +1016,118 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     const qsizetype seen = closer.boxes.size();
     press(button);
     outcome.retryBoxes = described(closer.boxes.mid(seen));
+    const AsRoot root;
     outcome.retryTarget = contentAt(path);
     outcome.retryKept = keptOf(path);
     outcome.retryEntries = entriesOf(home);
     return outcome;
+}
+
+} // namespace
+
+// The ways a save keeps what the file is, each met by a save that is killed at one step.
+enum class Keeping { NewFileTakesName, NamedNewFile, SecondName, ColleaguesFile };
+Q_DECLARE_METATYPE(Keeping)
+
+namespace {
+
+// Steps of the save still to go before the process is killed.
+int stepsLeft = 0;
+
+void killAtStep()
+{
+    if (--stepsLeft == 0)
+        ::raise(SIGKILL);
+}
+
+// KApps.txt as the scene of a killed save starts: the earlier pool, with what it keeps.
+bool setUpScene(Keeping keeping, const QString &home)
+{
+    const QString path = home + QStringLiteral("/KApps.txt");
+    if (!writeBytes(path, earlierPool(false)))
+        return false;
+    switch (keeping) {
+    case Keeping::NewFileTakesName:
+        return setMode(path, 0640) &&
+               setAcl(path, {{0x01, 6, ~0u},
+                             {0x02, 6, Nobody},
+                             {0x04, 4, ~0u},
+                             {0x10, 6, ~0u},
+                             {0x20, 0, ~0u}}) &&
+               setAttribute(path, "user.origin", "device");
+    case Keeping::NamedNewFile:
+        return true;
+    case Keeping::SecondName:
+        return ::link(encoded(path).constData(),
+                      encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
+    case Keeping::ColleaguesFile:
+        return ::chown(encoded(home).constData(), Colleague, Nobody) == 0 &&
+               ::chmod(encoded(home).constData(), 02775) == 0 &&
+               ::chown(encoded(path).constData(), Colleague, Nobody) == 0 && setMode(path, 0664);
+    }
+    return false;
+}
+
+// Saves the pool without its first application, as the user nobody where asked, and is
+// killed at step `killAt` of the save (never when it is 0). Gives "saved" when the save
+// ended before that.
+QByteArray saveInChild(Keeping keeping, bool asNobody, int killAt)
+{
+    return reportFromChild([&]() -> QByteArray {
+        if (asNobody && !dropToNobody())
+            return "cannot become nobody";
+        refuseUnnamedFiles = keeping == Keeping::NamedNewFile;
+        Catalog catalog;
+        for (int n = 2; n <= poolSize(false); ++n)
+            catalog.AppPool[catalog.PoolCount++] =
+                AppItem{bytes(idOf(n)), bytes(appName(n, false))};
+        LineList workList;
+        stepsLeft = killAt;
+        SafeSaveStepHook = killAt > 0 ? killAtStep : nullptr;
+        return outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); }) == "no error"
+                   ? "saved"
+                   : "failed";
+    });
+}
+
+// The pool that save k of two racing saves writes: of different lengths, so that texts
+// mixed by the race would show.
+QByteArray racingPool(int k)
+{
+    return k == 0 ? savedPool(false) : earlierPool(true);
+}
+
+// Starts a save of racingPool(k) in a child that waits until the pipe `start` is closed, and
+// gives its process, which ends with 0 when it saved, 1 when the save was refused and 2
+// otherwise.
+pid_t startSave(int k, const int (&start)[2])
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    ::close(start[1]);
+    char none = 0;
+    while (::read(start[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    Catalog catalog;
+    const QByteArray pool = racingPool(k);
+    for (const QByteArray &line : pool.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        catalog.AppPool[catalog.PoolCount++] =
+            AppItem{bytes(line.left(36)), bytes(line.mid(37).chopped(1))};
+    }
+    LineList workList;
+    const QByteArray outcome = outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); });
+    ::_exit(outcome == "no error" ? 0 : outcome.startsWith("EFCreateError") ? 1 : 2);
+}
+
+int exitOf(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -579,6 +1141,10 @@ private slots:
     void cleanup();
     void faultWhileSaving_data();
     void faultWhileSaving();
+    void killedAtEveryStep_data();
+    void killedAtEveryStep();
+    void racingSaves_data();
+    void racingSaves();
 };
 
 void TestFaults::initTestCase()
@@ -590,6 +1156,10 @@ void TestFaults::initTestCase()
 void TestFaults::cleanup()
 {
     failFlush = FailFlush::Never;
+    interruptCalls = false;
+    refuseUnnamedFiles = false;
+    refuseOwners = false;
+    letGo();
 }
 
 void TestFaults::faultWhileSaving_data()
@@ -617,6 +1187,15 @@ void TestFaults::faultWhileSaving_data()
     const QString ownFile = QStringLiteral("0644 %1:%2").arg(::geteuid()).arg(::getegid());
     const auto keptAs = [](const char *mode, uid_t owner) {
         return QStringLiteral("%1 %2:%2").arg(QLatin1String(mode)).arg(owner);
+    };
+    // The files of the user who saves its own file: nobody when the test runs as root,
+    // otherwise the user running the test.
+    const auto ownedBySaver = [&](const char *mode) {
+        return ::geteuid() == 0 ? keptAs(mode, Nobody)
+                                : QStringLiteral("%1 %2:%3")
+                                      .arg(QLatin1String(mode))
+                                      .arg(::geteuid())
+                                      .arg(::getegid());
     };
 
     for (const Save save : {Save::Pool, Save::MenuTree}) {
@@ -652,8 +1231,8 @@ void TestFaults::faultWhileSaving_data()
                                            name + QStringLiteral("/inside.txt")})
                                   << QString() << second << ownFile << usual;
         row("read-only target") << save << Fault::ReadOnlyTarget << cannotCreate << earlier
-                                << keptAs("0444", Nobody) << usual << QString() << second
-                                << keptAs("0644", Nobody) << usual;
+                                << ownedBySaver("0444") << usual << QString() << second
+                                << ownedBySaver("0644") << usual;
 
         const QStringList linkedData =
             with({name + QStringLiteral(" -> data/real.txt"), QStringLiteral("data/"),
@@ -707,10 +1286,14 @@ void TestFaults::faultWhileSaving_data()
         row("another user's file, as root")
             << save << Fault::OwnedByAnother << QString() << first << keptAs("0600", Nobody)
             << usual << QString() << second << keptAs("0600", Nobody) << usual;
+        // Where even root may not give a new file the owner, the file is written in place.
+        row("another user's file, as root that may not give owners")
+            << save << Fault::FailingChownAsRoot << QString() << first << keptAs("0640", Nobody)
+            << usual << QString() << second << keptAs("0640", Nobody) << usual;
         // A write by any user but root clears the set-user-ID bit: the save sets it again.
         row("set-user-ID file, as its owner nobody")
-            << save << Fault::SetUserIdAsOwner << QString() << first << keptAs("4755", Nobody)
-            << usual << QString() << second << keptAs("4755", Nobody) << usual;
+            << save << Fault::SetUserIdAsOwner << QString() << first << ownedBySaver("4755")
+            << usual << QString() << second << ownedBySaver("4755") << usual;
 
         // Data the disk took but could not flush is not saved: the earlier file stays. Once
         // the new name is in place, a folder that cannot be flushed may still lose it.
@@ -720,14 +1303,127 @@ void TestFaults::faultWhileSaving_data()
             << save << Fault::FailingFolderFlush << writeError << first << ownFile << usual
             << QString() << second << ownFile << usual;
 
-        // A rename the system refuses. The user nobody may write root's file in a sticky
-        // folder but not replace it, and cannot take that fault away.
+        // The user nobody may write root's file in a sticky folder but not replace it, nor
+        // give a new file root's ownership: the file is written in place and stays root's.
         row("another user's file in a sticky folder")
-            << save << Fault::StickyFolder << cannotCreate << earlier << QStringLiteral("0666 0:0")
-            << usual << cannotCreate << earlier << QStringLiteral("0666 0:0") << usual;
+            << save << Fault::StickyFolder << QString() << first << QStringLiteral("0666 0:0")
+            << usual << QString() << second << QStringLiteral("0666 0:0") << usual;
+        // A rename the system refuses.
         row("file mounted on itself")
             << save << Fault::BindMounted << cannotCreate << earlier << ownFile << usual
             << QString() << second << ownFile << usual;
+
+        // A link that another user planted in a sticky folder all may write is not followed,
+        // whatever the system is set to: the file it leads to stays as it was.
+        const QStringList planted =
+            with({name + QStringLiteral(" -> thesis.txt"), QStringLiteral("thesis.txt")});
+        const QStringList thesisBeside = with({name, QStringLiteral("thesis.txt")});
+        row("another user's link in a sticky folder, as root")
+            << save << Fault::PlantedLinkAsRoot << cannotCreate << Thesis
+            << QStringLiteral("0600 0:0") << planted << QString() << second << ownFile
+            << thesisBeside;
+        row("another user's dangling link in a sticky folder, as root")
+            << save << Fault::PlantedDanglingLinkAsRoot << cannotCreate << Missing << QString()
+            << with({name + QStringLiteral(" -> made.txt")}) << QString() << second << ownFile
+            << usual;
+        const QStringList chain{QStringLiteral("drop/"), QStringLiteral("drop/data -> ../victim"),
+                                QStringLiteral("victim/"), QStringLiteral("victim/real.txt")};
+        row("another user's link on the way through the user's own link, as root")
+            << save << Fault::PlantedLinkInChain << cannotCreate << Thesis
+            << QStringLiteral("0600 0:0")
+            << with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")})
+            << QString() << second << ownFile << with(chain + QStringList{name});
+        row("another user's link in a sticky folder, as nobody")
+            << save << Fault::PlantedLinkAsNobody << cannotCreate << Thesis
+            << keptAs("0644", Nobody) << planted << QString() << second << keptAs("0644", Nobody)
+            << thesisBeside;
+
+        // A save changes the bytes and nothing else about the file: its ACL, attributes, owner
+        // and other names stay, whether a new file takes the name or the file is written in
+        // place, and no access widens.
+        const QString withAcl =
+            QStringLiteral("0660 %1:%2 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::---")
+                .arg(::geteuid())
+                .arg(::getegid());
+        row("file with an ACL") << save << Fault::AclFile << QString() << first << withAcl << usual
+                                << QString() << second << withAcl << usual;
+        const QString grant =
+            QStringLiteral("0660 0:0 acl u::rw-,u:65534:rw-,g::---,m::rw-,o::---");
+        row("root's file with an ACL for nobody, as nobody")
+            << save << Fault::AclGrantAsNobody << QString() << first << grant << usual << QString()
+            << second << grant << usual;
+        const QString attributes =
+            QStringLiteral("0644 0:0 attrs trusted.origin=device;user.origin=device");
+        row("file with extended attributes")
+            << save << Fault::Attributes << QString() << first << attributes << usual << QString()
+            << second << attributes << usual;
+        const QString colleagues = QStringLiteral("0664 %1:%2").arg(Colleague).arg(Nobody);
+        row("a colleague's group-writable file in a shared folder, as nobody")
+            << save << Fault::ColleaguesFileAsNobody << QString() << first << colleagues << usual
+            << QString() << second << colleagues << usual;
+        const QStringList secondName = with({name, QStringLiteral("other.txt")});
+        row("file with a second name")
+            << save << Fault::HardLink << QString() << first << ownFile + QStringLiteral(" links 2")
+            << secondName << QString() << second << ownFile + QStringLiteral(" links 2")
+            << secondName;
+
+        // A folder nobody may write but not read is flushed through its file system: a save
+        // that could not flush it says so.
+        row("folder nobody may not read, failing to flush, as nobody")
+            << save << Fault::UnreadableFolderFailingFlush << writeError << first
+            << keptAs("0644", Nobody) << usual << QString() << second << keptAs("0644", Nobody)
+            << usual;
+        row("signals breaking off calls")
+            << save << Fault::Interrupted << QString() << first << ownFile << usual << QString()
+            << second << ownFile << usual;
+
+        // A folder whose ACL hands a grant down to new files: the file keeps having none.
+        row("folder handing down an ACL")
+            << save << Fault::InheritedAcl << QString() << first << ownFile << usual << QString()
+            << second << ownFile << usual;
+
+        // A save removes the files that saves cut short left behind, but not one that a
+        // save still running holds.
+        row("files left behind by saves cut short")
+            << save << Fault::LeftBehind << QString() << first << ownFile
+            << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
+            << ownFile << usual;
+
+        row("files left behind, on a file system without unnamed files")
+            << save << Fault::NoUnnamedFiles << QString() << first << ownFile
+            << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
+            << ownFile << usual;
+
+        if (!pool) {
+            // Written in place: a failure puts the earlier text back from the copy, or, when
+            // even that cannot be flushed, leaves the copy and says so.
+            const QStringList twoNames = with({name, QStringLiteral("other.txt")});
+            const QString inPlace = ownFile + QStringLiteral(" links 2");
+            row("full disk, written in place")
+                << save << Fault::FullDiskInPlace << writeError << earlier << inPlace << twoNames
+                << QString() << tree(LargeTop, {2, 4}) << inPlace << twoNames;
+            row("failing flush, written in place")
+                << save << Fault::FailingFlushInPlace
+                << QStringLiteral("Stream write error; the earlier text is kept in ") + name +
+                       QStringLiteral(".zarimbo-earlier.")
+                << earlier << inPlace
+                << with({name, QStringLiteral("other.txt"),
+                         name + QStringLiteral(".zarimbo-earlier")})
+                << QString() << second << inPlace << twoNames;
+        }
+
+        if (pool) {
+            // The records that did not fit the pool follow its rows, as they stood; once
+            // another program changed the file, the save is refused rather than guess.
+            const QByteArray kept = poolOf(2, OverCapacity);
+            row("230 records, 200 loaded")
+                << save << Fault::PoolOverCapacity << QString() << kept << ownFile << usual
+                << QString() << kept << ownFile << usual;
+            const QByteArray changed = poolOf(1, OverCapacity + 1);
+            row("230 records, 200 loaded, file changed since")
+                << save << Fault::PoolOverCapacityChanged << cannotCreate << changed << ownFile
+                << usual << cannotCreate << changed << ownFile << usual;
+        }
     }
 }
 
@@ -755,15 +1451,20 @@ void TestFaults::faultWhileSaving()
     const QString home = dir.path();
     const bool large = fault == Fault::FullDiskLargeFile;
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), Groups));
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), earlierPool(large)));
+    const bool overCapacity =
+        fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
+    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")),
+                       overCapacity ? poolOf(1, OverCapacity) : earlierPool(large)));
     QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), EarlierTree));
-    const bool asNobody = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner ||
-                          fault == Fault::StickyFolder;
+    // The user nobody saves its own file where the test runs as root; another user saves
+    // as itself.
+    const bool ownFileOfSaver = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner;
+    const bool asNobody = (ownFileOfSaver && ::geteuid() == 0) || fault == Fault::StickyFolder;
     if (asNobody) {
         for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
             QCOMPARE(::chmod(file, 0644), 0);
     }
-    if (fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner) {
+    if (ownFileOfSaver && asNobody) {
         // The user nobody runs the program in a directory of its own, on files it may read,
         // and owns the target, whose mode it then changes.
         QCOMPARE(::chown(encoded(home).constData(), Nobody, Nobody), 0);
@@ -777,10 +1478,67 @@ void TestFaults::faultWhileSaving()
         QCOMPARE(::chmod(encoded(targetOf(save)).constData(), 0666), 0);
     }
 
+    const QByteArray targetName = encoded(targetOf(save));
+    const QByteArray folder = encoded(home);
+    switch (fault) {
+    case Fault::PlantedLinkAsRoot:
+    case Fault::PlantedDanglingLinkAsRoot:
+        // Root's folder that all may write, as /tmp.
+        QCOMPARE(::chmod(folder.constData(), 01777), 0);
+        break;
+    case Fault::PlantedLinkAsNobody:
+        QCOMPARE(::chmod(folder.constData(), 01777), 0);
+        QVERIFY(writeBytes(dir.file(QStringLiteral("thesis.txt")), Thesis));
+        QCOMPARE(::chown("thesis.txt", Nobody, Nobody), 0);
+        break;
+    case Fault::AclFile:
+        QCOMPARE(::chmod(targetName.constData(), 0640), 0);
+        SET_OR_SKIP(setAcl(
+            targetOf(save),
+            {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
+        break;
+    case Fault::AclGrantAsNobody:
+        // Root's file that nobody may read and write by an ACL, in nobody's folder.
+        QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(targetName.constData(), 0600), 0);
+        SET_OR_SKIP(setAcl(
+            targetOf(save),
+            {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
+        break;
+    case Fault::InheritedAcl: {
+        const QByteArray value = aclValue(
+            {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+        SET_OR_SKIP(::setxattr(folder.constData(), "system.posix_acl_default", value.constData(),
+                               size_t(value.size()), 0) == 0);
+        break;
+    }
+    case Fault::Attributes:
+        SET_OR_SKIP(setAttribute(targetOf(save), "user.origin", "device"));
+        SET_OR_SKIP(setAttribute(targetOf(save), "trusted.origin", "device"));
+        break;
+    case Fault::ColleaguesFileAsNobody:
+        // A shared project folder of the group nogroup, and a colleague's file the group
+        // may write.
+        QCOMPARE(::chown(folder.constData(), Colleague, Nobody), 0);
+        QCOMPARE(::chmod(folder.constData(), 02775), 0);
+        QCOMPARE(::chown(targetName.constData(), Colleague, Nobody), 0);
+        QCOMPARE(::chmod(targetName.constData(), 0664), 0);
+        break;
+    case Fault::UnreadableFolderFailingFlush:
+        QCOMPARE(::chown(targetName.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(folder.constData(), 0333), 0);
+        break;
+    default:
+        break;
+    }
+
     Outcome outcome;
     if (needsChild(fault)) {
         const QByteArray report = reportFromChild([&]() -> QByteArray {
             if (asNobody && !dropToNobody())
+                return "cannot become nobody";
+            if (nobodyInEffect(fault) && !becomeNobodyInEffect())
                 return "cannot become nobody";
             if (fault == Fault::BindMounted && !ownMounts())
                 return "cannot have mounts of its own";
@@ -806,6 +1564,163 @@ void TestFaults::faultWhileSaving()
     QCOMPARE(outcome.retryTarget, retryTarget);
     QCOMPARE(outcome.retryKept, retryKept);
     QCOMPARE(outcome.retryEntries, retryEntries);
+}
+
+void TestFaults::killedAtEveryStep_data()
+{
+    QTest::addColumn<Keeping>("keeping");
+    // What the file is besides its text, as keptOf gives it, and what else the folder holds.
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("asNobody");
+
+    const QStringList alone{QStringLiteral("KApps.txt")};
+    QTest::newRow("a new file takes the name, with the ACL and attributes")
+        << Keeping::NewFileTakesName
+        << QStringLiteral(
+               "0660 0:0 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::--- attrs user.origin=device")
+        << alone << false;
+    QTest::newRow("a new file of a name of its own takes the name")
+        << Keeping::NamedNewFile << QStringLiteral("0644 0:0") << alone << false;
+    QTest::newRow("written in place: a second name")
+        << Keeping::SecondName << QStringLiteral("0644 0:0 links 2")
+        << QStringList{QStringLiteral("KApps.txt"), QStringLiteral("other.txt")} << false;
+    QTest::newRow("written in place: a colleague's file, as nobody")
+        << Keeping::ColleaguesFile << QStringLiteral("0664 %1:%2").arg(Colleague).arg(Nobody)
+        << alone << true;
+}
+
+// A save killed at any step leaves the earlier text or the new one whole, in the file or,
+// while a save in place runs, in its recovery copy; the file keeps all it was; and the next
+// save leaves nothing but the file behind.
+void TestFaults::killedAtEveryStep()
+{
+    QFETCH(Keeping, keeping);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, asNobody);
+
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("a colleague's file: giving a file to another user needs root");
+    // Another user than root saves its own files as itself.
+    kept.replace(QStringLiteral(" 0:0"),
+                 QStringLiteral(" %1:%2").arg(::geteuid()).arg(::getegid()));
+
+    const QByteArray earlier = earlierPool(false);
+    const QByteArray saved = savedPool(false);
+    const QRegularExpression leftover(
+        QStringLiteral("^KApps\\.txt\\.zarimbo-(new-[A-Za-z0-9]{6}|earlier)$"));
+    int killedAt = 0;
+    bool copySeen = false;
+    for (int step = 1;; ++step) {
+        QVERIFY2(step < 1000, "the save never ended");
+        WorkingDirectory dir;
+        QVERIFY(dir.isValid());
+        const QString home = dir.path();
+        const QString path = dir.file(QStringLiteral("KApps.txt"));
+        SET_OR_SKIP(setUpScene(keeping, home));
+
+        const QByteArray report = saveInChild(keeping, asNobody, step);
+        const QByteArray text = readBytes(path);
+        const QString where = QStringLiteral("killed at step %1").arg(step);
+        if (report == "saved") {
+            QCOMPARE(text, saved);
+            QCOMPARE(keptOf(path), kept);
+            QCOMPARE(entriesOf(home), entries);
+            break;
+        }
+        QVERIFY2(report == "<child ended abnormally>", report.constData());
+        killedAt = step;
+
+        // Old or new, whole: in the file, or in the copy of a save in place cut short.
+        const QString copy = dir.file(QStringLiteral("KApps.txt.zarimbo-earlier"));
+        const bool inCopy = QFileInfo::exists(copy);
+        copySeen = copySeen || inCopy;
+        QVERIFY2(text == earlier || text == saved || (inCopy && readBytes(copy) == earlier),
+                 qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text.left(100))));
+        QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
+        for (const QString &entry : entriesOf(home))
+            QVERIFY2(entries.contains(entry) || leftover.match(entry).hasMatch(),
+                     qPrintable(where + QStringLiteral(": ") + entry));
+
+        // The next save finds the scene as the killed one left it.
+        QCOMPARE(saveInChild(keeping, asNobody, 0), QByteArray("saved"));
+        QVERIFY2(readBytes(path) == saved, qPrintable(where));
+        QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
+        QVERIFY2(entriesOf(home) == entries,
+                 qPrintable(where + QStringLiteral(": ") + entriesOf(home).join(QLatin1Char(' '))));
+    }
+    qInfo("the save was killed at each of its %d steps", killedAt);
+    QVERIFY(killedAt >= 6);
+    // A save in place keeps a recovery copy while it writes the file.
+    QCOMPARE(copySeen, keeping == Keeping::SecondName || keeping == Keeping::ColleaguesFile);
+}
+
+void TestFaults::racingSaves_data()
+{
+    QTest::addColumn<Keeping>("keeping");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("a new file takes the name")
+        << Keeping::NewFileTakesName
+        << QStringLiteral(
+               "0660 0:0 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::--- attrs user.origin=device")
+        << QStringList{QStringLiteral("KApps.txt")};
+    QTest::newRow("written in place: a second name")
+        << Keeping::SecondName << QStringLiteral("0644 0:0 links 2")
+        << QStringList{QStringLiteral("KApps.txt"), QStringLiteral("other.txt")};
+}
+
+// Two saves of one file started at once, as by two windows: the file holds the text of one
+// that saved, whole, keeps what it is, and nothing stays beside it. Of two saves in place,
+// one may be refused while the other writes; a new file taking the name never is.
+void TestFaults::racingSaves()
+{
+    QFETCH(Keeping, keeping);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, entries);
+
+    // Another user than root saves its own files as itself.
+    kept.replace(QStringLiteral(" 0:0"),
+                 QStringLiteral(" %1:%2").arg(::geteuid()).arg(::getegid()));
+    int refusals = 0;
+    for (int round = 0; round < 50; ++round) {
+        WorkingDirectory dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.file(QStringLiteral("KApps.txt"));
+        SET_OR_SKIP(setUpScene(keeping, dir.path()));
+
+        int start[2];
+        QCOMPARE(::pipe(start), 0);
+        const pid_t first = startSave(0, start);
+        const pid_t second = startSave(1, start);
+        ::close(start[0]);
+        ::close(start[1]); // both go
+        QVERIFY(first > 0 && second > 0);
+        const int outcomes[2] = {exitOf(first), exitOf(second)};
+
+        const QString where = QStringLiteral("round %1, saves ended %2 and %3")
+                                  .arg(round)
+                                  .arg(outcomes[0])
+                                  .arg(outcomes[1]);
+        QByteArrayList allowed;
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY2(outcomes[k] == 0 || (outcomes[k] == 1 && keeping == Keeping::SecondName),
+                     qPrintable(where));
+            if (outcomes[k] == 0)
+                allowed << racingPool(k);
+            else
+                ++refusals;
+        }
+        QVERIFY2(!allowed.isEmpty(), qPrintable(where));
+        QVERIFY2(allowed.contains(readBytes(path)), qPrintable(where));
+        QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
+        QVERIFY2(entriesOf(dir.path()) == entries,
+                 qPrintable(where + QStringLiteral(": ") +
+                            entriesOf(dir.path()).join(QLatin1Char(' '))));
+    }
+    qInfo("%d of 100 saves were refused while another one wrote the file", refusals);
 }
 
 QTEST_MAIN(TestFaults)

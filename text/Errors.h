@@ -50,6 +50,19 @@ class EWriteError : public Error
 {
 public:
     EWriteError() : Error("Stream write error") {}
+
+protected:
+    EWriteError(const std::string &lead, const std::string &fileName) : Error(lead, fileName) {}
+};
+
+// A write in place failed part-way and the earlier text could not be put back into the
+// file: it is whole in the copy that the message names.
+class EWriteCopyKeptError : public EWriteError
+{
+public:
+    explicit EWriteCopyKeptError(const std::string &copyName)
+        : EWriteError("Stream write error; the earlier text is kept in ", copyName)
+    {}
 };
 
 class EStringListError : public Error
