@@ -1,5 +1,7 @@
 #include "desktop/Launcher.h"
 
+#include "ui/Translation.h"
+
 #include <QFile>
 #include <QFileDialog>
 
@@ -30,6 +32,10 @@ QByteArray folderOf(const QByteArray &path)
 
 QByteArray askForFolder(const QString &start)
 {
+    // The dialog speaks the window's language: Qt's own texts (its buttons, "Look in") in
+    // Russian, as its title is.
+    static const bool translated = (LoadToolkitTranslation(), true);
+    Q_UNUSED(translated);
     const QString chosen = QFileDialog::getExistingDirectory(
         nullptr, QStringLiteral("Папка с KGroups.txt и KApps.txt"), start);
     return QFile::encodeName(chosen);

@@ -2,9 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <limits.h>
 #include <unistd.h>
@@ -38,11 +35,6 @@ int main(int argc, char *argv[])
         QApplication app(qtArgc, argv);
         QApplication::setApplicationName(QStringLiteral("Zarimbo"));
         QApplication::setDesktopFileName(QStringLiteral("zarimbo"));
-        // The dialog's own buttons in the user's language, as the desktop's other dialogs.
-        QTranslator qtTexts;
-        if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QApplication::installTranslator(&qtTexts);
         return askForFolder(QDir::currentPath());
     };
     return openCatalogs(programBeside(), paths, ask);

@@ -8,11 +8,13 @@
 #include "desktop/Launcher.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,6 +214,10 @@ void TestLauncher::askForFolder()
             return;
         driver.stop();
         seen = dialog->windowTitle() + QLatin1Char('|') + dialog->directory().absolutePath();
+        // Qt's own texts speak the window's language too.
+        const auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        const QPushButton *cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        seen += QLatin1Char('|') + (cancel ? cancel->text() : QStringLiteral("no Cancel button"));
         if (dialog->fileMode() != QFileDialog::Directory)
             seen += QStringLiteral("|not a folder dialog");
         QPointer<QFileDialog> alive(dialog);
@@ -250,7 +256,7 @@ void TestLauncher::askForFolder()
 
     const QByteArray result = ::askForFolder(m_tmp->path());
     QCOMPARE(seen, QStringLiteral("Папка с KGroups.txt и KApps.txt|") +
-                       QDir(m_tmp->path()).canonicalPath());
+                       QDir(m_tmp->path()).canonicalPath() + QStringLiteral("|Отмена"));
     QCOMPARE(result, chosen);
 }
 
