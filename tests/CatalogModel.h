@@ -60,6 +60,23 @@ inline std::vector<Bytes> linesOf(Bytes bytes)
     return lines;
 }
 
+// Where line n (from 0) of a file starts, by the rules of linesOf(); npos when the file has
+// no such line.
+inline size_t offsetOfLine(const Bytes &bytes, size_t n)
+{
+    const size_t textEnd = std::min(bytes.find('\0'), bytes.size());
+    size_t pos = 0;
+    for (size_t line = 0; line < n; ++line) {
+        const size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == Bytes::npos || end >= textEnd)
+            return Bytes::npos;
+        pos = end + 1;
+        if (bytes[end] == '\r' && pos < textEnd && bytes[pos] == '\n')
+            ++pos;
+    }
+    return pos < textEnd ? pos : Bytes::npos;
+}
+
 // A catalog record: Id in characters 1 to 36, Name from 38 on.
 inline Entry recordOf(const Bytes &line)
 {

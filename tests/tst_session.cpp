@@ -17,6 +17,7 @@
 #include "WindowSupport.h"
 
 #include "files/CatalogFiles.h"
+#include "text/Errors.h"
 #include "ui/ShownText.h"
 
 #include <QComboBox>
@@ -109,6 +110,10 @@ struct Model : CatalogModel
     Bytes topSection = DefaultTopId;
 
     FileState groupsFile, appsFile, treeFile;
+    // The records of KApps.txt past what the pool holds, as they stand: every save writes
+    // them after the pool's rows, as long as the file is the one they were read from.
+    std::optional<Bytes> appsTail;
+    bool appsReplaced = false;
     std::vector<ExpectedBox> boxes;
     std::map<std::string, int> *seen = nullptr;
 
@@ -136,6 +141,8 @@ struct Model : CatalogModel
             error(QStringLiteral("Cannot open file KApps.txt."));
         } else {
             errorOf(loadApps(linesOf(appsFile.bytes)));
+            if (const size_t past = offsetOfLine(appsFile.bytes, PoolCapacity); past != Bytes::npos)
+                appsTail = appsFile.bytes.substr(past);
         }
         highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
         highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
@@ -254,8 +261,14 @@ struct Model : CatalogModel
             count("save refused");
             return;
         }
-        appsFile = {FileState::Holds, savedPool()};
-        count("saved");
+        if (appsTail && appsReplaced) {
+            // The records it did not load are no longer there to keep.
+            error(QStringLiteral("Cannot create file KApps.txt."));
+            count("save refused: the file was replaced");
+            return;
+        }
+        appsFile = {FileState::Holds, savedPool() + appsTail.value_or(Bytes())};
+        count(appsTail ? "saved with the records not loaded" : "saved");
     }
 
     void build()
@@ -474,6 +487,8 @@ private:
     void toggleBlocked(const QString &name)
     {
         FileState &file = name == AppsFile ? m.appsFile : m.treeFile;
+        if (name == AppsFile)
+            m.appsReplaced = true;
         if (file.kind == FileState::Blocked) {
             note(QStringLiteral("the directory %1 goes").arg(name));
             QVERIFY(QDir().rmdir(name));
@@ -777,11 +792,20 @@ private:
         if (QTest::currentTestFailed())
             return;
         const auto fresh = std::make_unique<Catalog>();
-        LoadApps(*fresh);
+        // Records the pool did not load follow its rows, and may bring the notice again.
+        const size_t records = linesOf(m.appsFile.bytes).size();
+        bool tooMany = false;
+        try {
+            LoadApps(*fresh);
+        } catch (const CapacityError &) {
+            tooMany = true;
+        }
+        QCOMPARE(tooMany, records > PoolCapacity);
         const QStringList shown = rowsOf(form().AppList);
-        QCOMPARE(fresh->PoolCount, int32_t(shown.size()));
-        QCOMPARE(size_t(fresh->PoolCount), m.pool.size());
-        for (int i = 0; i < fresh->PoolCount; ++i) {
+        QCOMPARE(size_t(shown.size()), m.pool.size());
+        QCOMPARE(size_t(fresh->PoolCount), std::min(records, PoolCapacity));
+        QVERIFY(size_t(fresh->PoolCount) >= std::min(m.pool.size(), PoolCapacity));
+        for (int i = 0; i < shown.size(); ++i) {
             const Entry &app = m.pool[size_t(i)];
             const AppItem &read = fresh->AppPool[size_t(i)];
             if (app.id.size() == 36) {
