@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CatalogFixtures.h"
 #include "TestSupport.h"
 #include "catalog/Catalog.h"
 #include "files/LineList.h"

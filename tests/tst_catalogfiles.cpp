@@ -116,12 +116,13 @@ bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &b
 }
 
 // Loads both catalogs of the working directory in a child, as the start-up does, and
-// reports how they loaded, how much the child's peak memory grew meanwhile, in KiB, and
-// how many bytes it read. checkRows may look at the loaded pool in the child and give what
-// it finds.
-QByteArray loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {})
+// reports how they loaded ("groups", "apps": the outcomes; "groupCount", "poolCount"), how
+// much the child's peak memory grew meanwhile ("peakGrowthKiB") and how many bytes it read
+// ("bytesRead"). checkRows may look at the loaded pool in the child and give what it finds
+// ("rows").
+ChildReport loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {})
 {
-    return reportFromChild([&] {
+    return fieldsFromChild([&] {
         const long before = peakMemoryKiB();
         const long long readBefore = bytesReadSoFar();
         auto catalog = std::make_unique<Catalog>();
@@ -129,11 +130,15 @@ QByteArray loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {
         const QByteArray apps = outcomeOf([&] { LoadApps(*catalog); });
         const long growth = peakMemoryKiB() - before;
         const long long read = bytesReadSoFar() - readBefore;
-        QByteArray report = groups + '\n' + QByteArray::number(catalog->GrpCount) + '\n' + apps +
-                            '\n' + QByteArray::number(catalog->PoolCount) + '\n' +
-                            QByteArray::number(growth) + '\n' + QByteArray::number(read);
+        ChildReport report;
+        report.set(QStringLiteral("groups"), groups)
+            .set(QStringLiteral("groupCount"), catalog->GrpCount)
+            .set(QStringLiteral("apps"), apps)
+            .set(QStringLiteral("poolCount"), catalog->PoolCount)
+            .set(QStringLiteral("peakGrowthKiB"), qlonglong(growth))
+            .set(QStringLiteral("bytesRead"), qlonglong(read));
         if (checkRows)
-            report += '\n' + checkRows(*catalog);
+            report.set(QStringLiteral("rows"), checkRows(*catalog));
         return report;
     });
 }
@@ -327,19 +332,20 @@ void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
     QVERIFY(writeLarge(dir.file(QStringLiteral("KGroups.txt")), head, block, size));
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), head, block, size));
 
-    const QList<QByteArray> report = loadInChild().split('\n');
-    QVERIFY2(report.size() == 6, report.join('|').left(300));
-    QCOMPARE(report[0], GroupsDoNotFit);
-    QCOMPARE(report[1], QByteArray("10"));
-    QCOMPARE(report[2], AppsDoNotFit);
-    QCOMPARE(report[3], QByteArray("200"));
-    const long growthKiB = report[4].toLong();
-    qInfo("peak memory grew by %ld KiB and %s bytes were read loading two files of %lld MiB",
-          growthKiB, report[5].constData(), size >> 20);
-    QVERIFY2(growthKiB >= 0 && growthKiB < 16 * 1024, report[4] + " KiB");
+    const ChildReport report = loadInChild();
+    QVERIFY2(report.problem.isEmpty(), report.problem.constData());
+    QCOMPARE(report.text(QStringLiteral("groups")), GroupsDoNotFit);
+    QCOMPARE(report.number(QStringLiteral("groupCount")), 10LL);
+    QCOMPARE(report.text(QStringLiteral("apps")), AppsDoNotFit);
+    QCOMPARE(report.number(QStringLiteral("poolCount")), 200LL);
+    const long long growthKiB = report.number(QStringLiteral("peakGrowthKiB"));
+    const long long read = report.number(QStringLiteral("bytesRead"));
+    qInfo("peak memory grew by %lld KiB and %lld bytes were read loading two files of %lld MiB",
+          growthKiB, read, size >> 20);
+    QVERIFY2(growthKiB >= 0 && growthKiB < 16 * 1024,
+             qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(growthKiB)));
     // The files are read as far as the first line after what fits, and no further.
-    QVERIFY2(report[5].toLongLong() >= 0 && report[5].toLongLong() < (1 << 20),
-             report[5] + " bytes read");
+    QVERIFY2(read >= 0 && read < (1 << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
 }
 
 // A name of many megabytes is kept whole, and memory grows by about that name, not by
@@ -357,33 +363,31 @@ void TestCatalogFiles::longNameIsKeptWhole()
                        qint64(256) << 20));
     const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size();
 
-    const QList<QByteArray> report =
-        loadInChild([&](Catalog &catalog) -> QByteArray {
-            if (bytesOf(catalog.AppPool[0].Name) != name)
-                return "name changed";
-            LineList workList;
-            SaveApps(catalog, workList, catalog.PoolCount);
-            // The records beyond the pool are saved too: the
-            // file comes back as it was.
-            if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
-                return "the file changed its size";
-            auto reloaded = std::make_unique<Catalog>();
-            if (outcomeOf([&] { LoadApps(*reloaded); }) != AppsDoNotFit)
-                return "the records beyond the pool were lost";
-            return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
-                                                              : "name changed on the way";
-        }).split('\n');
-    QVERIFY2(report.size() == 7, report.join('|').left(300));
-    QCOMPARE(report[0], QByteArray("no error"));
-    QCOMPARE(report[1], QByteArray("1"));
-    QCOMPARE(report[2], AppsDoNotFit);
-    QCOMPARE(report[3], QByteArray("200"));
-    QCOMPARE(report[6], QByteArray("saved and loaded whole"));
-    const long growthKiB = report[4].toLong();
-    qInfo("peak memory grew by %ld KiB for a name of %lld KiB", growthKiB,
+    const ChildReport report = loadInChild([&](Catalog &catalog) -> QByteArray {
+        if (bytesOf(catalog.AppPool[0].Name) != name)
+            return "name changed";
+        LineList workList;
+        SaveApps(catalog, workList, catalog.PoolCount);
+        // The records beyond the pool are saved too: the file comes back as it was.
+        if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
+            return "the file changed its size";
+        auto reloaded = std::make_unique<Catalog>();
+        if (outcomeOf([&] { LoadApps(*reloaded); }) != AppsDoNotFit)
+            return "the records beyond the pool were lost";
+        return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
+                                                          : "name changed on the way";
+    });
+    QVERIFY2(report.problem.isEmpty(), report.problem.constData());
+    QCOMPARE(report.text(QStringLiteral("groups")), QByteArray("no error"));
+    QCOMPARE(report.number(QStringLiteral("groupCount")), 1LL);
+    QCOMPARE(report.text(QStringLiteral("apps")), AppsDoNotFit);
+    QCOMPARE(report.number(QStringLiteral("poolCount")), 200LL);
+    QCOMPARE(report.text(QStringLiteral("rows")), QByteArray("saved and loaded whole"));
+    const long long growthKiB = report.number(QStringLiteral("peakGrowthKiB"));
+    qInfo("peak memory grew by %lld KiB for a name of %lld KiB", growthKiB,
           qint64(name.size()) >> 10);
     QVERIFY2(growthKiB >= name.size() / 1024 && growthKiB < name.size() / 1024 + 16 * 1024,
-             report[4] + " KiB");
+             qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(growthKiB)));
 }
 
 // Memory after a save is back where it was before: the lines built for it copy the pool,
@@ -405,7 +409,7 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     if (refused)
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KApps.txt")));
 
-    const QByteArray report = reportFromChild([] {
+    const ChildReport report = fieldsFromChild([] {
         auto catalog = emptyCatalog();
         catalog->AppPool[0] = {IdA.toStdString(), Text(size_t(64) << 20, 'n')};
         catalog->PoolCount = 1;
@@ -413,16 +417,20 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
         const long before = residentMemoryKiB();
         const QByteArray outcome = outcomeOf([&] { SaveApps(*catalog, workList, 1); });
         const long after = residentMemoryKiB();
-        return outcome + '\n' + QByteArray::number(workList.Count()) + '\n' +
-               QByteArray::number(after - before);
+        return ChildReport()
+            .set(QStringLiteral("outcome"), outcome)
+            .set(QStringLiteral("linesLeft"), workList.Count())
+            .set(QStringLiteral("growthKiB"), qlonglong(after - before));
     });
-    const QList<QByteArray> parts = report.split('\n');
-    QVERIFY2(parts.size() == 3, report);
-    QCOMPARE(parts[0], refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
-                               : QByteArray("no error"));
-    QCOMPARE(parts[1], QByteArray("0"));
+    QVERIFY2(report.problem.isEmpty(), report.problem.constData());
+    QCOMPARE(report.text(QStringLiteral("outcome")),
+             refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+                     : QByteArray("no error"));
+    QCOMPARE(report.number(QStringLiteral("linesLeft")), 0LL);
+    const long long growthKiB = report.number(QStringLiteral("growthKiB"));
     if (!FreedMemoryIsHeldBack)
-        QVERIFY2(parts[2].toLong() < 16 * 1024, "memory grew by " + parts[2] + " KiB");
+        QVERIFY2(growthKiB < 16 * 1024,
+                 qPrintable(QStringLiteral("memory grew by %1 KiB").arg(growthKiB)));
     if (!refused)
         QCOMPARE(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size(),
                  IdA.size() + 1 + (64 << 20) + 2);

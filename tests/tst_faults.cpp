@@ -13,6 +13,7 @@
 // Faults that need a lesser user, a resource limit or a mount of their own run the whole
 // session, window and all, in a child process; the others run in the test itself.
 
+#include "CatalogFixtures.h"
 #include "ChildProcess.h"
 #include "Messages.h"
 #include "WindowSupport.h"

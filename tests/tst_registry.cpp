@@ -407,26 +407,33 @@ void TestRegistry::largeRegistryKeepsMemoryBounded()
     const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("CardRegistry"))).size();
     QVERIFY(fileSize > (200 << 20));
 
-    const QByteArray report = reportFromChild([] {
+    const ChildReport report = fieldsFromChild([] {
         const long before = peakMemoryKiB();
         auto catalog = std::make_unique<Catalog>();
         const QByteArray outcome = importOutcome(*catalog, "CardRegistry");
         const long peak = peakMemoryKiB();
-        QByteArray rows = poolRows(*catalog, 0).join(',');
-        return outcome + '\n' + QByteArray::number(peak - before) + '\n' + rows;
+        QStringList rows;
+        for (const QByteArray &row : poolRows(*catalog, 0))
+            rows << QString::fromLatin1(row);
+        return ChildReport()
+            .set(QStringLiteral("imported"), outcome)
+            .set(QStringLiteral("peakGrowthKiB"), qlonglong(peak - before))
+            .set(QStringLiteral("rows"), rows);
     });
-    const QList<QByteArray> parts = report.split('\n');
-    QVERIFY2(parts.size() == 3 && parts[0] == "true", report.left(200));
-    const long growthKiB = parts[1].toLong();
-    qInfo("peak memory grew by %ld KiB importing %lld MiB", growthKiB, fileSize >> 20);
+    QVERIFY2(report.problem.isEmpty(), report.problem.constData());
+    QCOMPARE(report.text(QStringLiteral("imported")), QByteArray("true"));
+    const long long growthKiB = report.number(QStringLiteral("peakGrowthKiB"));
+    qInfo("peak memory grew by %lld KiB importing %lld MiB", growthKiB, fileSize >> 20);
     QVERIFY2(growthKiB >= 0 && growthKiB < 32 * 1024,
-             "peak grew by " + parts[1] + " KiB for a file of " +
-                 QByteArray::number(fileSize >> 20) + " MiB");
+             qPrintable(QStringLiteral("peak grew by %1 KiB for a file of %2 MiB")
+                            .arg(growthKiB)
+                            .arg(fileSize >> 20)));
 
-    QByteArrayList expected;
+    QStringList expected;
     for (int s = 0; s < sections; ++s)
-        expected << Id1.left(30) + QByteArray::number(100000 + s) + "|App " + QByteArray::number(s);
-    QCOMPARE(parts[2].split(','), expected);
+        expected << QString::fromLatin1(Id1.left(30) + QByteArray::number(100000 + s) + "|App " +
+                                        QByteArray::number(s));
+    QCOMPARE(report.list(QStringLiteral("rows")), expected);
 }
 
 void TestRegistry::noFileDoesNothing_data()
