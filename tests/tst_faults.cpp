@@ -49,50 +49,7 @@
 #include <memory>
 
 enum class Save { Pool, MenuTree };
-enum class Fault {
-    FullDisk,
-    FullDiskLargeFile,
-    DirectoryInPlace,
-    ReadOnlyTarget,
-    LinkToFile,
-    LinkToMissingFile,
-    LinkIntoMissingDirectory,
-    LinkToItself,
-    WorkingDirectoryRemoved,
-    Fifo,
-    LinkToFifo,
-    LinkToDevice,
-    ReadOnlyAsRoot,
-    OwnerOnlyAsRoot,
-    SetUserIdAsRoot,
-    SetUserIdAsOwner,
-    OwnedByAnother,
-    FailingFlush,
-    FailingFolderFlush,
-    StickyFolder,
-    BindMounted,
-    PlantedLinkAsRoot,
-    PlantedDanglingLinkAsRoot,
-    PlantedLinkAsNobody,
-    AclFile,
-    AclGrantAsNobody,
-    Attributes,
-    ColleaguesFileAsNobody,
-    HardLink,
-    UnreadableFolderFailingFlush,
-    Interrupted,
-    PoolOverCapacity,
-    PoolOverCapacityChanged,
-    LeftBehind,
-    InheritedAcl,
-    NoUnnamedFiles,
-    FullDiskInPlace,
-    FailingFlushInPlace,
-    PlantedLinkInChain,
-    FailingChownAsRoot,
-};
 Q_DECLARE_METATYPE(Save)
-Q_DECLARE_METATYPE(Fault)
 
 // A disk that takes the data but fails to flush it (an I/O error, or a quota or network file
 // system that refuses it only then). This program's own fsync and fdatasync stand in for the
@@ -246,7 +203,6 @@ extern "C" int flock(int fd, int operation)
 
 namespace {
 
-const QByteArray DefaultTop = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
 // A top section pasted into UberSection that makes the menu tree about 17 KB.
 const QByteArray LargeTop = QByteArray(17000, 't');
 // What a full disk still takes of a file: its first bytes.
@@ -318,7 +274,7 @@ QByteArray tree(const QByteArray &top, const QList<int> &entries)
 }
 
 // UserMenuTree.txt as an earlier run left it.
-const QByteArray EarlierTree = tree(DefaultTop, {3});
+const QByteArray EarlierTree = tree(DefaultTopId, {3});
 
 QString targetOf(Save save)
 {
@@ -332,25 +288,6 @@ QByteArray encoded(const QString &path)
 
 // Another user of the machine, who plants links and shares files; no account is needed.
 constexpr uid_t Colleague = 4242;
-
-// Sessions of the user nobody that still need root to change the scene while the window is
-// open, or to look at what nobody may not see: the process is nobody only in effect.
-bool nobodyInEffect(Fault fault)
-{
-    return fault == Fault::PlantedLinkAsNobody || fault == Fault::AclGrantAsNobody ||
-           fault == Fault::ColleaguesFileAsNobody || fault == Fault::UnreadableFolderFailingFlush;
-}
-
-bool needsChild(Fault fault)
-{
-    return fault == Fault::FullDisk || fault == Fault::FullDiskLargeFile ||
-           fault == Fault::FullDiskInPlace || fault == Fault::ReadOnlyTarget ||
-           fault == Fault::SetUserIdAsOwner || fault == Fault::StickyFolder ||
-           fault == Fault::BindMounted || nobodyInEffect(fault) ||
-           // A window of 200 rows paints with helper threads, which a later fork of this
-           // process would lack: such a session runs in a child of its own.
-           fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
-}
 
 bool becomeNobodyInEffect()
 {
@@ -377,39 +314,6 @@ public:
 private:
     uid_t m_was;
 };
-
-// Why the fault needs root, or nothing.
-const char *needsRoot(Fault fault)
-{
-    switch (fault) {
-    case Fault::StickyFolder:
-        return "dropping to nobody needs root";
-    case Fault::LinkToDevice:
-        return "making a device node needs root";
-    case Fault::ReadOnlyAsRoot:
-    case Fault::OwnerOnlyAsRoot:
-    case Fault::SetUserIdAsRoot:
-        return "the row is a save by root";
-    case Fault::OwnedByAnother:
-    case Fault::FailingChownAsRoot:
-        return "giving a file to another user needs root";
-    case Fault::BindMounted:
-        return "mounting needs root";
-    case Fault::PlantedLinkAsRoot:
-    case Fault::PlantedDanglingLinkAsRoot:
-    case Fault::PlantedLinkInChain:
-        return "planting another user's link needs root";
-    case Fault::PlantedLinkAsNobody:
-    case Fault::AclGrantAsNobody:
-    case Fault::ColleaguesFileAsNobody:
-    case Fault::UnreadableFolderFailingFlush:
-        return "a session of nobody beside other users' files needs root";
-    case Fault::Attributes:
-        return "trusted attributes need root";
-    default:
-        return nullptr;
-    }
-}
 
 // Every entry under dir, files and directories alike, as "name", "name/" for a directory
 // and "name -> target" for a symbolic link, sorted by name.
@@ -606,50 +510,86 @@ QStringList boxesFor(Save save, const QString &failure)
     return save == Save::MenuTree ? QStringList{reminderBox()} : QStringList{};
 }
 
-// What one session saw, in the test or reported from a child.
-struct Outcome
+// What a press of a save button should leave: the error box's text (none when the save
+// goes through), what the target's name reads as, the mode and owner of the file it reads
+// (empty for anything else) and what the working directory holds.
+struct Press
 {
-    QStringList problems; // steps of the session that could not be taken
-    QStringList boxes;    // the press with the fault in place
+    QString failure;
     QByteArray target;
-    QString kept; // the target's mode and owner
+    QString kept;
     QStringList entries;
-    int entriesAfterAdd = -1; // rows of Apps after a later Add
-    QStringList retryBoxes;   // the press once the fault is gone
-    QByteArray retryTarget;
-    QString retryKept;
-    QStringList retryEntries;
 };
+} // namespace
+Q_DECLARE_METATYPE(Press)
+namespace {
 
-QDataStream &operator<<(QDataStream &out, const Outcome &o)
+Press saved(const QByteArray &target, const QString &kept, const QStringList &entries)
 {
-    return out << o.problems << o.boxes << o.target << o.kept << o.entries << o.entriesAfterAdd
-               << o.retryBoxes << o.retryTarget << o.retryKept << o.retryEntries;
+    return {QString(), target, kept, entries};
 }
 
-QDataStream &operator>>(QDataStream &in, Outcome &o)
+Press refused(const QString &failure, const QByteArray &target, const QString &kept,
+              const QStringList &entries)
 {
-    return in >> o.problems >> o.boxes >> o.target >> o.kept >> o.entries >> o.entriesAfterAdd >>
-           o.retryBoxes >> o.retryTarget >> o.retryKept >> o.retryEntries;
+    return {failure, target, kept, entries};
 }
 
-const QByteArray OutcomeTag = "outcome:";
-
-QByteArray serialized(const Outcome &outcome)
+// Bytes as a failure message shows them: CR, LF and what is not printable ASCII escaped,
+// and a long text cut, with its size.
+QString shownBytes(const QByteArray &bytes, qsizetype from = 0)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << outcome;
-    return OutcomeTag + bytes;
+    QString shown;
+    for (qsizetype i = from; i < bytes.size() && i < from + 120; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        shown += c == '\r'               ? QStringLiteral("\\r")
+                 : c == '\n'             ? QStringLiteral("\\n")
+                 : c >= 0x20 && c < 0x7F ? QString(QLatin1Char(char(c)))
+                                         : QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+    }
+    if (from + 120 < bytes.size())
+        shown += QStringLiteral("...");
+    return QStringLiteral("%1 bytes%2: \"%3\"")
+        .arg(bytes.size())
+        .arg(from > 0 ? QStringLiteral(" from byte %1").arg(from) : QString())
+        .arg(shown);
 }
 
-bool deserialize(const QByteArray &report, Outcome &outcome)
+// What differs between one press as a session reported it (its fields under the press's
+// name) and as it should be, in words; nothing when they agree.
+QStringList pressDifferences(const ChildReport &report, const QString &press,
+                             const QString &inWords, Save save, const Press &expected)
 {
-    if (!report.startsWith(OutcomeTag))
-        return false;
-    QDataStream in(report.mid(OutcomeTag.size()));
-    in >> outcome;
-    return in.status() == QDataStream::Ok && in.atEnd();
+    QStringList differences;
+    const auto field = [&](const char *name) {
+        return press + QLatin1Char('.') + QLatin1String(name);
+    };
+    const auto differ = [&](const char *what, const QString &got, const QString &wanted) {
+        differences << QStringLiteral("%1, %2:\n     got %3\n  wanted %4")
+                           .arg(inWords, QLatin1String(what), got, wanted);
+    };
+    const QStringList boxes = report.list(field("boxes"));
+    if (boxes != boxesFor(save, expected.failure))
+        differ("boxes", boxes.join(QStringLiteral(" / ")),
+               boxesFor(save, expected.failure).join(QStringLiteral(" / ")));
+    const QByteArray target = report.text(field("target"));
+    if (target != expected.target) {
+        // Where long texts part, not only where they begin.
+        qsizetype at = 0;
+        while (at < target.size() && at < expected.target.size() &&
+               target[at] == expected.target[at])
+            ++at;
+        const qsizetype from = at < 60 ? 0 : at - 20;
+        differ("the target reads", shownBytes(target, from), shownBytes(expected.target, from));
+    }
+    const QString kept = QString::fromUtf8(report.text(field("kept")));
+    if (kept != expected.kept)
+        differ("the file's mode and owner", kept, expected.kept);
+    const QStringList entries = report.list(field("entries"));
+    if (entries != expected.entries)
+        differ("the folder holds", entries.join(QStringLiteral(", ")),
+               expected.entries.join(QStringLiteral(", ")));
+    return differences;
 }
 
 bool removeFile(const QString &path)
@@ -687,8 +627,16 @@ bool ownMounts()
            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
+// The test process itself. A resource limit must never reach it: a fault that sets one runs
+// its session in a child, and a limit asked for here is refused.
+const pid_t TestProcess = ::getpid();
+
 bool limitFileSize(rlim_t size)
 {
+    if (::getpid() == TestProcess) {
+        qWarning("a file-size limit was asked for in the test process itself");
+        return false;
+    }
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
         return false;
@@ -749,238 +697,499 @@ bool setAttribute(const QString &path, const char *name, const QByteArray &value
                       0) == 0;
 }
 
-// Puts the fault in place while the window is open. Paths are absolute: the working
-// directory may be about to go.
-bool arise(Fault fault, const QString &home, const QString &target)
+// --- The faults -----------------------------------------------------------------------------
+
+// Where a session saves: its working directory and the target's name there. Paths are
+// absolute: the working directory may be about to go.
+struct Scene
 {
-    const QString path = home + QLatin1Char('/') + target;
-    switch (fault) {
-    case Fault::FullDisk:
-    case Fault::FullDiskLargeFile:
-        return limitFileSize(DiskRoom);
-    case Fault::DirectoryInPlace:
-        // Someone keeps files of their own under the target's name.
-        return removeFile(path) && QDir(home).mkdir(target) &&
-               writeBytes(path + QStringLiteral("/inside.txt"), "inside\r\n");
-    case Fault::ReadOnlyTarget:
-        return ::chmod(encoded(path).constData(), 0444) == 0;
-    case Fault::LinkToFile:
-        // The file has moved elsewhere and left a link in its place.
-        return QDir(home).mkdir(QStringLiteral("data")) &&
-               QFile::rename(path, home + QStringLiteral("/data/real.txt")) &&
-               link("data/real.txt", path);
-    case Fault::LinkToMissingFile:
-        return QDir(home).mkdir(QStringLiteral("data")) && removeFile(path) &&
-               link("data/real.txt", path);
-    case Fault::LinkIntoMissingDirectory:
-        return removeFile(path) && link("missing/real.txt", path);
-    case Fault::LinkToItself:
-        return removeFile(path) && link(encoded(target), path);
-    case Fault::WorkingDirectoryRemoved:
-        return removeFile(home + QStringLiteral("/KGroups.txt")) &&
-               removeFile(home + QStringLiteral("/KApps.txt")) &&
-               removeFile(home + QStringLiteral("/UserMenuTree.txt")) &&
-               ::rmdir(encoded(home).constData()) == 0;
-    case Fault::Fifo:
-        // Another program reads what is written under the name through a FIFO.
-        return removeFile(path) && makeFifo(path);
-    case Fault::LinkToFifo:
-        return QDir(home).mkdir(QStringLiteral("data")) &&
-               makeFifo(home + QStringLiteral("/data/pipe")) && removeFile(path) &&
-               link("data/pipe", path);
-    case Fault::LinkToDevice:
-        // As the link to /dev/null that someone leaves to throw the file away.
-        return QDir(home).mkdir(QStringLiteral("data")) &&
-               ::mknod(encoded(home + QStringLiteral("/data/null")).constData(), S_IFCHR | 0666,
-                       makedev(1, 3)) == 0 &&
-               removeFile(path) && link("data/null", path);
-    case Fault::ReadOnlyAsRoot:
-        return setMode(path, 0444);
-    case Fault::OwnerOnlyAsRoot:
-        return setMode(path, 0400);
-    case Fault::SetUserIdAsRoot:
-    case Fault::SetUserIdAsOwner:
-        return setMode(path, 04755);
-    case Fault::OwnedByAnother:
-        return ::chown(encoded(path).constData(), Nobody, Nobody) == 0 && setMode(path, 0600);
-    case Fault::FailingFlush:
-        failFlush = FailFlush::OfFiles;
-        return true;
-    case Fault::FailingFolderFlush:
-        failFlush = FailFlush::OfFolders;
-        return true;
-    case Fault::StickyFolder:
-        return true; // set up before the session: nobody may not change root's files
-    case Fault::BindMounted:
-        return bindOnItself(path);
-    case Fault::PlantedLinkAsRoot:
-        // Root's own file, which only root may read.
-        return writeBytes(home + QStringLiteral("/thesis.txt"), Thesis) &&
-               setMode(home + QStringLiteral("/thesis.txt"), 0600) && plant("thesis.txt", path);
-    case Fault::PlantedDanglingLinkAsRoot:
-        return plant("made.txt", path);
-    case Fault::PlantedLinkAsNobody: {
-        const AsRoot root;
-        return plant("thesis.txt", path);
+    QString home;
+    QString target;
+
+    QString path() const { return home + QLatin1Char('/') + target; }
+    QString file(const char *name) const { return home + QLatin1Char('/') + QLatin1String(name); }
+};
+
+using SceneStep = bool (*)(const Scene &);
+
+bool nothingToDo(const Scene &)
+{
+    return true;
+}
+
+// Who presses the save.
+enum class Saver {
+    Tester,        // the user running the test
+    FolderOwner,   // the owner of the folder and its files: nobody for root, the tester otherwise
+    Nobody,        // the user nobody for good, in root's folder
+    NobodyInEffect // nobody, who becomes root for a moment to change the scene or to look at it
+};
+
+// What the catalog files hold when the window opens, and what is pasted into UberSection.
+enum class Start {
+    Typical,     // four applications
+    LargeFiles,  // a hundred applications with long names, and a large top section
+    LargeTop,    // four applications, and a large top section
+    OverCapacity // more records than the pool takes: a box says so at start-up
+};
+
+// One fault a save may meet: what it needs and why, how the scene is prepared before the
+// window opens, how the fault arises while it is open and how the user lifts it again.
+// Each step gives false, with errno, when it could not be taken.
+struct FaultCase
+{
+    explicit FaultCase(const char *caseName) : name(caseName) {}
+
+    const char *name;
+    const char *child = nullptr; // why the session runs in a child; none: in the test itself
+    const char *root = nullptr;  // why only root can set the fault up; none: any user can
+    Saver saver = Saver::Tester;
+    Start start = Start::Typical;
+    bool ownMounts = false; // the child gets mounts of its own, which vanish with it
+    SceneStep prepare = nothingToDo;
+    SceneStep arise = nothingToDo; // none: the scene is so from the start
+    SceneStep lift = nothingToDo;  // none: no fault, the save goes through as it is
+
+    FaultCase &inChild(const char *why)
+    {
+        child = why;
+        return *this;
     }
-    case Fault::AclFile:
-    case Fault::AclGrantAsNobody:
-    case Fault::Attributes:
-    case Fault::ColleaguesFileAsNobody:
-    case Fault::PoolOverCapacity:
-        return true; // the file is so from the start
-    case Fault::HardLink:
-        return ::link(encoded(path).constData(),
-                      encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
-    case Fault::UnreadableFolderFailingFlush:
-        failFlush = FailFlush::OfFolders;
-        return true;
-    case Fault::Interrupted:
-        interruptCalls = true;
-        return true;
-    case Fault::PoolOverCapacityChanged:
-        // Another program adds a record after the window loaded the file.
-        return writeBytes(path, poolOf(1, OverCapacity + 1));
-    case Fault::LeftBehind:
-        return leaveBehind(home, target);
-    case Fault::InheritedAcl:
-        return true; // the folder is so from the start
-    case Fault::NoUnnamedFiles:
-        refuseUnnamedFiles = true;
-        return leaveBehind(home, target);
-    case Fault::FullDiskInPlace:
-        // Room for the copy of the earlier text, not for the new one.
-        return secondName(path, home) && limitFileSize(InPlaceRoom);
-    case Fault::FailingFlushInPlace:
-        failFlush = FailFlush::OfFilesOfTwoNames;
-        return secondName(path, home);
-    case Fault::FailingChownAsRoot:
-        refuseOwners = true;
-        return ::chown(encoded(path).constData(), Nobody, Nobody) == 0 && setMode(path, 0640);
-    case Fault::PlantedLinkInChain:
+    FaultCase &needsRoot(const char *why)
+    {
+        root = why;
+        return *this;
+    }
+    // Another user than the tester saves: only a child may become someone else.
+    FaultCase &savedBy(Saver who)
+    {
+        saver = who;
+        if (!child)
+            child = "the session is another user's";
+        return *this;
+    }
+    FaultCase &startingWith(Start how)
+    {
+        start = how;
+        return *this;
+    }
+    FaultCase &withOwnMounts()
+    {
+        ownMounts = true;
+        return *this;
+    }
+    FaultCase &preparedBy(SceneStep step)
+    {
+        prepare = step;
+        return *this;
+    }
+    FaultCase &arising(SceneStep step)
+    {
+        arise = step;
+        return *this;
+    }
+    FaultCase &liftedBy(SceneStep step)
+    {
+        lift = step;
+        return *this;
+    }
+};
+} // namespace
+Q_DECLARE_METATYPE(const FaultCase *)
+namespace {
+
+const char *const FileSizeLimit = "a file-size limit stands for the full disk";
+const char *const SessionOfNobody = "a session of nobody beside other users' files needs root";
+const char *const PlantingLinks = "planting another user's link needs root";
+const char *const GivingFiles = "giving a file to another user needs root";
+const char *const SaveByRoot = "the row is a save by root";
+// A window of 200 rows paints with helper threads, which a later fork of this process would
+// lack: such a session runs in a child of its own.
+const char *const PaintingThreads = "a window of 200 rows paints with helper threads";
+
+bool noLimit(const Scene &)
+{
+    return limitFileSize(RLIM_INFINITY);
+}
+
+bool flushesAgain(const Scene &)
+{
+    failFlush = FailFlush::Never;
+    return true;
+}
+
+// Root's folder that all may write, as /tmp.
+bool stickyFolder(const Scene &s)
+{
+    return setMode(s.home, 01777);
+}
+
+const FaultCase FullDisk = FaultCase("full disk")
+                               .inChild(FileSizeLimit)
+                               .arising([](const Scene &) { return limitFileSize(DiskRoom); })
+                               .liftedBy(noLimit);
+const FaultCase FullDiskLargeFile =
+    FaultCase("full disk, large file")
+        .inChild(FileSizeLimit)
+        .startingWith(Start::LargeFiles)
+        .arising([](const Scene &) { return limitFileSize(DiskRoom); })
+        .liftedBy(noLimit);
+const FaultCase DirectoryInPlace =
+    FaultCase("directory in place")
+        // Someone keeps files of their own under the target's name.
+        .arising([](const Scene &s) {
+            return removeFile(s.path()) && QDir(s.home).mkdir(s.target) &&
+                   writeBytes(s.path() + QStringLiteral("/inside.txt"), "inside\r\n");
+        })
+        .liftedBy([](const Scene &s) { return QDir(s.path()).removeRecursively(); });
+const FaultCase ReadOnlyTarget =
+    FaultCase("read-only target")
+        .savedBy(Saver::FolderOwner)
+        .arising([](const Scene &s) { return setMode(s.path(), 0444); })
+        .liftedBy([](const Scene &s) { return setMode(s.path(), 0644); });
+const FaultCase LinkToFile = FaultCase("link to a file")
+                                 // The file has moved elsewhere and left a link in its place.
+                                 .arising([](const Scene &s) {
+                                     return QDir(s.home).mkdir(QStringLiteral("data")) &&
+                                            QFile::rename(s.path(), s.file("data/real.txt")) &&
+                                            link("data/real.txt", s.path());
+                                 });
+const FaultCase LinkToMissingFile = FaultCase("link to a missing file").arising([](const Scene &s) {
+    return QDir(s.home).mkdir(QStringLiteral("data")) && removeFile(s.path()) &&
+           link("data/real.txt", s.path());
+});
+const FaultCase LinkIntoMissingDirectory =
+    FaultCase("link into a missing directory")
+        .arising([](const Scene &s) {
+            return removeFile(s.path()) && link("missing/real.txt", s.path());
+        })
+        .liftedBy([](const Scene &s) { return QDir(s.home).mkdir(QStringLiteral("missing")); });
+const FaultCase LinkToItself =
+    FaultCase("link to itself")
+        .arising([](const Scene &s) {
+            return removeFile(s.path()) && link(encoded(s.target), s.path());
+        })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase WorkingDirectoryRemoved =
+    FaultCase("working directory removed")
+        .arising([](const Scene &s) {
+            return removeFile(s.file("KGroups.txt")) && removeFile(s.file("KApps.txt")) &&
+                   removeFile(s.file("UserMenuTree.txt")) &&
+                   ::rmdir(encoded(s.home).constData()) == 0;
+        })
+        // A new directory under the old name is not the program's working directory.
+        .liftedBy([](const Scene &s) { return QDir().mkpath(s.home); });
+const FaultCase Fifo =
+    FaultCase("FIFO in place")
+        // Another program reads what is written under the name through a FIFO.
+        .arising([](const Scene &s) { return removeFile(s.path()) && makeFifo(s.path()); })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase LinkToFifo = FaultCase("link to a FIFO")
+                                 .arising([](const Scene &s) {
+                                     return QDir(s.home).mkdir(QStringLiteral("data")) &&
+                                            makeFifo(s.file("data/pipe")) && removeFile(s.path()) &&
+                                            link("data/pipe", s.path());
+                                 })
+                                 .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase LinkToDevice =
+    FaultCase("link to a device node")
+        .needsRoot("making a device node needs root")
+        // As the link to /dev/null that someone leaves to throw the file away.
+        .arising([](const Scene &s) {
+            return QDir(s.home).mkdir(QStringLiteral("data")) &&
+                   ::mknod(encoded(s.file("data/null")).constData(), S_IFCHR | 0666,
+                           makedev(1, 3)) == 0 &&
+                   removeFile(s.path()) && link("data/null", s.path());
+        })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase ReadOnlyAsRoot =
+    FaultCase("read-only file, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
+        return setMode(s.path(), 0444);
+    });
+const FaultCase OwnerOnlyAsRoot =
+    FaultCase("file for its owner only, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
+        return setMode(s.path(), 0400);
+    });
+const FaultCase SetUserIdAsRoot =
+    FaultCase("set-user-ID file, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
+        return setMode(s.path(), 04755);
+    });
+const FaultCase OwnedByAnother =
+    FaultCase("another user's file, as root").needsRoot(GivingFiles).arising([](const Scene &s) {
+        return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
+               setMode(s.path(), 0600);
+    });
+const FaultCase FailingChownAsRoot =
+    FaultCase("another user's file, as root that may not give owners")
+        .needsRoot(GivingFiles)
+        .arising([](const Scene &s) {
+            refuseOwners = true;
+            return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
+                   setMode(s.path(), 0640);
+        })
+        .liftedBy([](const Scene &) {
+            refuseOwners = false;
+            return true;
+        });
+const FaultCase SetUserIdAsOwner =
+    FaultCase("set-user-ID file, as its owner nobody")
+        .savedBy(Saver::FolderOwner)
+        .arising([](const Scene &s) { return setMode(s.path(), 04755); });
+const FaultCase FailingFlush = FaultCase("failing flush")
+                                   .arising([](const Scene &) {
+                                       failFlush = FailFlush::OfFiles;
+                                       return true;
+                                   })
+                                   .liftedBy(flushesAgain);
+const FaultCase FailingFolderFlush = FaultCase("failing flush of the folder")
+                                         .arising([](const Scene &) {
+                                             failFlush = FailFlush::OfFolders;
+                                             return true;
+                                         })
+                                         .liftedBy(flushesAgain);
+// The fault stays: nobody may not change root's folder.
+const FaultCase StickyFolder =
+    FaultCase("another user's file in a sticky folder")
+        .needsRoot("dropping to nobody needs root")
+        .savedBy(Saver::Nobody)
+        // The user nobody runs the program in root's folder that all may write, as /tmp, on
+        // root's target that all may write.
+        .preparedBy([](const Scene &s) { return stickyFolder(s) && setMode(s.path(), 0666); });
+const FaultCase BindMounted =
+    FaultCase("file mounted on itself")
+        .inChild("a mount of the child's own vanishes with it")
+        .needsRoot("mounting needs root")
+        .withOwnMounts()
+        .arising([](const Scene &s) { return bindOnItself(s.path()); })
+        .liftedBy([](const Scene &s) { return ::umount(encoded(s.path()).constData()) == 0; });
+const FaultCase PlantedLinkAsRoot =
+    FaultCase("another user's link in a sticky folder, as root")
+        .needsRoot(PlantingLinks)
+        .preparedBy(stickyFolder)
+        // Root's own file, which only root may read.
+        .arising([](const Scene &s) {
+            return writeBytes(s.file("thesis.txt"), Thesis) &&
+                   setMode(s.file("thesis.txt"), 0600) && plant("thesis.txt", s.path());
+        })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase PlantedDanglingLinkAsRoot =
+    FaultCase("another user's dangling link in a sticky folder, as root")
+        .needsRoot(PlantingLinks)
+        .preparedBy(stickyFolder)
+        .arising([](const Scene &s) { return plant("made.txt", s.path()); })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase PlantedLinkInChain =
+    FaultCase("another user's link on the way through the user's own link, as root")
+        .needsRoot(PlantingLinks)
         // The user's own link leads through a drop folder that all may write, where another
         // user has put a link to a folder of root's in place of a folder.
-        return QDir(home).mkdir(QStringLiteral("drop")) &&
-               setMode(home + QStringLiteral("/drop"), 01777) &&
-               QDir(home).mkdir(QStringLiteral("victim")) &&
-               writeBytes(home + QStringLiteral("/victim/real.txt"), Thesis) &&
-               setMode(home + QStringLiteral("/victim/real.txt"), 0600) &&
-               link("../victim", home + QStringLiteral("/drop/data")) &&
-               ::lchown(encoded(home + QStringLiteral("/drop/data")).constData(), Colleague,
-                        Colleague) == 0 &&
-               removeFile(path) && link("drop/data/real.txt", path);
+        .arising([](const Scene &s) {
+            return QDir(s.home).mkdir(QStringLiteral("drop")) && setMode(s.file("drop"), 01777) &&
+                   QDir(s.home).mkdir(QStringLiteral("victim")) &&
+                   writeBytes(s.file("victim/real.txt"), Thesis) &&
+                   setMode(s.file("victim/real.txt"), 0600) &&
+                   link("../victim", s.file("drop/data")) &&
+                   ::lchown(encoded(s.file("drop/data")).constData(), Colleague, Colleague) == 0 &&
+                   removeFile(s.path()) && link("drop/data/real.txt", s.path());
+        })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase PlantedLinkAsNobody =
+    FaultCase("another user's link in a sticky folder, as nobody")
+        .needsRoot(SessionOfNobody)
+        .savedBy(Saver::NobodyInEffect)
+        .preparedBy([](const Scene &s) {
+            return stickyFolder(s) && writeBytes(s.file("thesis.txt"), Thesis) &&
+                   ::chown(encoded(s.file("thesis.txt")).constData(), Nobody, Nobody) == 0;
+        })
+        .arising([](const Scene &s) {
+            const AsRoot root;
+            return plant("thesis.txt", s.path());
+        })
+        .liftedBy([](const Scene &s) {
+            const AsRoot root;
+            return removeFile(s.path());
+        });
+const FaultCase AclFile = FaultCase("file with an ACL").preparedBy([](const Scene &s) {
+    return setMode(s.path(), 0640) &&
+           setAcl(
+               s.path(),
+               {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
+});
+const FaultCase AclGrantAsNobody =
+    FaultCase("root's file with an ACL for nobody, as nobody")
+        .needsRoot(SessionOfNobody)
+        .savedBy(Saver::NobodyInEffect)
+        // Root's file that nobody may read and write by an ACL, in nobody's folder.
+        .preparedBy([](const Scene &s) {
+            return ::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 &&
+                   setMode(s.path(), 0600) &&
+                   setAcl(s.path(), {{0x01, 6, ~0u},
+                                     {0x02, 6, Nobody},
+                                     {0x04, 0, ~0u},
+                                     {0x10, 6, ~0u},
+                                     {0x20, 0, ~0u}});
+        });
+const FaultCase Attributes = FaultCase("file with extended attributes")
+                                 .needsRoot("trusted attributes need root")
+                                 .preparedBy([](const Scene &s) {
+                                     return setAttribute(s.path(), "user.origin", "device") &&
+                                            setAttribute(s.path(), "trusted.origin", "device");
+                                 });
+const FaultCase ColleaguesFileAsNobody =
+    FaultCase("a colleague's group-writable file in a shared folder, as nobody")
+        .needsRoot(SessionOfNobody)
+        .savedBy(Saver::NobodyInEffect)
+        // A shared project folder of the group nogroup, and a colleague's file the group may
+        // write.
+        .preparedBy([](const Scene &s) {
+            return ::chown(encoded(s.home).constData(), Colleague, Nobody) == 0 &&
+                   setMode(s.home, 02775) &&
+                   ::chown(encoded(s.path()).constData(), Colleague, Nobody) == 0 &&
+                   setMode(s.path(), 0664);
+        });
+const FaultCase HardLink = FaultCase("file with a second name").arising([](const Scene &s) {
+    return secondName(s.path(), s.home);
+});
+// A folder nobody may write but not read is flushed through its file system.
+const FaultCase UnreadableFolderFailingFlush =
+    FaultCase("folder nobody may not read, failing to flush, as nobody")
+        .needsRoot(SessionOfNobody)
+        .savedBy(Saver::NobodyInEffect)
+        .preparedBy([](const Scene &s) {
+            return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
+                   ::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 &&
+                   setMode(s.home, 0333);
+        })
+        .arising([](const Scene &) {
+            failFlush = FailFlush::OfFolders;
+            return true;
+        })
+        .liftedBy(flushesAgain);
+const FaultCase Interrupted = FaultCase("signals breaking off calls")
+                                  .arising([](const Scene &) {
+                                      interruptCalls = true;
+                                      return true;
+                                  })
+                                  .liftedBy([](const Scene &) {
+                                      interruptCalls = false;
+                                      return true;
+                                  });
+const FaultCase InheritedAcl =
+    FaultCase("folder handing down an ACL").preparedBy([](const Scene &s) {
+        const QByteArray value = aclValue(
+            {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+        return ::setxattr(encoded(s.home).constData(), "system.posix_acl_default",
+                          value.constData(), size_t(value.size()), 0) == 0;
+    });
+// The other save ends without removing its file.
+bool otherSaveEnded(const Scene &)
+{
+    letGo();
+    return true;
+}
+const FaultCase LeftBehind =
+    FaultCase("files left behind by saves cut short")
+        .arising([](const Scene &s) { return leaveBehind(s.home, s.target); })
+        .liftedBy(otherSaveEnded);
+const FaultCase NoUnnamedFiles =
+    FaultCase("files left behind, on a file system without unnamed files")
+        .arising([](const Scene &s) {
+            refuseUnnamedFiles = true;
+            return leaveBehind(s.home, s.target);
+        })
+        .liftedBy(otherSaveEnded);
+const FaultCase FullDiskInPlace =
+    FaultCase("full disk, written in place")
+        .inChild(FileSizeLimit)
+        .startingWith(Start::LargeTop)
+        // Room for the copy of the earlier text, not for the new one.
+        .arising([](const Scene &s) {
+            return secondName(s.path(), s.home) && limitFileSize(InPlaceRoom);
+        })
+        .liftedBy(noLimit);
+const FaultCase FailingFlushInPlace = FaultCase("failing flush, written in place")
+                                          .arising([](const Scene &s) {
+                                              failFlush = FailFlush::OfFilesOfTwoNames;
+                                              return secondName(s.path(), s.home);
+                                          })
+                                          .liftedBy(flushesAgain);
+const FaultCase PoolOverCapacity =
+    FaultCase("230 records, 200 loaded").inChild(PaintingThreads).startingWith(Start::OverCapacity);
+// Another program adds a record after the window loaded the file; the file stays another
+// than the one loaded.
+const FaultCase PoolOverCapacityChanged =
+    FaultCase("230 records, 200 loaded, file changed since")
+        .inChild(PaintingThreads)
+        .startingWith(Start::OverCapacity)
+        .arising([](const Scene &s) { return writeBytes(s.path(), poolOf(1, OverCapacity + 1)); });
+
+// Makes the saver of the session ready in the test process: its files and folder.
+bool prepareSaver(Saver saver, const Scene &s)
+{
+    const bool nobodysOwn = saver == Saver::FolderOwner && ::geteuid() == 0;
+    if (!nobodysOwn && saver != Saver::Nobody)
+        return true;
+    for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
+        if (!setMode(s.file(file), 0644))
+            return false;
+    // The user nobody runs the program in a directory of its own, on files it may read, and
+    // owns the target.
+    return !nobodysOwn ||
+           (::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 && setMode(s.home, 0755) &&
+            ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0);
+}
+
+// Makes a child the saver; false when it could not.
+bool becomeSaver(Saver saver)
+{
+    switch (saver) {
+    case Saver::Tester:
+        return true;
+    case Saver::FolderOwner:
+        return ::geteuid() != 0 || dropToNobody();
+    case Saver::Nobody:
+        return dropToNobody();
+    case Saver::NobodyInEffect:
+        return becomeNobodyInEffect();
     }
     return false;
 }
 
-// Takes the fault away again, as the user would.
-bool lift(Fault fault, const QString &home, const QString &target)
+// What a press left, under the press's name: the boxes it showed and the target as it stands.
+void reportPress(ChildReport &report, const QString &press, const QList<SeenBox> &boxes,
+                 const Scene &scene)
 {
-    const QString path = home + QLatin1Char('/') + target;
-    switch (fault) {
-    case Fault::FullDisk:
-    case Fault::FullDiskLargeFile:
-        return limitFileSize(RLIM_INFINITY);
-    case Fault::DirectoryInPlace:
-        return QDir(path).removeRecursively();
-    case Fault::ReadOnlyTarget:
-        return ::chmod(encoded(path).constData(), 0644) == 0;
-    case Fault::LinkToFile:
-    case Fault::LinkToMissingFile:
-        return true; // a link is no fault: the save goes through it
-    case Fault::LinkIntoMissingDirectory:
-        return QDir(home).mkdir(QStringLiteral("missing"));
-    case Fault::LinkToItself:
-        return removeFile(path);
-    case Fault::WorkingDirectoryRemoved:
-        // A new directory under the old name is not the program's working directory.
-        return QDir().mkpath(home);
-    case Fault::Fifo:
-    case Fault::LinkToFifo:
-    case Fault::LinkToDevice:
-        return removeFile(path);
-    case Fault::ReadOnlyAsRoot:
-    case Fault::OwnerOnlyAsRoot:
-    case Fault::SetUserIdAsRoot:
-    case Fault::SetUserIdAsOwner:
-    case Fault::OwnedByAnother:
-        return true; // no fault: the save goes through and keeps the file's mode and owner
-    case Fault::FailingFlush:
-    case Fault::FailingFolderFlush:
-        failFlush = FailFlush::Never;
-        return true;
-    case Fault::StickyFolder:
-        return true; // nobody cannot take it away
-    case Fault::BindMounted:
-        return ::umount(encoded(path).constData()) == 0;
-    case Fault::PlantedLinkAsRoot:
-    case Fault::PlantedDanglingLinkAsRoot:
-        return removeFile(path);
-    case Fault::PlantedLinkAsNobody: {
-        const AsRoot root;
-        return removeFile(path);
-    }
-    case Fault::AclFile:
-    case Fault::AclGrantAsNobody:
-    case Fault::Attributes:
-    case Fault::ColleaguesFileAsNobody:
-    case Fault::HardLink:
-    case Fault::PoolOverCapacity:
-        return true; // no fault: the save goes through and keeps what the file is
-    case Fault::UnreadableFolderFailingFlush:
-        failFlush = FailFlush::Never;
-        return true;
-    case Fault::Interrupted:
-        interruptCalls = false;
-        return true;
-    case Fault::PoolOverCapacityChanged:
-        return true; // the file stays another than the one loaded
-    case Fault::LeftBehind:
-        letGo(); // the other save has ended, without removing its file
-        return true;
-    case Fault::InheritedAcl:
-        return true;
-    case Fault::NoUnnamedFiles:
-        letGo();
-        return true;
-    case Fault::FullDiskInPlace:
-        return limitFileSize(RLIM_INFINITY);
-    case Fault::FailingFlushInPlace:
-        failFlush = FailFlush::Never;
-        return true;
-    case Fault::PlantedLinkInChain:
-        return removeFile(path);
-    case Fault::FailingChownAsRoot:
-        refuseOwners = false;
-        return true;
-    }
-    return false;
+    const AsRoot root; // to see all that nobody may not
+    report.set(press + QStringLiteral(".boxes"), described(boxes))
+        .set(press + QStringLiteral(".target"), contentAt(scene.path()))
+        .set(press + QStringLiteral(".kept"), keptOf(scene.path()))
+        .set(press + QStringLiteral(".entries"), entriesOf(scene.home));
 }
 
-// One run of the window in home, its working directory: an entry added to the first group
-// and the first application deleted, then the save pressed with the fault in place, a later
-// Add, and the save pressed again once the fault is gone.
-Outcome runSession(const QString &home, Save save, Fault fault)
+// One run of the window in the scene's home, its working directory: an entry added to the
+// first group and the first application deleted, then the save pressed with the fault in
+// place ("first"), a later Add ("entriesAfterAdd"), and the save pressed again once the
+// fault is gone ("retry"). Steps that could not be taken are "problems".
+ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
 {
-    Outcome outcome;
-    const QString target = targetOf(save);
-    const QString path = home + QLatin1Char('/') + target;
-    const QString atRoot = QLatin1Char('/') + target;
+    ChildReport report;
+    QStringList problems;
+    const QString atRoot = QLatin1Char('/') + scene.target;
     const bool rootHadTarget = QFileInfo::exists(atRoot);
 
-    BoxCloser closer;
     Window w;
-    if (!showActive(w.form.get()))
-        outcome.problems << QStringLiteral("the window did not become active");
-    // A pool file of more records than fit is loaded in part, and says so.
-    const QStringList startBoxes =
-        fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged
-            ? QStringList{errorBox(TooManyApps)}
-            : QStringList{};
-    if (described(closer.boxes) != startBoxes)
-        outcome.problems << QStringLiteral("start-up showed ") +
-                                described(closer.boxes).join(QLatin1Char(';'));
-    const qsizetype atStart = closer.boxes.size();
+    if (fault.start == Start::OverCapacity) {
+        // A pool file of more records than fit is loaded in part, and says so.
+        if (!showActive(w.form.get()))
+            problems << QStringLiteral("the window did not become active");
+        const QStringList startBoxes{errorBox(TooManyApps)};
+        if (described(w.closer.boxes) != startBoxes)
+            problems << QStringLiteral("start-up showed ") +
+                            described(w.closer.boxes).join(QLatin1Char(';'));
+    } else if (!w.start()) {
+        problems << w.problem;
+    }
+    const qsizetype atStart = w.closer.boxes.size();
     QPushButton *const button = save == Save::Pool ? w->SaveList : w->MakeButton;
 
     clickRow(w->CatList, 0);
@@ -988,40 +1197,33 @@ Outcome runSession(const QString &home, Save save, Fault fault)
     press(w->Add);
     clickRow(w->AppList, 0);
     press(w->Delete2Btn);
-    if (fault == Fault::FullDiskLargeFile || fault == Fault::FullDiskInPlace)
+    if (fault.start == Start::LargeFiles || fault.start == Start::LargeTop)
         w->UberSection->setText(QString::fromLatin1(LargeTop));
 
-    if (!arise(fault, home, target))
-        outcome.problems << QStringLiteral("the fault could not be set up");
+    if (!fault.arise(scene))
+        problems << QStringLiteral("the fault could not be set up: ") +
+                        QString::fromLocal8Bit(std::strerror(errno));
     press(button);
     interruptCalls = false;
-    outcome.boxes = described(closer.boxes.mid(atStart));
-    {
-        const AsRoot root; // to see all that nobody may not
-        outcome.target = contentAt(path);
-        outcome.kept = keptOf(path);
-        outcome.entries = entriesOf(home);
-    }
+    reportPress(report, QStringLiteral("first"), w.closer.boxes.mid(atStart), scene);
     if (!rootHadTarget && QFileInfo::exists(atRoot)) {
-        outcome.problems << QStringLiteral("the save went to ") + atRoot;
+        problems << QStringLiteral("the save went to ") + atRoot;
         QFile::remove(atRoot);
     }
 
     // The program carries on: the next action works on the state as it was.
     clickRow(w->AppList, 2);
     press(w->Add);
-    outcome.entriesAfterAdd = w->Apps->count();
+    report.set(QStringLiteral("entriesAfterAdd"), w->Apps->count());
 
-    if (!lift(fault, home, target))
-        outcome.problems << QStringLiteral("the fault could not be taken away");
-    const qsizetype seen = closer.boxes.size();
+    if (!fault.lift(scene))
+        problems << QStringLiteral("the fault could not be taken away: ") +
+                        QString::fromLocal8Bit(std::strerror(errno));
+    const qsizetype seen = w.closer.boxes.size();
     press(button);
-    outcome.retryBoxes = described(closer.boxes.mid(seen));
-    const AsRoot root;
-    outcome.retryTarget = contentAt(path);
-    outcome.retryKept = keptOf(path);
-    outcome.retryEntries = entriesOf(home);
-    return outcome;
+    reportPress(report, QStringLiteral("retry"), w.closer.boxes.mid(seen), scene);
+    report.set(QStringLiteral("problems"), problems);
+    return report;
 }
 
 } // namespace
@@ -1166,19 +1368,10 @@ void TestFaults::cleanup()
 void TestFaults::faultWhileSaving_data()
 {
     QTest::addColumn<Save>("save");
-    QTest::addColumn<Fault>("fault");
-    // The error box text of the press with the fault in place; empty when the save goes
-    // through. Then what the target's name reads as, the mode and owner of the file it
-    // reads (empty for anything else) and what the directory holds.
-    QTest::addColumn<QString>("failure");
-    QTest::addColumn<QByteArray>("target");
-    QTest::addColumn<QString>("kept");
-    QTest::addColumn<QStringList>("entries");
-    // The same for the press once the fault is gone.
-    QTest::addColumn<QString>("retryFailure");
-    QTest::addColumn<QByteArray>("retryTarget");
-    QTest::addColumn<QString>("retryKept");
-    QTest::addColumn<QStringList>("retryEntries");
+    QTest::addColumn<const FaultCase *>("fault");
+    // The press with the fault in place, and the press once the fault is gone.
+    QTest::addColumn<Press>("first");
+    QTest::addColumn<Press>("retry");
 
     const QString writeError = QStringLiteral("Stream write error.");
     const QStringList usual{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
@@ -1204,13 +1397,13 @@ void TestFaults::faultWhileSaving_data()
         const QString name = targetOf(save);
         const QString cannotCreate =
             QStringLiteral("Cannot create file ") + name + QLatin1Char('.');
-        const auto row = [&](const char *fault) -> QTestData & {
-            return QTest::addRow("%s: %s", qPrintable(name), fault);
+        const auto row = [&](const FaultCase &fault) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(name), fault.name) << save << &fault;
         };
         const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
         // The first press writes the group with one entry, the second with two.
-        const QByteArray first = pool ? savedPool(false) : tree(DefaultTop, {2});
-        const QByteArray second = pool ? savedPool(false) : tree(DefaultTop, {2, 4});
+        const QByteArray first = pool ? savedPool(false) : tree(DefaultTopId, {2});
+        const QByteArray second = pool ? savedPool(false) : tree(DefaultTopId, {2, 4});
         // The usual entries with the target's own entry replaced.
         const auto with = [&](const QStringList &instead) {
             QStringList entries = usual;
@@ -1220,124 +1413,105 @@ void TestFaults::faultWhileSaving_data()
             return entries;
         };
 
-        row("full disk") << save << Fault::FullDisk << writeError << earlier << ownFile << usual
-                         << QString() << second << ownFile << usual;
-        row("full disk, large file")
-            << save << Fault::FullDiskLargeFile << writeError
-            << (pool ? earlierPool(true) : EarlierTree) << ownFile << usual << QString()
-            << (pool ? savedPool(true) : tree(LargeTop, {2, 4})) << ownFile << usual;
-        row("directory in place") << save << Fault::DirectoryInPlace << cannotCreate << Directory
-                                  << QString()
-                                  << with({name + QLatin1Char('/'),
-                                           name + QStringLiteral("/inside.txt")})
-                                  << QString() << second << ownFile << usual;
-        row("read-only target") << save << Fault::ReadOnlyTarget << cannotCreate << earlier
-                                << ownedBySaver("0444") << usual << QString() << second
-                                << ownedBySaver("0644") << usual;
+        row(FullDisk) << refused(writeError, earlier, ownFile, usual)
+                      << saved(second, ownFile, usual);
+        row(FullDiskLargeFile) << refused(writeError, pool ? earlierPool(true) : EarlierTree,
+                                          ownFile, usual)
+                               << saved(pool ? savedPool(true) : tree(LargeTop, {2, 4}), ownFile,
+                                        usual);
+        row(DirectoryInPlace) << refused(cannotCreate, Directory, QString(),
+                                         with({name + QLatin1Char('/'),
+                                               name + QStringLiteral("/inside.txt")}))
+                              << saved(second, ownFile, usual);
+        row(ReadOnlyTarget) << refused(cannotCreate, earlier, ownedBySaver("0444"), usual)
+                            << saved(second, ownedBySaver("0644"), usual);
 
         const QStringList linkedData =
             with({name + QStringLiteral(" -> data/real.txt"), QStringLiteral("data/"),
                   QStringLiteral("data/real.txt")});
-        row("link to a file") << save << Fault::LinkToFile << QString() << first << ownFile
-                              << linkedData << QString() << second << ownFile << linkedData;
-        row("link to a missing file")
-            << save << Fault::LinkToMissingFile << QString() << first << ownFile << linkedData
-            << QString() << second << ownFile << linkedData;
-        row("link into a missing directory")
-            << save << Fault::LinkIntoMissingDirectory << cannotCreate << Missing << QString()
-            << with({name + QStringLiteral(" -> missing/real.txt")}) << QString() << second
-            << ownFile
-            << with({name + QStringLiteral(" -> missing/real.txt"), QStringLiteral("missing/"),
-                     QStringLiteral("missing/real.txt")});
-        row("link to itself") << save << Fault::LinkToItself << cannotCreate << Missing << QString()
-                              << with({name + QStringLiteral(" -> ") + name}) << QString() << second
-                              << ownFile << usual;
+        row(LinkToFile) << saved(first, ownFile, linkedData) << saved(second, ownFile, linkedData);
+        row(LinkToMissingFile) << saved(first, ownFile, linkedData)
+                               << saved(second, ownFile, linkedData);
+        row(LinkIntoMissingDirectory)
+            << refused(cannotCreate, Missing, QString(),
+                       with({name + QStringLiteral(" -> missing/real.txt")}))
+            << saved(second, ownFile,
+                     with({name + QStringLiteral(" -> missing/real.txt"),
+                           QStringLiteral("missing/"), QStringLiteral("missing/real.txt")}));
+        row(LinkToItself) << refused(cannotCreate, Missing, QString(),
+                                     with({name + QStringLiteral(" -> ") + name}))
+                          << saved(second, ownFile, usual);
         // The program's working directory stays the removed one: a new directory of the
         // same name gets nothing, and every save fails alike.
-        row("working directory removed")
-            << save << Fault::WorkingDirectoryRemoved << cannotCreate << Missing << QString()
-            << QStringList{Gone} << cannotCreate << Missing << QString() << QStringList{};
+        row(WorkingDirectoryRemoved) << refused(cannotCreate, Missing, QString(), QStringList{Gone})
+                                     << refused(cannotCreate, Missing, QString(), QStringList{});
 
         // What is no regular file is never replaced, whether it stands under the name or
         // behind a link: the node stays as it was.
-        row("FIFO in place") << save << Fault::Fifo << cannotCreate << FifoNode << QString()
-                             << usual << QString() << second << ownFile << usual;
-        row("link to a FIFO") << save << Fault::LinkToFifo << cannotCreate << FifoNode << QString()
-                              << with({name + QStringLiteral(" -> data/pipe"),
-                                       QStringLiteral("data/"), QStringLiteral("data/pipe")})
-                              << QString() << second << ownFile
-                              << with({name, QStringLiteral("data/"), QStringLiteral("data/pipe")});
-        row("link to a device node")
-            << save << Fault::LinkToDevice << cannotCreate << DeviceNode << QString()
-            << with({name + QStringLiteral(" -> data/null"), QStringLiteral("data/"),
-                     QStringLiteral("data/null")})
-            << QString() << second << ownFile
-            << with({name, QStringLiteral("data/"), QStringLiteral("data/null")});
+        row(Fifo) << refused(cannotCreate, FifoNode, QString(), usual)
+                  << saved(second, ownFile, usual);
+        row(LinkToFifo) << refused(cannotCreate, FifoNode, QString(),
+                                   with({name + QStringLiteral(" -> data/pipe"),
+                                         QStringLiteral("data/"), QStringLiteral("data/pipe")}))
+                        << saved(
+                               second, ownFile,
+                               with({name, QStringLiteral("data/"), QStringLiteral("data/pipe")}));
+        row(LinkToDevice) << refused(cannotCreate, DeviceNode, QString(),
+                                     with({name + QStringLiteral(" -> data/null"),
+                                           QStringLiteral("data/"), QStringLiteral("data/null")}))
+                          << saved(second, ownFile,
+                                   with({name, QStringLiteral("data/"),
+                                         QStringLiteral("data/null")}));
 
         // A save keeps the file's permission bits exactly, and as root its owner too.
-        row("read-only file, as root")
-            << save << Fault::ReadOnlyAsRoot << QString() << first << QStringLiteral("0444 0:0")
-            << usual << QString() << second << QStringLiteral("0444 0:0") << usual;
-        row("file for its owner only, as root")
-            << save << Fault::OwnerOnlyAsRoot << QString() << first << QStringLiteral("0400 0:0")
-            << usual << QString() << second << QStringLiteral("0400 0:0") << usual;
-        row("set-user-ID file, as root")
-            << save << Fault::SetUserIdAsRoot << QString() << first << QStringLiteral("4755 0:0")
-            << usual << QString() << second << QStringLiteral("4755 0:0") << usual;
-        row("another user's file, as root")
-            << save << Fault::OwnedByAnother << QString() << first << keptAs("0600", Nobody)
-            << usual << QString() << second << keptAs("0600", Nobody) << usual;
+        row(ReadOnlyAsRoot) << saved(first, QStringLiteral("0444 0:0"), usual)
+                            << saved(second, QStringLiteral("0444 0:0"), usual);
+        row(OwnerOnlyAsRoot) << saved(first, QStringLiteral("0400 0:0"), usual)
+                             << saved(second, QStringLiteral("0400 0:0"), usual);
+        row(SetUserIdAsRoot) << saved(first, QStringLiteral("4755 0:0"), usual)
+                             << saved(second, QStringLiteral("4755 0:0"), usual);
+        row(OwnedByAnother) << saved(first, keptAs("0600", Nobody), usual)
+                            << saved(second, keptAs("0600", Nobody), usual);
         // Where even root may not give a new file the owner, the file is written in place.
-        row("another user's file, as root that may not give owners")
-            << save << Fault::FailingChownAsRoot << QString() << first << keptAs("0640", Nobody)
-            << usual << QString() << second << keptAs("0640", Nobody) << usual;
+        row(FailingChownAsRoot) << saved(first, keptAs("0640", Nobody), usual)
+                                << saved(second, keptAs("0640", Nobody), usual);
         // A write by any user but root clears the set-user-ID bit: the save sets it again.
-        row("set-user-ID file, as its owner nobody")
-            << save << Fault::SetUserIdAsOwner << QString() << first << ownedBySaver("4755")
-            << usual << QString() << second << ownedBySaver("4755") << usual;
+        row(SetUserIdAsOwner) << saved(first, ownedBySaver("4755"), usual)
+                              << saved(second, ownedBySaver("4755"), usual);
 
         // Data the disk took but could not flush is not saved: the earlier file stays. Once
         // the new name is in place, a folder that cannot be flushed may still lose it.
-        row("failing flush") << save << Fault::FailingFlush << writeError << earlier << ownFile
-                             << usual << QString() << second << ownFile << usual;
-        row("failing flush of the folder")
-            << save << Fault::FailingFolderFlush << writeError << first << ownFile << usual
-            << QString() << second << ownFile << usual;
+        row(FailingFlush) << refused(writeError, earlier, ownFile, usual)
+                          << saved(second, ownFile, usual);
+        row(FailingFolderFlush) << refused(writeError, first, ownFile, usual)
+                                << saved(second, ownFile, usual);
 
         // The user nobody may write root's file in a sticky folder but not replace it, nor
         // give a new file root's ownership: the file is written in place and stays root's.
-        row("another user's file in a sticky folder")
-            << save << Fault::StickyFolder << QString() << first << QStringLiteral("0666 0:0")
-            << usual << QString() << second << QStringLiteral("0666 0:0") << usual;
+        row(StickyFolder) << saved(first, QStringLiteral("0666 0:0"), usual)
+                          << saved(second, QStringLiteral("0666 0:0"), usual);
         // A rename the system refuses.
-        row("file mounted on itself")
-            << save << Fault::BindMounted << cannotCreate << earlier << ownFile << usual
-            << QString() << second << ownFile << usual;
+        row(BindMounted) << refused(cannotCreate, earlier, ownFile, usual)
+                         << saved(second, ownFile, usual);
 
         // A link that another user planted in a sticky folder all may write is not followed,
         // whatever the system is set to: the file it leads to stays as it was.
         const QStringList planted =
             with({name + QStringLiteral(" -> thesis.txt"), QStringLiteral("thesis.txt")});
         const QStringList thesisBeside = with({name, QStringLiteral("thesis.txt")});
-        row("another user's link in a sticky folder, as root")
-            << save << Fault::PlantedLinkAsRoot << cannotCreate << Thesis
-            << QStringLiteral("0600 0:0") << planted << QString() << second << ownFile
-            << thesisBeside;
-        row("another user's dangling link in a sticky folder, as root")
-            << save << Fault::PlantedDanglingLinkAsRoot << cannotCreate << Missing << QString()
-            << with({name + QStringLiteral(" -> made.txt")}) << QString() << second << ownFile
-            << usual;
+        row(PlantedLinkAsRoot) << refused(cannotCreate, Thesis, QStringLiteral("0600 0:0"), planted)
+                               << saved(second, ownFile, thesisBeside);
+        row(PlantedDanglingLinkAsRoot) << refused(cannotCreate, Missing, QString(),
+                                                  with({name + QStringLiteral(" -> made.txt")}))
+                                       << saved(second, ownFile, usual);
         const QStringList chain{QStringLiteral("drop/"), QStringLiteral("drop/data -> ../victim"),
                                 QStringLiteral("victim/"), QStringLiteral("victim/real.txt")};
-        row("another user's link on the way through the user's own link, as root")
-            << save << Fault::PlantedLinkInChain << cannotCreate << Thesis
-            << QStringLiteral("0600 0:0")
-            << with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")})
-            << QString() << second << ownFile << with(chain + QStringList{name});
-        row("another user's link in a sticky folder, as nobody")
-            << save << Fault::PlantedLinkAsNobody << cannotCreate << Thesis
-            << keptAs("0644", Nobody) << planted << QString() << second << keptAs("0644", Nobody)
-            << thesisBeside;
+        row(PlantedLinkInChain)
+            << refused(cannotCreate, Thesis, QStringLiteral("0600 0:0"),
+                       with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")}))
+            << saved(second, ownFile, with(chain + QStringList{name}));
+        row(PlantedLinkAsNobody) << refused(cannotCreate, Thesis, keptAs("0644", Nobody), planted)
+                                 << saved(second, keptAs("0644", Nobody), thesisBeside);
 
         // A save changes the bytes and nothing else about the file: its ACL, attributes, owner
         // and other names stay, whether a new file takes the name or the file is written in
@@ -1346,84 +1520,64 @@ void TestFaults::faultWhileSaving_data()
             QStringLiteral("0660 %1:%2 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::---")
                 .arg(::geteuid())
                 .arg(::getegid());
-        row("file with an ACL") << save << Fault::AclFile << QString() << first << withAcl << usual
-                                << QString() << second << withAcl << usual;
+        row(AclFile) << saved(first, withAcl, usual) << saved(second, withAcl, usual);
         const QString grant =
             QStringLiteral("0660 0:0 acl u::rw-,u:65534:rw-,g::---,m::rw-,o::---");
-        row("root's file with an ACL for nobody, as nobody")
-            << save << Fault::AclGrantAsNobody << QString() << first << grant << usual << QString()
-            << second << grant << usual;
+        row(AclGrantAsNobody) << saved(first, grant, usual) << saved(second, grant, usual);
         const QString attributes =
             QStringLiteral("0644 0:0 attrs trusted.origin=device;user.origin=device");
-        row("file with extended attributes")
-            << save << Fault::Attributes << QString() << first << attributes << usual << QString()
-            << second << attributes << usual;
+        row(Attributes) << saved(first, attributes, usual) << saved(second, attributes, usual);
         const QString colleagues = QStringLiteral("0664 %1:%2").arg(Colleague).arg(Nobody);
-        row("a colleague's group-writable file in a shared folder, as nobody")
-            << save << Fault::ColleaguesFileAsNobody << QString() << first << colleagues << usual
-            << QString() << second << colleagues << usual;
+        row(ColleaguesFileAsNobody)
+            << saved(first, colleagues, usual) << saved(second, colleagues, usual);
         const QStringList secondName = with({name, QStringLiteral("other.txt")});
-        row("file with a second name")
-            << save << Fault::HardLink << QString() << first << ownFile + QStringLiteral(" links 2")
-            << secondName << QString() << second << ownFile + QStringLiteral(" links 2")
-            << secondName;
+        row(HardLink) << saved(first, ownFile + QStringLiteral(" links 2"), secondName)
+                      << saved(second, ownFile + QStringLiteral(" links 2"), secondName);
 
         // A folder nobody may write but not read is flushed through its file system: a save
         // that could not flush it says so.
-        row("folder nobody may not read, failing to flush, as nobody")
-            << save << Fault::UnreadableFolderFailingFlush << writeError << first
-            << keptAs("0644", Nobody) << usual << QString() << second << keptAs("0644", Nobody)
-            << usual;
-        row("signals breaking off calls")
-            << save << Fault::Interrupted << QString() << first << ownFile << usual << QString()
-            << second << ownFile << usual;
+        row(UnreadableFolderFailingFlush)
+            << refused(writeError, first, keptAs("0644", Nobody), usual)
+            << saved(second, keptAs("0644", Nobody), usual);
+        row(Interrupted) << saved(first, ownFile, usual) << saved(second, ownFile, usual);
 
         // A folder whose ACL hands a grant down to new files: the file keeps having none.
-        row("folder handing down an ACL")
-            << save << Fault::InheritedAcl << QString() << first << ownFile << usual << QString()
-            << second << ownFile << usual;
+        row(InheritedAcl) << saved(first, ownFile, usual) << saved(second, ownFile, usual);
 
         // A save removes the files that saves cut short left behind, but not one that a
         // save still running holds.
-        row("files left behind by saves cut short")
-            << save << Fault::LeftBehind << QString() << first << ownFile
-            << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
-            << ownFile << usual;
+        row(LeftBehind) << saved(first, ownFile,
+                                 with({name, name + QStringLiteral(".zarimbo-new-Held01")}))
+                        << saved(second, ownFile, usual);
 
-        row("files left behind, on a file system without unnamed files")
-            << save << Fault::NoUnnamedFiles << QString() << first << ownFile
-            << with({name, name + QStringLiteral(".zarimbo-new-Held01")}) << QString() << second
-            << ownFile << usual;
+        row(NoUnnamedFiles) << saved(first, ownFile,
+                                     with({name, name + QStringLiteral(".zarimbo-new-Held01")}))
+                            << saved(second, ownFile, usual);
 
         if (!pool) {
             // Written in place: a failure puts the earlier text back from the copy, or, when
             // even that cannot be flushed, leaves the copy and says so.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});
             const QString inPlace = ownFile + QStringLiteral(" links 2");
-            row("full disk, written in place")
-                << save << Fault::FullDiskInPlace << writeError << earlier << inPlace << twoNames
-                << QString() << tree(LargeTop, {2, 4}) << inPlace << twoNames;
-            row("failing flush, written in place")
-                << save << Fault::FailingFlushInPlace
-                << QStringLiteral("Stream write error; the earlier text is kept in ") + name +
-                       QStringLiteral(".zarimbo-earlier.")
-                << earlier << inPlace
-                << with({name, QStringLiteral("other.txt"),
-                         name + QStringLiteral(".zarimbo-earlier")})
-                << QString() << second << inPlace << twoNames;
+            row(FullDiskInPlace) << refused(writeError, earlier, inPlace, twoNames)
+                                 << saved(tree(LargeTop, {2, 4}), inPlace, twoNames);
+            row(FailingFlushInPlace)
+                << refused(QStringLiteral("Stream write error; the earlier text is kept in ") +
+                               name + QStringLiteral(".zarimbo-earlier."),
+                           earlier, inPlace,
+                           with({name, QStringLiteral("other.txt"),
+                                 name + QStringLiteral(".zarimbo-earlier")}))
+                << saved(second, inPlace, twoNames);
         }
 
         if (pool) {
             // The records that did not fit the pool follow its rows, as they stood; once
             // another program changed the file, the save is refused rather than guess.
             const QByteArray kept = poolOf(2, OverCapacity);
-            row("230 records, 200 loaded")
-                << save << Fault::PoolOverCapacity << QString() << kept << ownFile << usual
-                << QString() << kept << ownFile << usual;
+            row(PoolOverCapacity) << saved(kept, ownFile, usual) << saved(kept, ownFile, usual);
             const QByteArray changed = poolOf(1, OverCapacity + 1);
-            row("230 records, 200 loaded, file changed since")
-                << save << Fault::PoolOverCapacityChanged << cannotCreate << changed << ownFile
-                << usual << cannotCreate << changed << ownFile << usual;
+            row(PoolOverCapacityChanged) << refused(cannotCreate, changed, ownFile, usual)
+                                         << refused(cannotCreate, changed, ownFile, usual);
         }
     }
 }
@@ -1431,140 +1585,63 @@ void TestFaults::faultWhileSaving_data()
 void TestFaults::faultWhileSaving()
 {
     QFETCH(Save, save);
-    QFETCH(Fault, fault);
-    QFETCH(QString, failure);
-    QFETCH(QByteArray, target);
-    QFETCH(QString, kept);
-    QFETCH(QStringList, entries);
-    QFETCH(QString, retryFailure);
-    QFETCH(QByteArray, retryTarget);
-    QFETCH(QString, retryKept);
-    QFETCH(QStringList, retryEntries);
+    QFETCH(const FaultCase *, fault);
+    QFETCH(Press, first);
+    QFETCH(Press, retry);
 
-    if (needsRoot(fault) && ::geteuid() != 0)
-        QSKIP(needsRoot(fault));
-    if (fault == Fault::BindMounted &&
+    if (fault->root && ::geteuid() != 0)
+        QSKIP(fault->root);
+    if (fault->ownMounts &&
         reportFromChild([] { return QByteArray(ownMounts() ? "yes" : "no"); }) != "yes")
         QSKIP("this system gives a process no mounts of its own");
 
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    const QString home = dir.path();
-    const bool large = fault == Fault::FullDiskLargeFile;
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), Groups));
-    const bool overCapacity =
-        fault == Fault::PoolOverCapacity || fault == Fault::PoolOverCapacityChanged;
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")),
-                       overCapacity ? poolOf(1, OverCapacity) : earlierPool(large)));
-    QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")), EarlierTree));
-    // The user nobody saves its own file where the test runs as root; another user saves
-    // as itself.
-    const bool ownFileOfSaver = fault == Fault::ReadOnlyTarget || fault == Fault::SetUserIdAsOwner;
-    const bool asNobody = (ownFileOfSaver && ::geteuid() == 0) || fault == Fault::StickyFolder;
-    if (asNobody) {
-        for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
-            QCOMPARE(::chmod(file, 0644), 0);
-    }
-    if (ownFileOfSaver && asNobody) {
-        // The user nobody runs the program in a directory of its own, on files it may read,
-        // and owns the target, whose mode it then changes.
-        QCOMPARE(::chown(encoded(home).constData(), Nobody, Nobody), 0);
-        QCOMPARE(::chmod(encoded(home).constData(), 0755), 0);
-        QCOMPARE(::chown(encoded(targetOf(save)).constData(), Nobody, Nobody), 0);
-    }
-    if (fault == Fault::StickyFolder) {
-        // The user nobody runs the program in root's folder that all may write, as /tmp,
-        // on root's target that all may write.
-        QCOMPARE(::chmod(encoded(home).constData(), 01777), 0);
-        QCOMPARE(::chmod(encoded(targetOf(save)).constData(), 0666), 0);
+    const Scene scene{dir.path(), targetOf(save)};
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(
+        writeBytes(scene.file("KApps.txt"), fault->start == Start::OverCapacity
+                                                ? poolOf(1, OverCapacity)
+                                                : earlierPool(fault->start == Start::LargeFiles)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY2(prepareSaver(fault->saver, scene), std::strerror(errno));
+    if (!fault->prepare(scene)) {
+        if (errno == ENOTSUP)
+            QSKIP("the file system keeps no ACLs or extended attributes");
+        QFAIL(qPrintable(QStringLiteral("the scene could not be prepared: ") +
+                         QString::fromLocal8Bit(std::strerror(errno))));
     }
 
-    const QByteArray targetName = encoded(targetOf(save));
-    const QByteArray folder = encoded(home);
-    switch (fault) {
-    case Fault::PlantedLinkAsRoot:
-    case Fault::PlantedDanglingLinkAsRoot:
-        // Root's folder that all may write, as /tmp.
-        QCOMPARE(::chmod(folder.constData(), 01777), 0);
-        break;
-    case Fault::PlantedLinkAsNobody:
-        QCOMPARE(::chmod(folder.constData(), 01777), 0);
-        QVERIFY(writeBytes(dir.file(QStringLiteral("thesis.txt")), Thesis));
-        QCOMPARE(::chown("thesis.txt", Nobody, Nobody), 0);
-        break;
-    case Fault::AclFile:
-        QCOMPARE(::chmod(targetName.constData(), 0640), 0);
-        SET_OR_SKIP(setAcl(
-            targetOf(save),
-            {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
-        break;
-    case Fault::AclGrantAsNobody:
-        // Root's file that nobody may read and write by an ACL, in nobody's folder.
-        QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
-        QCOMPARE(::chmod(targetName.constData(), 0600), 0);
-        SET_OR_SKIP(setAcl(
-            targetOf(save),
-            {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}));
-        break;
-    case Fault::InheritedAcl: {
-        const QByteArray value = aclValue(
-            {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
-        SET_OR_SKIP(::setxattr(folder.constData(), "system.posix_acl_default", value.constData(),
-                               size_t(value.size()), 0) == 0);
-        break;
-    }
-    case Fault::Attributes:
-        SET_OR_SKIP(setAttribute(targetOf(save), "user.origin", "device"));
-        SET_OR_SKIP(setAttribute(targetOf(save), "trusted.origin", "device"));
-        break;
-    case Fault::ColleaguesFileAsNobody:
-        // A shared project folder of the group nogroup, and a colleague's file the group
-        // may write.
-        QCOMPARE(::chown(folder.constData(), Colleague, Nobody), 0);
-        QCOMPARE(::chmod(folder.constData(), 02775), 0);
-        QCOMPARE(::chown(targetName.constData(), Colleague, Nobody), 0);
-        QCOMPARE(::chmod(targetName.constData(), 0664), 0);
-        break;
-    case Fault::UnreadableFolderFailingFlush:
-        QCOMPARE(::chown(targetName.constData(), Nobody, Nobody), 0);
-        QCOMPARE(::chown(folder.constData(), Nobody, Nobody), 0);
-        QCOMPARE(::chmod(folder.constData(), 0333), 0);
-        break;
-    default:
-        break;
-    }
-
-    Outcome outcome;
-    if (needsChild(fault)) {
-        const QByteArray report = reportFromChild([&]() -> QByteArray {
-            if (asNobody && !dropToNobody())
-                return "cannot become nobody";
-            if (nobodyInEffect(fault) && !becomeNobodyInEffect())
-                return "cannot become nobody";
-            if (fault == Fault::BindMounted && !ownMounts())
-                return "cannot have mounts of its own";
+    ChildReport report;
+    if (fault->child) {
+        report = fieldsFromChild([&] {
+            if (!becomeSaver(fault->saver))
+                return ChildReport::failed("cannot become nobody");
+            if (fault->ownMounts && !ownMounts())
+                return ChildReport::failed("cannot have mounts of its own");
             // A write past the limit then fails with EFBIG, as on a full disk, instead of
             // ending the process.
             if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
-                return "cannot ignore SIGXFSZ";
-            return serialized(runSession(home, save, fault));
+                return ChildReport::failed("cannot ignore SIGXFSZ");
+            return runSession(*fault, save, scene);
         });
-        QVERIFY2(deserialize(report, outcome), report.left(200).constData());
     } else {
-        outcome = runSession(home, save, fault);
+        report = runSession(*fault, save, scene);
     }
 
-    QCOMPARE(outcome.problems, QStringList());
-    QCOMPARE(outcome.boxes, boxesFor(save, failure));
-    QCOMPARE(outcome.target, target);
-    QCOMPARE(outcome.kept, kept);
-    QCOMPARE(outcome.entries, entries);
-    QCOMPARE(outcome.entriesAfterAdd, 2);
-
-    QCOMPARE(outcome.retryBoxes, boxesFor(save, retryFailure));
-    QCOMPARE(outcome.retryTarget, retryTarget);
-    QCOMPARE(outcome.retryKept, retryKept);
-    QCOMPARE(outcome.retryEntries, retryEntries);
+    QVERIFY2(report.problem.isEmpty(), report.problem.constData());
+    QCOMPARE(report.list(QStringLiteral("problems")), QStringList());
+    QStringList differences =
+        pressDifferences(report, QStringLiteral("first"),
+                         QStringLiteral("the press with the fault in place"), save, first) +
+        pressDifferences(report, QStringLiteral("retry"),
+                         QStringLiteral("the press once the fault is gone"), save, retry);
+    // The program carried on between the two presses.
+    const long long entriesAfterAdd = report.number(QStringLiteral("entriesAfterAdd"));
+    if (entriesAfterAdd != 2)
+        differences << QStringLiteral("a later Add left %1 entries in the group, not 2")
+                           .arg(entriesAfterAdd);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
 }
 
 void TestFaults::killedAtEveryStep_data()
