@@ -935,6 +935,13 @@ const FaultCase SetUserIdAsOwner =
     FaultCase("set-user-ID file, as its owner nobody")
         .savedBy(Saver::FolderOwner)
         .arising([](const Scene &s) { return setMode(s.path(), 04755); });
+// Written in place, as a file of two names is: the write clears the set-user-ID bit.
+const FaultCase SetUserIdWithSecondNameAsOwner =
+    FaultCase("set-user-ID file with a second name, as its owner nobody")
+        .savedBy(Saver::FolderOwner)
+        .arising([](const Scene &s) {
+            return setMode(s.path(), 04755) && secondName(s.path(), s.home);
+        });
 const FaultCase FailingFlush = FaultCase("failing flush")
                                    .arising([](const Scene &) {
                                        failFlush = FailFlush::OfFiles;
@@ -1478,6 +1485,10 @@ void TestFaults::faultWhileSaving_data()
         // A write by any user but root clears the set-user-ID bit: the save sets it again.
         row(SetUserIdAsOwner) << saved(first, ownedBySaver("4755"), usual)
                               << saved(second, ownedBySaver("4755"), usual);
+        const QStringList secondNameBeside = with({name, QStringLiteral("other.txt")});
+        row(SetUserIdWithSecondNameAsOwner)
+            << saved(first, ownedBySaver("4755") + QStringLiteral(" links 2"), secondNameBeside)
+            << saved(second, ownedBySaver("4755") + QStringLiteral(" links 2"), secondNameBeside);
 
         // Data the disk took but could not flush is not saved: the earlier file stays. Once
         // the new name is in place, a folder that cannot be flushed may still lose it.
