@@ -20,7 +20,6 @@
 #include "files/CatalogFiles.h"
 #include "files/SafeSave.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
