@@ -634,6 +634,7 @@ bool limitFileSize(rlim_t size)
 {
     if (::getpid() == TestProcess) {
         qWarning("a file-size limit was asked for in the test process itself");
+        errno = EPERM;
         return false;
     }
     rlimit limit{};
@@ -797,7 +798,7 @@ struct FaultCase
 Q_DECLARE_METATYPE(const FaultCase *)
 namespace {
 
-const char *const FileSizeLimit = "a file-size limit stands for the full disk";
+const char *const FileSizeLimit = "the file-size limit that stands for a full disk";
 const char *const SessionOfNobody = "a session of nobody beside other users' files needs root";
 const char *const PlantingLinks = "planting another user's link needs root";
 const char *const GivingFiles = "giving a file to another user needs root";
@@ -1640,7 +1641,8 @@ void TestFaults::faultWhileSaving()
     }
 
     QVERIFY2(report.problem.isEmpty(), report.problem.constData());
-    QCOMPARE(report.list(QStringLiteral("problems")), QStringList());
+    const QStringList problems = report.list(QStringLiteral("problems"));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     QStringList differences =
         pressDifferences(report, QStringLiteral("first"),
                          QStringLiteral("the press with the fault in place"), save, first) +
