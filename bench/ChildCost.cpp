@@ -9,9 +9,11 @@
 #include <malloc.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <string>
 
 namespace bench {
 
@@ -19,6 +21,20 @@ namespace {
 
 // Work over a file of a gigabyte takes seconds; a child that runs for minutes hangs.
 constexpr int ChildTimeoutMs = 10 * 60 * 1000;
+
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in MiB. Whatever the reader itself
+// first brings into the child's memory once it has read the figure before the work is
+// charged to the work (a tenth of a MiB or two). The tests' stdio reader brings in other
+// pages than this one does, so with it the small figures of the report would move.
+double statusMiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field))) / 1024;
+    fail(std::string("no ") + field + " in /proc/self/status");
+}
 
 // The figure of a "name=figure" line of a child's report, if the report holds one.
 std::optional<double> field(const QByteArray &report, const QByteArray &name)
@@ -45,30 +61,28 @@ ChildCost inChild(const std::function<void()> &setup, const std::function<void()
                 ::malloc_trim(0);
                 // The peak so far is set back to what the process holds now.
                 std::ofstream("/proc/self/clear_refs") << "5";
-                const long before = residentMemoryKiB();
+                const double before = statusMiB("VmRSS:");
                 const auto start = Clock::now();
                 work();
                 const double ms = millisecondsSince(start);
-                const long peak = peakMemoryKiB();
-                const long resident = residentMemoryKiB();
-                if (before < 0 || peak < 0 || resident < 0)
-                    return "error=no memory figures in /proc/self/status";
+                const double peak = statusMiB("VmHWM:") - before;
+                const double resident = statusMiB("VmRSS:") - before;
                 return "ms=" + QByteArray::number(ms, 'g', 17) +
-                       "\npeakKiB=" + QByteArray::number(peak - before) +
-                       "\nresidentKiB=" + QByteArray::number(resident - before) + '\n';
+                       "\npeakMiB=" + QByteArray::number(peak, 'g', 17) +
+                       "\nresidentMiB=" + QByteArray::number(resident, 'g', 17) + '\n';
             } catch (const std::exception &error) {
                 return QByteArray("error=") + error.what();
             }
         },
         ChildTimeoutMs);
     const auto ms = field(report, "ms");
-    const auto peakKiB = field(report, "peakKiB");
-    const auto residentKiB = field(report, "residentKiB");
-    if (!ms || !peakKiB || !residentKiB) {
+    const auto peakMiB = field(report, "peakMiB");
+    const auto residentMiB = field(report, "residentMiB");
+    if (!ms || !peakMiB || !residentMiB) {
         errno = 0;
         fail("a measurement in a child process failed: " + report.toStdString());
     }
-    return {*ms, *peakKiB / 1024, *residentKiB / 1024};
+    return {*ms, *peakMiB, *residentMiB};
 }
 
 } // namespace bench
