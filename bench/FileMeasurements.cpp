@@ -1,0 +1,219 @@
+// Reading, importing and writing the catalog files, each against the cheapest way to move
+// the same bytes.
+
+#include "Baselines.h"
+#include "ChildCost.h"
+#include "Inputs.h"
+#include "Measurements.h"
+#include "Messages.h"
+#include "catalog/Catalog.h"
+#include "files/CatalogFiles.h"
+#include "files/LineList.h"
+#include "files/LineReader.h"
+#include "files/MenuTree.h"
+#include "files/Registry.h"
+#include "text/Errors.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace bench {
+
+namespace {
+
+const char ReadInPiecesIs[] = "read() into a 64 KiB buffer";
+const char WritePlainIs[] = "open, write, close";
+
+// Import of a registry of a gigabyte: its time against read() through a buffer of the line
+// reader's pieces' size, and its peak memory over what the process held before, each
+// measured in a process of its own.
+void measureLargeImport(const Options &options, const fs::path &dir, std::vector<Row> &rows,
+                        const std::string &kind, const std::string &block, int blockLines,
+                        bool memoryAfter)
+{
+    progress("import of a large registry of " + kind);
+    const fs::path path = dir / "LargeRegistry";
+    const int64_t lines =
+        writeLargeRegistry(path, static_cast<size_t>(options.largeMiB) << 20, block, blockLines);
+    const double size = static_cast<double>(fs::file_size(path));
+    const auto import = [&] {
+        const auto catalog = std::make_unique<Catalog>();
+        if (!ImportRegistry(*catalog, path.string()) || catalog->PoolCount != MaxPoolApps)
+            throw std::runtime_error("ImportRegistry did not import every section");
+    };
+    const auto [importMs, readMs] = interleaved(
+        options.largeRuns, [&] { return timed(import); },
+        [&] { return timed([&] { readInPieces(path); }); });
+    const std::string what = format("ImportRegistry, registry of %.0f MiB", size / MiB) + " of " +
+                             kind + " (" + std::to_string(lines) + " lines, 200 sections)";
+    rows.push_back(makeRow(what + ", wall time", "ms", 0, importMs, readMs, ReadInPiecesIs,
+                           "large-import-wall-time"));
+
+    const ChildCost imported = inChild([] {}, import);
+    const ChildCost read = inChild([] {}, [&] { readInPieces(path); });
+    rows.push_back(makeRow(what + ", peak memory over that before the import", "MiB", 1,
+                           imported.peakMiB, read.peakMiB, ReadInPiecesIs,
+                           "large-import-peak-memory"));
+    if (memoryAfter)
+        rows.push_back(makeRow(what + ", memory after the import over that before", "MiB", 1,
+                               imported.residentMiB, read.residentMiB, ReadInPiecesIs));
+    fs::remove(path);
+}
+
+} // namespace
+
+// The line reader against read() through a buffer of its pieces' size.
+void measureLoading(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    const size_t loadSize = static_cast<size_t>(options.loadMiB) * 1024 * 1024;
+    const fs::path linesPath = dir / "lines.txt";
+    for (const auto &[name, lineEnd] :
+         {std::pair<const char *, std::string_view>{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}}) {
+        progress(std::string("reading lines, ") + name);
+        int32_t lines = 0;
+        writeFile(linesPath, shortLines(loadSize, lineEnd, lines));
+        const double size = static_cast<double>(fs::file_size(linesPath));
+        const std::string what = format("%.0f MiB of short lines, ", size / MiB) + name + " (" +
+                                 std::to_string(lines) + " lines)";
+
+        const auto timeReader = [&] {
+            const auto start = Clock::now();
+            LineReader reader(linesPath.string());
+            Text line;
+            int32_t count = 0;
+            while (reader.ReadLine(line))
+                ++count;
+            const double ms = millisecondsSince(start);
+            if (count != lines)
+                throw std::runtime_error("LineReader gave a wrong number of lines");
+            return ms;
+        };
+        const auto timePieces = [&] { return timed([&] { readInPieces(linesPath); }); };
+        const auto [readerMs, piecesMs] = interleaved(options.fileRuns, timeReader, timePieces);
+        rows.push_back(makeRow("LineReader, every line whole, " + what, "ms", 1, readerMs, piecesMs,
+                               ReadInPiecesIs));
+        fs::remove(linesPath);
+    }
+}
+
+// ImportRegistry against read() of the same registry through a buffer of the line reader's
+// pieces' size. A figure to watch: at some 20 MiB the fixed costs weigh; the targets are on
+// the registries of a gigabyte.
+void measureImport(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    progress("import");
+    const int otherLines = 1000000;
+    int32_t lines = 0;
+    const fs::path registryPath = dir / "CardRegistry";
+    writeFile(registryPath, registry(MaxPoolApps, otherLines, lines));
+    const double size = static_cast<double>(fs::file_size(registryPath));
+    const auto timeImport = [&] {
+        const auto catalog = std::make_unique<Catalog>();
+        const auto start = Clock::now();
+        const bool imported = ImportRegistry(*catalog, registryPath.string());
+        const double ms = millisecondsSince(start);
+        if (!imported || catalog->PoolCount != MaxPoolApps)
+            throw std::runtime_error("ImportRegistry did not import every section");
+        return ms;
+    };
+    const auto timeRead = [&] { return timed([&] { readInPieces(registryPath); }); };
+    const auto [importMs, readMs] = interleaved(options.fileRuns, timeImport, timeRead);
+    rows.push_back(makeRow("ImportRegistry, 200 sections among " + std::to_string(otherLines) +
+                               format(" other lines (%.1f MiB)", size / MiB),
+                           "ms", 1, importMs, readMs, ReadInPiecesIs));
+    fs::remove(registryPath);
+}
+
+// A registry as a device writes it, only far larger: lines of some 20 bytes.
+void measureLargeImportOfShortLines(const Options &options, const fs::path &dir,
+                                    std::vector<Row> &rows)
+{
+    const size_t size = static_cast<size_t>(options.largeMiB) << 20;
+    const int blockLines = std::max<int>(1, static_cast<int>(size / MaxPoolApps / 21));
+    Random random(9);
+    measureLargeImport(options, dir, rows, "short lines", otherRegistryLines(random, blockLines),
+                       blockLines, true);
+}
+
+// The same size in lines of 4 KiB: what the import costs for each byte rather than for
+// each line.
+void measureLargeImportOfLongLines(const Options &options, const fs::path &dir,
+                                   std::vector<Row> &rows)
+{
+    const size_t size = static_cast<size_t>(options.largeMiB) << 20;
+    const int blockLines = std::max<int>(1, static_cast<int>(size / MaxPoolApps / 4096));
+    measureLargeImport(options, dir, rows, "lines of 4 KiB", junkLines(blockLines, 4094),
+                       blockLines, false);
+}
+
+// A name of a hundred megabytes first in a pool file of a gigabyte: the load keeps the name
+// and nothing of the rest of the file, and a save lets go of what it built.
+void measureLongName(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    progress("a long name");
+    const fs::path path = dir / AppsFileName;
+    const size_t nameSize = static_cast<size_t>(options.nameMiB) << 20;
+    const Text name(nameSize, 'n');
+    writeManyRecords(path, "5b3e2c10-8f4a-4d6e-9c21-0a7b3d9e4f01;" + name + "\r\n",
+                     static_cast<size_t>(options.largeMiB) << 20);
+    const double fileMiB = static_cast<double>(fs::file_size(path)) / MiB;
+    const double nameMiB = static_cast<double>(nameSize) / MiB;
+
+    auto catalog = std::make_unique<Catalog>();
+    const auto load = [&] {
+        try {
+            LoadApps(*catalog);
+        } catch (const CapacityError &) {
+        }
+        if (catalog->PoolCount != MaxPoolApps || catalog->AppPool[0].Name != name)
+            throw std::runtime_error("LoadApps did not keep the long name");
+    };
+    const ChildCost loaded = inChild([] {}, load);
+    const std::string what = format("LoadApps, KApps.txt of %.0f MiB", fileMiB) +
+                             format(" whose first name has %.0f MiB", nameMiB);
+    rows.push_back(makeRow(what + ", peak memory over that before", "MiB", 1, loaded.peakMiB,
+                           nameMiB, "the name", "long-name-peak-memory"));
+    rows.push_back(makeRow(what + ", memory after the load over that before", "MiB", 1,
+                           loaded.residentMiB, nameMiB, "the name", "long-name-memory-after"));
+
+    LineList workList;
+    const ChildCost saved = inChild(load, [&] { SaveApps(*catalog, workList, MaxPoolApps); });
+    rows.push_back(makeRow("SaveApps of that pool, memory after the save over that before", "MiB",
+                           1, saved.residentMiB, NoBaseline, std::string()));
+    fs::remove(path);
+}
+
+// Both writers from full tables, against writing their bytes plainly.
+void measureWriting(const Options &options, std::vector<Row> &rows)
+{
+    progress("writing");
+    const auto catalog = std::make_unique<Catalog>();
+    fillCatalog(*catalog);
+    LineList list;
+    const Text topId = DefaultTopId;
+    WriteMenuTree(*catalog, list, topId);
+    const std::string menuTree = list.GetText();
+    std::string apps;
+    for (int i = 0; i < MaxPoolApps; ++i)
+        apps += catalog->AppPool[static_cast<size_t>(i)].Id + ';' +
+                catalog->AppPool[static_cast<size_t>(i)].Name + "\r\n";
+
+    const auto [treeMs, treePlainMs] = interleaved(
+        options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
+        [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
+    rows.push_back(makeRow("WriteMenuTree, 10 groups of 100 entries (" +
+                               std::to_string(menuTree.size()) + " bytes)",
+                           "ms", 2, treeMs, treePlainMs, WritePlainIs));
+    const auto [appsMs, appsPlainMs] = interleaved(
+        options.writeRuns, [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
+        [&] { return timed([&] { writePlain("plain.txt", apps); }); });
+    rows.push_back(makeRow("SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)",
+                           "ms", 2, appsMs, appsPlainMs, WritePlainIs));
+}
+
+} // namespace bench

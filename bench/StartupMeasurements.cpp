@@ -1,0 +1,172 @@
+// Start-up: whole processes of zarimbo_startup_bench in turn, timed from outside with the
+// figures the kernel keeps of each.
+
+#include "Inputs.h"
+#include "Measurements.h"
+#include "catalog/Catalog.h"
+#include "files/CatalogFiles.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+struct Start
+{
+    double wallMs;
+    double cpuMs;
+    double maxRssMiB;
+};
+
+// One start of the start-up program with the given arguments, in the working directory dir.
+Start startOnce(const std::string &exe, const std::vector<std::string> &args, const fs::path &log,
+                const fs::path &dir)
+{
+    std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    const auto started = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        if (::chdir(dir.c_str()) == 0)
+            ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage
+    {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        fail("wait4");
+    const double wall = millisecondsSince(started);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        errno = 0;
+        fail(exe + ' ' + args.front() + " failed (status " + std::to_string(status) + "), see " +
+             log.string());
+    }
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {wall, ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss / 1024.0};
+}
+
+double medianOf(const std::vector<Start> &starts, double Start::*field)
+{
+    std::vector<double> values;
+    for (const Start &start : starts)
+        values.push_back(start.*field);
+    return median(values);
+}
+
+} // namespace
+
+// The four kinds interleaved in turn. The target is against the same window over empty
+// catalogs: what loading and listing the catalogs add. The bare windows show what Qt itself
+// costs, to watch.
+void measureStartup(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    progress("start-up, " + std::to_string(options.startupRuns) + " runs of each kind");
+    writeCatalogs(dir);
+    const fs::path emptyDir = dir / "empty";
+    fs::create_directories(emptyDir);
+    writeFile(emptyDir / GroupsFileName, std::string());
+    writeFile(emptyDir / AppsFileName, std::string());
+    const fs::path log = dir / "startup.log";
+    const std::vector<std::string> kinds[] = {
+        {"--window"}, {"--window-over-empty"}, {"--empty"}, {"--label"}};
+    const fs::path kindDirs[] = {dir, emptyDir, dir, dir};
+    std::vector<Start> starts[std::size(kinds)];
+    for (size_t k = 0; k < std::size(kinds); ++k)
+        startOnce(options.startupExe, kinds[k], log, kindDirs[k]);
+    for (int r = 0; r < options.startupRuns; ++r)
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            const size_t kind = (k + static_cast<size_t>(r)) % std::size(kinds);
+            starts[kind].push_back(startOnce(options.startupExe, kinds[kind], log, kindDirs[kind]));
+        }
+    const auto startRows = [&](const std::string &what, double Start::*field, const char *unit,
+                               std::string_view target) {
+        const double window = medianOf(starts[0], field);
+        rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[1], field),
+                               "the same window over empty catalogs", target));
+        rows.push_back(
+            makeRow(what, unit, 1, window, medianOf(starts[2], field), "an empty QWidget"));
+        rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[3], field),
+                               "a QWidget with one QLabel"));
+    };
+    startRows("Start-up to an exposed window (10 groups, 200 applications), wall time",
+              &Start::wallMs, "ms", "startup-wall-time");
+    startRows("Start-up, CPU time (user + system)", &Start::cpuMs, "ms", {});
+    startRows("Start-up, peak memory (max RSS)", &Start::maxRssMiB, "MiB", "startup-peak-memory");
+    fs::remove_all(emptyDir);
+}
+
+// A pool file of a gigabyte against one of a kilobyte, whole processes in turn. Only the
+// first 201 records of the large one are read: the 201st brings the notice that the pool is
+// full, which the start-up program closes at once.
+void measureStartupOverLargePool(const Options &options, const fs::path &dir,
+                                 std::vector<Row> &rows)
+{
+    progress("start-up over a large KApps.txt");
+    const fs::path small = dir / "small";
+    const fs::path large = dir / "large";
+    fs::create_directories(small);
+    fs::create_directories(large);
+    writeCatalogs(small);
+    writeCatalogs(large);
+
+    Random random(6);
+    std::string kilobyte;
+    int smallRecords = 0;
+    for (; kilobyte.size() < 1024; ++smallRecords)
+        kilobyte += guid(random) + ';' + appName(smallRecords) + "\r\n";
+    writeFile(small / AppsFileName, kilobyte);
+    const size_t largeSize = static_cast<size_t>(options.largeMiB) << 20;
+    const int64_t largeRecords = writeManyRecords(large / AppsFileName, std::string(), largeSize);
+
+    const fs::path log = dir / "startup.log";
+    const std::vector<std::string> smallStart{"--window", "--apps", std::to_string(smallRecords)};
+    const std::vector<std::string> largeStart{"--window", "--apps", std::to_string(MaxPoolApps)};
+    std::vector<Start> smallStarts, largeStarts;
+    startOnce(options.startupExe, smallStart, log, small);
+    startOnce(options.startupExe, largeStart, log, large);
+    for (int r = 0; r < options.startupRuns; ++r) {
+        const bool smallFirst = r % 2 == 0;
+        (smallFirst ? smallStarts : largeStarts)
+            .push_back(startOnce(options.startupExe, smallFirst ? smallStart : largeStart, log,
+                                 smallFirst ? small : large));
+        (smallFirst ? largeStarts : smallStarts)
+            .push_back(startOnce(options.startupExe, smallFirst ? largeStart : smallStart, log,
+                                 smallFirst ? large : small));
+    }
+    const double largeMiB = static_cast<double>(fs::file_size(large / AppsFileName)) / MiB;
+    const std::string what = format("Start-up over a KApps.txt of %.0f MiB", largeMiB) + " (" +
+                             std::to_string(largeRecords) + " records)";
+    const std::string baselineIs = "start-up over a KApps.txt of " +
+                                   std::to_string(fs::file_size(small / AppsFileName)) +
+                                   " bytes (" + std::to_string(smallRecords) + " records)";
+    rows.push_back(makeRow(what + ", wall time", "ms", 1, medianOf(largeStarts, &Start::wallMs),
+                           medianOf(smallStarts, &Start::wallMs), baselineIs,
+                           "startup-large-pool-wall-time"));
+    rows.push_back(makeRow(
+        what + ", peak memory (max RSS)", "MiB", 1, medianOf(largeStarts, &Start::maxRssMiB),
+        medianOf(smallStarts, &Start::maxRssMiB), baselineIs, "startup-large-pool-peak-memory"));
+    fs::remove_all(small);
+    fs::remove_all(large);
+}
+
+} // namespace bench
