@@ -10,7 +10,9 @@
 
 #include "ChildProcess.h"
 #include "Messages.h"
+#include "ProcessFigures.h"
 #include "TestSupport.h"
+#include "Users.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

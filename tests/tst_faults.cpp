@@ -16,6 +16,7 @@
 #include "CatalogFixtures.h"
 #include "ChildProcess.h"
 #include "Messages.h"
+#include "Users.h"
 #include "WindowSupport.h"
 #include "files/CatalogFiles.h"
 #include "files/SafeSave.h"

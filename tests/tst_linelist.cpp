@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "Users.h"
 
 #include <QElapsedTimer>
 #include <QSet>

@@ -2,6 +2,7 @@
 #include "Messages.h"
 #include "Outcome.h"
 #include "TestSupport.h"
+#include "Users.h"
 
 #include "catalog/Catalog.h"
 #include "files/LineList.h"

@@ -1,7 +1,9 @@
 #include "CatalogDiff.h"
 #include "ChildProcess.h"
 #include "Messages.h"
+#include "ProcessFigures.h"
 #include "TestSupport.h"
+#include "Users.h"
 
 #include "catalog/Catalog.h"
 #include "files/LineReader.h"
