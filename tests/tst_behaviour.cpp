@@ -92,6 +92,15 @@ public:
         problem = window->problem;
     }
 
+    // A row chosen in every list: group 2, which holds pool rows 1 and 3, its second entry,
+    // and, last, pool row 2.
+    void chooseInEveryList()
+    {
+        fillGroup(2, {1, 3});
+        clickRow(form->Apps, 1);
+        clickRow(form->AppList, 2);
+    }
+
     // Chooses a group and adds the given pool rows to it, one click each.
     void fillGroup(int group, const QList<int> &apps)
     {
@@ -445,10 +454,7 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
     QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
-    // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
-    s.fillGroup(2, {1, 3});
-    clickRow(w.Apps, 1);
-    clickRow(w.AppList, 2);
+    s.chooseInEveryList();
     const QStringList labels{AppIds[2], AppNames[2]};
     QCOMPARE(shown(w), labels);
     const QStringList entries{AppNames[1], AppNames[3]};
@@ -530,10 +536,7 @@ void BehaviourTest::clickBelowTheRowsChangesNothing()
     QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
-    // Group 2 holds two entries, the second chosen; pool row 2 is chosen last.
-    s.fillGroup(2, {1, 3});
-    clickRow(w.Apps, 1);
-    clickRow(w.AppList, 2);
+    s.chooseInEveryList();
     const QStringList labels{AppIds[2], AppNames[2]};
     const QStringList entries{AppNames[1], AppNames[3]};
     QListWidget *target = listOf(w, list);
