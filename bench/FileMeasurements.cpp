@@ -26,15 +26,15 @@ namespace bench {
 
 namespace {
 
-const char ReadInPiecesIs[] = "read() into a 64 KiB buffer";
-const char WritePlainIs[] = "open, write, close";
+const Named ReadInPieces{"read-64k", "read() into a 64 KiB buffer"};
+const Named WritePlain{"plain-write", "open, write, close"};
 
 // Import of a registry of a gigabyte: its time against read() through a buffer of the line
 // reader's pieces' size, and its peak memory over what the process held before, each
 // measured in a process of its own.
 void measureLargeImport(const Options &options, const fs::path &dir, std::vector<Row> &rows,
-                        const std::string &kind, const std::string &block, int blockLines,
-                        bool memoryAfter)
+                        const std::string &name, const std::string &kind, const std::string &block,
+                        int blockLines, bool memoryAfter)
 {
     progress("import of a large registry of " + kind);
     const fs::path path = dir / "LargeRegistry";
@@ -49,19 +49,20 @@ void measureLargeImport(const Options &options, const fs::path &dir, std::vector
     const auto [importMs, readMs] = interleaved(
         options.largeRuns, [&] { return timed(import); },
         [&] { return timed([&] { readInPieces(path); }); });
-    const std::string what = format("ImportRegistry, registry of %.0f MiB", size / MiB) + " of " +
-                             kind + " (" + std::to_string(lines) + " lines, 200 sections)";
-    rows.push_back(makeRow(what + ", wall time", "ms", 0, importMs, readMs, ReadInPiecesIs,
-                           "large-import-wall-time"));
+    const std::string what = format("ImportRegistry of a registry of %.0f MiB", size / MiB) +
+                             " of " + kind + " (" + std::to_string(lines) + " lines, 200 sections)";
+    rows.push_back(makeRow({name + "-wall", what + ", wall time"}, "ms", 0, importMs, readMs,
+                           ReadInPieces, "large-import-wall-time"));
 
     const ChildCost imported = inChild([] {}, import);
     const ChildCost read = inChild([] {}, [&] { readInPieces(path); });
-    rows.push_back(makeRow(what + ", peak memory over that before the import", "MiB", 1,
-                           imported.peakMiB, read.peakMiB, ReadInPiecesIs,
+    rows.push_back(makeRow({name + "-peak", what + ", peak memory over that before the import"},
+                           "MiB", 1, imported.peakMiB, read.peakMiB, ReadInPieces,
                            "large-import-peak-memory"));
     if (memoryAfter)
-        rows.push_back(makeRow(what + ", memory after the import over that before", "MiB", 1,
-                               imported.residentMiB, read.residentMiB, ReadInPiecesIs));
+        rows.push_back(
+            makeRow({name + "-after", what + ", memory after the import over that before"}, "MiB",
+                    1, imported.residentMiB, read.residentMiB, ReadInPieces));
     fs::remove(path);
 }
 
@@ -72,14 +73,21 @@ void measureLoading(const Options &options, const fs::path &dir, std::vector<Row
 {
     const size_t loadSize = static_cast<size_t>(options.loadMiB) * 1024 * 1024;
     const fs::path linesPath = dir / "lines.txt";
-    for (const auto &[name, lineEnd] :
-         {std::pair<const char *, std::string_view>{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}}) {
-        progress(std::string("reading lines, ") + name);
+    struct LineEnd
+    {
+        const char *name;
+        const char *words;
+        std::string_view bytes;
+    };
+    for (const auto &[name, words, lineEnd] :
+         {LineEnd{"lines-crlf", "CR LF", "\r\n"}, LineEnd{"lines-lf", "LF", "\n"},
+          LineEnd{"lines-cr", "CR", "\r"}}) {
+        progress(std::string("reading lines, ") + words);
         int32_t lines = 0;
         writeFile(linesPath, shortLines(loadSize, lineEnd, lines));
         const double size = static_cast<double>(fs::file_size(linesPath));
-        const std::string what = format("%.0f MiB of short lines, ", size / MiB) + name + " (" +
-                                 std::to_string(lines) + " lines)";
+        const std::string what = format("%.0f MiB of short lines ending in ", size / MiB) + words +
+                                 " (" + std::to_string(lines) + " lines)";
 
         const auto timeReader = [&] {
             const auto start = Clock::now();
@@ -95,8 +103,8 @@ void measureLoading(const Options &options, const fs::path &dir, std::vector<Row
         };
         const auto timePieces = [&] { return timed([&] { readInPieces(linesPath); }); };
         const auto [readerMs, piecesMs] = interleaved(options.fileRuns, timeReader, timePieces);
-        rows.push_back(makeRow("LineReader, every line whole, " + what, "ms", 1, readerMs, piecesMs,
-                               ReadInPiecesIs));
+        rows.push_back(makeRow({name, "LineReader, every line whole, of " + what}, "ms", 1,
+                               readerMs, piecesMs, ReadInPieces));
         fs::remove(linesPath);
     }
 }
@@ -123,9 +131,10 @@ void measureImport(const Options &options, const fs::path &dir, std::vector<Row>
     };
     const auto timeRead = [&] { return timed([&] { readInPieces(registryPath); }); };
     const auto [importMs, readMs] = interleaved(options.fileRuns, timeImport, timeRead);
-    rows.push_back(makeRow("ImportRegistry, 200 sections among " + std::to_string(otherLines) +
-                               format(" other lines (%.1f MiB)", size / MiB),
-                           "ms", 1, importMs, readMs, ReadInPiecesIs));
+    rows.push_back(
+        makeRow({"import", "ImportRegistry, 200 sections among " + std::to_string(otherLines) +
+                               format(" other lines (%.1f MiB)", size / MiB)},
+                "ms", 1, importMs, readMs, ReadInPieces));
     fs::remove(registryPath);
 }
 
@@ -136,8 +145,8 @@ void measureLargeImportOfShortLines(const Options &options, const fs::path &dir,
     const size_t size = static_cast<size_t>(options.largeMiB) << 20;
     const int blockLines = std::max<int>(1, static_cast<int>(size / MaxPoolApps / 21));
     Random random(9);
-    measureLargeImport(options, dir, rows, "short lines", otherRegistryLines(random, blockLines),
-                       blockLines, true);
+    measureLargeImport(options, dir, rows, "big-import-short", "short lines",
+                       otherRegistryLines(random, blockLines), blockLines, true);
 }
 
 // The same size in lines of 4 KiB: what the import costs for each byte rather than for
@@ -147,8 +156,8 @@ void measureLargeImportOfLongLines(const Options &options, const fs::path &dir,
 {
     const size_t size = static_cast<size_t>(options.largeMiB) << 20;
     const int blockLines = std::max<int>(1, static_cast<int>(size / MaxPoolApps / 4096));
-    measureLargeImport(options, dir, rows, "lines of 4 KiB", junkLines(blockLines, 4094),
-                       blockLines, false);
+    measureLargeImport(options, dir, rows, "big-import-long", "lines of 4 KiB",
+                       junkLines(blockLines, 4094), blockLines, false);
 }
 
 // A name of a hundred megabytes first in a pool file of a gigabyte: the load keeps the name
@@ -174,17 +183,20 @@ void measureLongName(const Options &options, const fs::path &dir, std::vector<Ro
             throw std::runtime_error("LoadApps did not keep the long name");
     };
     const ChildCost loaded = inChild([] {}, load);
-    const std::string what = format("LoadApps, KApps.txt of %.0f MiB", fileMiB) +
+    const std::string what = format("LoadApps of a KApps.txt of %.0f MiB", fileMiB) +
                              format(" whose first name has %.0f MiB", nameMiB);
-    rows.push_back(makeRow(what + ", peak memory over that before", "MiB", 1, loaded.peakMiB,
-                           nameMiB, "the name", "long-name-peak-memory"));
-    rows.push_back(makeRow(what + ", memory after the load over that before", "MiB", 1,
-                           loaded.residentMiB, nameMiB, "the name", "long-name-memory-after"));
+    const Named theName{"the-name", "the size of the long name"};
+    rows.push_back(makeRow({"long-name-peak", what + ", peak memory over that before"}, "MiB", 1,
+                           loaded.peakMiB, nameMiB, theName, "long-name-peak-memory"));
+    rows.push_back(makeRow({"long-name-after", what + ", memory after the load over that before"},
+                           "MiB", 1, loaded.residentMiB, nameMiB, theName,
+                           "long-name-memory-after"));
 
     LineList workList;
     const ChildCost saved = inChild(load, [&] { SaveApps(*catalog, workList, MaxPoolApps); });
-    rows.push_back(makeRow("SaveApps of that pool, memory after the save over that before", "MiB",
-                           1, saved.residentMiB, NoBaseline, std::string()));
+    rows.push_back(makeRow({"long-name-save", "SaveApps of that pool of the long name, memory "
+                                              "after the save over that before"},
+                           "MiB", 1, saved.residentMiB, NoBaseline, {}));
     fs::remove(path);
 }
 
@@ -206,14 +218,15 @@ void measureWriting(const Options &options, std::vector<Row> &rows)
     const auto [treeMs, treePlainMs] = interleaved(
         options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
         [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
-    rows.push_back(makeRow("WriteMenuTree, 10 groups of 100 entries (" +
-                               std::to_string(menuTree.size()) + " bytes)",
-                           "ms", 2, treeMs, treePlainMs, WritePlainIs));
+    rows.push_back(makeRow({"write-tree", "WriteMenuTree, 10 groups of 100 entries (" +
+                                              std::to_string(menuTree.size()) + " bytes)"},
+                           "ms", 2, treeMs, treePlainMs, WritePlain));
     const auto [appsMs, appsPlainMs] = interleaved(
         options.writeRuns, [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
         [&] { return timed([&] { writePlain("plain.txt", apps); }); });
-    rows.push_back(makeRow("SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)",
-                           "ms", 2, appsMs, appsPlainMs, WritePlainIs));
+    rows.push_back(makeRow(
+        {"write-apps", "SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)"},
+        "ms", 2, appsMs, appsPlainMs, WritePlain));
 }
 
 } // namespace bench

@@ -3,6 +3,8 @@
 #include "Bench.h"
 #include "Targets.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -19,37 +21,59 @@ const Target &targetNamed(std::string_view name)
     throw std::runtime_error("no target named " + std::string(name));
 }
 
+// Decimals enough for two significant digits of the smaller figure, at most three.
+int decimalsFor(int decimals, double ours, double baseline)
+{
+    double smaller = std::fabs(ours);
+    if (baseline != NoBaseline && std::fabs(baseline) < smaller)
+        smaller = std::fabs(baseline);
+    while (smaller > 0 && decimals < 3 && smaller < std::pow(10.0, 1 - decimals))
+        ++decimals;
+    return decimals;
+}
+
+double rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
 } // namespace
 
-Row makeRow(std::string what, std::string unit, int decimals, double ours, double baseline,
-            std::string baselineIs, std::string_view target)
+Row makeRow(Named what, std::string unit, int decimals, double ours, double baseline, Named against,
+            std::string_view target)
 {
+    const bool hasBaseline = baseline != NoBaseline;
+    decimals = decimalsFor(decimals, ours, baseline);
     const auto number = [decimals](double value) {
         char text[64];
         std::snprintf(text, sizeof text, "%.*f", decimals, value);
         return std::string(text);
     };
-    const bool hasBaseline = baseline != NoBaseline;
+    // What the reader sees, and so what the ratio and the difference are made from.
+    ours = rounded(ours, decimals);
+    baseline = rounded(baseline, decimals);
+    const double ratio = hasBaseline && baseline > 0 ? rounded(ours / baseline, 2) : 0;
+    const double difference = rounded(ours - baseline, decimals);
     Row row{std::move(what),
             unit,
             number(ours),
             hasBaseline ? number(baseline) : "—",
-            hasBaseline ? std::move(baselineIs) : "—",
-            hasBaseline && baseline > 0 ? format("%.2fx", ours / baseline) : "—",
-            hasBaseline ? (ours >= baseline ? "+" : "") + number(ours - baseline) : "—",
+            hasBaseline ? std::move(against) : Named{},
+            hasBaseline && baseline > 0 ? format("%.2fx", ratio) : "—",
+            hasBaseline ? (difference >= 0 ? "+" : "") + number(difference) : "—",
             "—"};
     if (target.empty())
         return row;
-    const auto judged = [](bool met) { return met ? " (met)" : " (missed)"; };
+    const auto judged = [](bool met) { return met ? ": met" : ": missed"; };
     const Target &chosen = targetNamed(target);
     const double limit = chosen.limit;
     switch (chosen.goal) {
     case Goal::Ratio:
-        row.target = "ratio ≤ " + format("%.2fx", limit) + judged(ours / baseline <= limit);
+        row.target = "ratio ≤ " + format("%.2fx", limit) + judged(ratio <= limit);
         break;
     case Goal::Difference:
-        row.target =
-            "difference ≤ " + format("%g ", limit) + unit + judged(ours - baseline <= limit);
+        row.target = "difference ≤ " + format("%g ", limit) + unit + judged(difference <= limit);
         break;
     case Goal::Value:
         row.target = "Zarimbo ≤ " + format("%g ", limit) + unit + judged(ours <= limit);
@@ -60,14 +84,33 @@ Row makeRow(std::string what, std::string unit, int decimals, double ours, doubl
 
 void printTable(const std::vector<Row> &rows)
 {
-    std::printf("| Measurement | Unit | Zarimbo | Baseline | Baseline is | Ratio | Difference | "
-                "Target |\n");
+    std::printf("| Row | Unit | Zarimbo | Baseline | Against | Ratio | Difference | Target |\n");
     std::printf("|---|---|---:|---:|---|---:|---:|---|\n");
     for (const Row &row : rows)
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.what.c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.what.name.c_str(),
                     row.unit.c_str(), row.ours.c_str(), row.baseline.c_str(),
-                    row.baselineIs.c_str(), row.ratio.c_str(), row.difference.c_str(),
-                    row.target.c_str());
+                    row.against.name.empty() ? "—" : row.against.name.c_str(), row.ratio.c_str(),
+                    row.difference.c_str(), row.target.c_str());
+
+    // Each name once, in the order of its first row.
+    const auto legend = [](const char *title, const std::vector<const Named *> &named) {
+        std::printf("\n%s:\n\n", title);
+        std::vector<std::string> seen;
+        for (const Named *entry : named) {
+            if (entry->name.empty() ||
+                std::find(seen.begin(), seen.end(), entry->name) != seen.end())
+                continue;
+            seen.push_back(entry->name);
+            std::printf("- `%s`: %s\n", entry->name.c_str(), entry->words.c_str());
+        }
+    };
+    std::vector<const Named *> measured, against;
+    for (const Row &row : rows) {
+        measured.push_back(&row.what);
+        against.push_back(&row.against);
+    }
+    legend("Rows", measured);
+    legend("Baselines", against);
 }
 
 std::string firstLineOf(const char *path, const char *prefix)

@@ -98,20 +98,25 @@ void measureStartup(const Options &options, const fs::path &dir, std::vector<Row
             const size_t kind = (k + static_cast<size_t>(r)) % std::size(kinds);
             starts[kind].push_back(startOnce(options.startupExe, kinds[kind], log, kindDirs[kind]));
         }
-    const auto startRows = [&](const std::string &what, double Start::*field, const char *unit,
+    const Named against[] = {
+        {"empty-catalogs", "the same window over empty catalogs"},
+        {"qwidget", "an empty QWidget"},
+        {"qlabel", "a QWidget with one QLabel"},
+    };
+    const auto startRows = [&](const Named &what, double Start::*field, const char *unit,
                                std::string_view target) {
         const double window = medianOf(starts[0], field);
-        rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[1], field),
-                               "the same window over empty catalogs", target));
-        rows.push_back(
-            makeRow(what, unit, 1, window, medianOf(starts[2], field), "an empty QWidget"));
-        rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[3], field),
-                               "a QWidget with one QLabel"));
+        for (size_t k = 0; k < std::size(against); ++k)
+            rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[k + 1], field),
+                                   against[k], k == 0 ? target : std::string_view()));
     };
-    startRows("Start-up to an exposed window (10 groups, 200 applications), wall time",
+    startRows({"start-wall",
+               "start-up to an exposed window over 10 groups and 200 applications, wall time"},
               &Start::wallMs, "ms", "startup-wall-time");
-    startRows("Start-up, CPU time (user + system)", &Start::cpuMs, "ms", {});
-    startRows("Start-up, peak memory (max RSS)", &Start::maxRssMiB, "MiB", "startup-peak-memory");
+    startRows({"start-cpu", "the same start-up, CPU time (user + system)"}, &Start::cpuMs, "ms",
+              {});
+    startRows({"start-rss", "the same start-up, peak memory (max RSS)"}, &Start::maxRssMiB, "MiB",
+              "startup-peak-memory");
     fs::remove_all(emptyDir);
 }
 
@@ -154,17 +159,18 @@ void measureStartupOverLargePool(const Options &options, const fs::path &dir,
                                  smallFirst ? large : small));
     }
     const double largeMiB = static_cast<double>(fs::file_size(large / AppsFileName)) / MiB;
-    const std::string what = format("Start-up over a KApps.txt of %.0f MiB", largeMiB) + " (" +
+    const std::string what = format("start-up over a KApps.txt of %.0f MiB", largeMiB) + " (" +
                              std::to_string(largeRecords) + " records)";
-    const std::string baselineIs = "start-up over a KApps.txt of " +
-                                   std::to_string(fs::file_size(small / AppsFileName)) +
-                                   " bytes (" + std::to_string(smallRecords) + " records)";
-    rows.push_back(makeRow(what + ", wall time", "ms", 1, medianOf(largeStarts, &Start::wallMs),
-                           medianOf(smallStarts, &Start::wallMs), baselineIs,
-                           "startup-large-pool-wall-time"));
+    const Named against{"small-pool", "start-up over a KApps.txt of " +
+                                          std::to_string(fs::file_size(small / AppsFileName)) +
+                                          " bytes (" + std::to_string(smallRecords) + " records)"};
     rows.push_back(makeRow(
-        what + ", peak memory (max RSS)", "MiB", 1, medianOf(largeStarts, &Start::maxRssMiB),
-        medianOf(smallStarts, &Start::maxRssMiB), baselineIs, "startup-large-pool-peak-memory"));
+        {"big-pool-wall", what + ", wall time"}, "ms", 1, medianOf(largeStarts, &Start::wallMs),
+        medianOf(smallStarts, &Start::wallMs), against, "startup-large-pool-wall-time"));
+    rows.push_back(makeRow({"big-pool-rss", what + ", peak memory (max RSS)"}, "MiB", 1,
+                           medianOf(largeStarts, &Start::maxRssMiB),
+                           medianOf(smallStarts, &Start::maxRssMiB), against,
+                           "startup-large-pool-peak-memory"));
     fs::remove_all(small);
     fs::remove_all(large);
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -304,9 +305,10 @@ void TestCatalogFiles::loadRecordsAcrossPieces()
     }
 }
 
-// Catalogs of hundreds of megabytes load the records the tables hold, and the capacity
-// notice, at the cost of those records: the rest of the file is not read. The peak memory
-// of a child that loads them is measured from its own /proc.
+// Large catalogs load the records the tables hold, and the capacity notice, at the cost of
+// those records: the rest of the file is not read. The peak memory of a child that loads
+// them is measured from its own /proc; files of 8 MiB show a load that holds a file (the
+// figures for a gigabyte are the bench's).
 void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits_data()
 {
     QTest::addColumn<QByteArray>("head");
@@ -330,7 +332,7 @@ void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    const qint64 size = qint64(256) << 20;
+    const qint64 size = qint64(8) << 20;
     QVERIFY(writeLarge(dir.file(QStringLiteral("KGroups.txt")), head, block, size));
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), head, block, size));
 
@@ -344,25 +346,26 @@ void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
     const long long read = report.number(QStringLiteral("bytesRead"));
     qInfo("peak memory grew by %lld KiB and %lld bytes were read loading two files of %lld MiB",
           growthKiB, read, size >> 20);
-    QVERIFY2(growthKiB >= 0 && growthKiB < 16 * 1024,
+    // Less than half of one file: a load that held either file whole would exceed it.
+    QVERIFY2(growthKiB >= 0 && growthKiB < (size >> 10) / 2,
              qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(growthKiB)));
     // The files are read as far as the first line after what fits, and no further.
     QVERIFY2(read >= 0 && read < (1 << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
 }
 
-// A name of many megabytes is kept whole, and memory grows by about that name, not by
-// the file around it; saved and loaded again, it comes back byte for byte.
+// A name of megabytes is kept whole, and memory grows by about that name, not by the file
+// around it, eight times its size; saved and loaded again, it comes back byte for byte.
 void TestCatalogFiles::longNameIsKeptWhole()
 {
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    QByteArray name(64 << 20, 'a');
+    QByteArray name(4 << 20, 'a');
     for (qsizetype i = 0; i < name.size(); i += 4093)
         name[i] = char(0x80 + i % 128);
     const QByteArray records = (IdB + ";x\r\n").repeated(1000);
     QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), IdA + ";Group\r\n"));
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), IdA + ';' + name + "\r\n", records,
-                       qint64(256) << 20));
+                       qint64(name.size()) * 8));
     const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size();
 
     const ChildReport report = loadInChild([&](Catalog &catalog) -> QByteArray {
@@ -388,7 +391,8 @@ void TestCatalogFiles::longNameIsKeptWhole()
     const long long growthKiB = report.number(QStringLiteral("peakGrowthKiB"));
     qInfo("peak memory grew by %lld KiB for a name of %lld KiB", growthKiB,
           qint64(name.size()) >> 10);
-    QVERIFY2(growthKiB >= name.size() / 1024 && growthKiB < name.size() / 1024 + 16 * 1024,
+    // Four times the name at most: a load that held the file would take eight.
+    QVERIFY2(growthKiB >= name.size() / 1024 && growthKiB < name.size() / 1024 * 4,
              qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(growthKiB)));
 }
 
@@ -411,9 +415,14 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     if (refused)
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KApps.txt")));
 
-    const ChildReport report = fieldsFromChild([] {
+    // A name of 8 MiB; blocks of a megabyte and more get pages of their own, which go back
+    // to the system when let go, so that what is kept shows and what is not does not
+    // (without this, the C library would keep blocks as large as one it let go).
+    const size_t nameSize = size_t(8) << 20;
+    const ChildReport report = fieldsFromChild([nameSize] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         auto catalog = emptyCatalog();
-        catalog->AppPool[0] = {IdA.toStdString(), Text(size_t(64) << 20, 'n')};
+        catalog->AppPool[0] = {IdA.toStdString(), Text(nameSize, 'n')};
         catalog->PoolCount = 1;
         LineList workList;
         const long before = residentMemoryKiB();
@@ -431,11 +440,11 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     QCOMPARE(report.number(QStringLiteral("linesLeft")), 0LL);
     const long long growthKiB = report.number(QStringLiteral("growthKiB"));
     if (!FreedMemoryIsHeldBack)
-        QVERIFY2(growthKiB < 16 * 1024,
+        QVERIFY2(growthKiB < qlonglong(nameSize >> 10) / 2,
                  qPrintable(QStringLiteral("memory grew by %1 KiB").arg(growthKiB)));
     if (!refused)
         QCOMPARE(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size(),
-                 IdA.size() + 1 + (64 << 20) + 2);
+                 IdA.size() + 1 + qint64(nameSize) + 2);
 }
 
 void TestCatalogFiles::loadGroupsStartsEveryGroupEmpty()

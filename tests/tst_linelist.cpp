@@ -14,12 +14,14 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 using Lines = QList<QByteArray>;
@@ -210,6 +212,7 @@ private slots:
     void fromCp1251Maps_data();
     void fromCp1251Maps();
     void fromCp1251CoversUpperHalf();
+    void cp1251AgreesWithIconv();
     void toCp1251RoundTrips();
     void toCp1251Replaces_data();
     void toCp1251Replaces();
@@ -930,6 +933,70 @@ void TestLineList::fromCp1251CoversUpperHalf()
     for (int byte = 0; byte < 0x80; ++byte)
         QCOMPARE(QString::fromStdU16String(fromCp1251(std::string(1, static_cast<char>(byte)))),
                  QString(QChar(byte)));
+}
+
+namespace {
+
+// One conversion by the C library's iconv, whose Windows-1251 table is its own; nullopt
+// where iconv has no conversion for the character.
+std::optional<QByteArray> iconvOne(iconv_t converter, const QByteArray &from)
+{
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    QByteArray in = from;
+    char out[8];
+    char *inPtr = in.data();
+    char *outPtr = out;
+    size_t inLeft = size_t(in.size());
+    size_t outLeft = sizeof out;
+    if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    return QByteArray(out, qsizetype(outPtr - out));
+}
+
+} // namespace
+
+// Both directions, every byte and every character of the Basic Multilingual Plane, against
+// iconv's CP1251: a byte iconv cannot convert reads as U+FFFD, and a character iconv cannot
+// convert is written as '?'.
+void TestLineList::cp1251AgreesWithIconv()
+{
+    const iconv_t toUnicode = iconv_open("UTF-16LE", "CP1251");
+    const iconv_t fromUnicode = iconv_open("CP1251", "UTF-16LE");
+    QVERIFY(toUnicode != iconv_t(-1) && fromUnicode != iconv_t(-1));
+    QStringList differ;
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const std::optional<QByteArray> unit = iconvOne(toUnicode, QByteArray(1, char(byte)));
+        const char16_t expected = unit && unit->size() == 2
+                                      ? char16_t(uchar(unit->at(0)) | uchar(unit->at(1)) << 8)
+                                      : u'\xFFFD';
+        const std::u16string got = fromCp1251(std::string(1, char(byte)));
+        if (got != std::u16string(1, expected))
+            differ << QStringLiteral("byte %1: U+%2, iconv U+%3")
+                          .arg(byte, 2, 16, QLatin1Char('0'))
+                          .arg(got.empty() ? 0 : int(got[0]), 4, 16, QLatin1Char('0'))
+                          .arg(int(expected), 4, 16, QLatin1Char('0'));
+    }
+    for (int c = 0; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char units[2] = {char(c & 0xFF), char(c >> 8)};
+        const std::optional<QByteArray> bytes = iconvOne(fromUnicode, QByteArray(units, 2));
+        const std::string expected =
+            bytes && bytes->size() == 1 ? bytes->toStdString() : std::string("?");
+        const std::string got = toCp1251(std::u16string(1, char16_t(c)));
+        if (got != expected)
+            differ << QStringLiteral("U+%1: %2, iconv %3")
+                          .arg(c, 4, 16, QLatin1Char('0'))
+                          .arg(QString::fromLatin1(QByteArray::fromStdString(got).toHex()))
+                          .arg(QString::fromLatin1(QByteArray::fromStdString(expected).toHex()));
+        if (inCp1251(char16_t(c)) != (expected != "?" || c == '?'))
+            differ << QStringLiteral("U+%1: inCp1251 says %2")
+                          .arg(c, 4, 16, QLatin1Char('0'))
+                          .arg(inCp1251(char16_t(c)));
+    }
+    iconv_close(toUnicode);
+    iconv_close(fromUnicode);
+    QCOMPARE(differ, QStringList());
 }
 
 void TestLineList::toCp1251RoundTrips()

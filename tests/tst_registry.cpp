@@ -383,15 +383,15 @@ void TestRegistry::malformedFileAcrossPieces()
     }
 }
 
-// A registry of hundreds of megabytes, nearly all of it long lines that are skipped or
-// passed over, and long headers of which only the Id is read. Importing it costs the
-// entries it adds, not the file: the peak memory of a child that imports it is measured
-// from its own /proc.
+// A registry of 20 MiB, nearly all of it lines of a megabyte that are skipped or passed
+// over, and long headers of which only the Id is read. Importing it costs the entries it
+// adds and a line at most, not the file: the peak memory of a child that imports it is
+// measured from its own /proc (the figures for a gigabyte are the bench's).
 void TestRegistry::largeRegistryKeepsMemoryBounded()
 {
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    const int sections = 100;
+    const int sections = 10;
     const QByteArray junk = QByteArray(1 << 20, 'j') + "\r\n";
     const QByteArray passedOver = QByteArray(1 << 19, 'p') + "\r\n";
     const QByteArray headerTail = QByteArray(1 << 19, 'h') + "]\r\n";
@@ -407,7 +407,7 @@ void TestRegistry::largeRegistryKeepsMemoryBounded()
         }
     }
     const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("CardRegistry"))).size();
-    QVERIFY(fileSize > (200 << 20));
+    QVERIFY(fileSize > (20 << 20));
 
     const ChildReport report = fieldsFromChild([] {
         const long before = peakMemoryKiB();
@@ -426,7 +426,8 @@ void TestRegistry::largeRegistryKeepsMemoryBounded()
     QCOMPARE(report.text(QStringLiteral("imported")), QByteArray("true"));
     const long long growthKiB = report.number(QStringLiteral("peakGrowthKiB"));
     qInfo("peak memory grew by %lld KiB importing %lld MiB", growthKiB, fileSize >> 20);
-    QVERIFY2(growthKiB >= 0 && growthKiB < 32 * 1024,
+    // Less than a quarter of the file: an import that held the file would exceed it.
+    QVERIFY2(growthKiB >= 0 && growthKiB < (fileSize >> 10) / 4,
              qPrintable(QStringLiteral("peak grew by %1 KiB for a file of %2 MiB")
                             .arg(growthKiB)
                             .arg(fileSize >> 20)));

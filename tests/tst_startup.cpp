@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +16,26 @@
 #include <QPushButton>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <memory>
 
 namespace {
+
+// Whether the main thread of the process sleeps in poll(), as an event loop does once it has
+// handled every event it had and waits for the user.
+bool waitsForEvents(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const long number = file.readAll().split(' ').value(0).toLong();
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
 
 const QByteArray Missing = "<missing>";
 const QByteArray Directory = "<directory>";
@@ -475,9 +492,14 @@ void TestStartup::program()
     process.start(program, arguments);
     QVERIFY2(process.waitForStarted(5000), qPrintable(process.errorString()));
 
-    // It comes up and keeps running, waiting for the user.
-    QVERIFY2(!process.waitForFinished(1500),
-             qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+    // It comes up and waits for the user: its event loop, or the error box's, sleeps with
+    // nothing left to do. A program that ended would say why on its standard error.
+    QElapsedTimer waited;
+    waited.start();
+    while (!waitsForEvents(process.processId()) && waited.elapsed() < 60000)
+        QVERIFY2(!process.waitForFinished(10),
+                 qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+    QVERIFY2(waitsForEvents(process.processId()), "the program never waited for the user");
     QCOMPARE(process.state(), QProcess::Running);
     QCOMPARE(directoryListing(), files);
 
