@@ -101,11 +101,10 @@ QString errorText(const Bytes &message)
 struct Model : CatalogModel
 {
     // What the window shows beyond the tables: the rows Apps was last filled with, the
-    // highlighted row of each list (-1 for none), the labels (nullopt: "???").
+    // highlighted row of each list (-1 for none).
     std::vector<Entry> entriesShown;
     int highlight[3] = {-1, -1, -1};
-    std::optional<Entry> label;
-    // The list whose chosen row the labels show, -1 before the first choice.
+    // The list in which a row was last chosen, -1 before the first choice.
     int labelled = -1;
     Bytes topSection = DefaultTopId;
 
@@ -148,28 +147,36 @@ struct Model : CatalogModel
         highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
     }
 
-    // The refills: the remembered row is highlighted when it names a row. When the labels
-    // describe the refilled list, they show what its remembered row now holds ("???" for no
-    // row), unless nothing is chosen in it.
-    void showPool()
-    {
-        highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
-        relabel(PoolList, selApp, pool);
-    }
+    // The refills: the remembered row is highlighted when it names a row.
+    void showPool() { highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1; }
     void showEntries()
     {
         entriesShown = group() ? group()->entries : std::vector<Entry>();
         highlight[EntryList] = inUse(selGrpApp, entriesShown.size()) ? int(selGrpApp) : -1;
-        relabel(EntryList, selGrpApp, entriesShown);
     }
-    void relabel(ListKind list, int32_t remembered, const std::vector<Entry> &rows)
+
+    // What the labels show, as the guide puts it: the row that the next press acts on in
+    // the list last chosen in, "???" (nullopt) once no row is left there, and "???" before
+    // the first choice. While no row is chosen in that list (the user took the highlight
+    // away), they keep what they showed: no value then.
+    std::optional<std::optional<Entry>> labels() const
     {
-        if (labelled != list || remembered < 0)
-            return;
-        if (inUse(remembered, rows.size()))
-            label = rows[size_t(remembered)];
-        else
-            label.reset();
+        const auto rowOf = [](int32_t row, const std::vector<Entry> &rows) {
+            return std::optional<std::optional<Entry>>(
+                inUse(row, rows.size()) ? std::optional<Entry>(rows[size_t(row)]) : std::nullopt);
+        };
+        switch (labelled) {
+        case PoolList:
+            return selApp < 0 ? std::nullopt : rowOf(selApp, pool);
+        case GroupList:
+            if (selGrp < 0)
+                return std::nullopt;
+            return rowOf(0, group() ? std::vector<Entry>{{group()->id, group()->name}}
+                                    : std::vector<Entry>());
+        case EntryList:
+            return selGrpApp < 0 ? std::nullopt : rowOf(selGrpApp, entriesShown);
+        }
+        return std::optional<Entry>();
     }
 
     // The user changed the selected row of a list to row; -1 when the user took the highlight
@@ -182,19 +189,13 @@ struct Model : CatalogModel
         switch (list) {
         case PoolList:
             selApp = row;
-            if (row >= 0)
-                label = pool[size_t(row)];
             break;
         case GroupList:
             selGrp = row;
-            if (row >= 0)
-                label = Entry{groups[size_t(row)].id, groups[size_t(row)].name};
             showEntries();
             break;
         case EntryList:
             selGrpApp = row;
-            if (row >= 0)
-                label = group()->entries[size_t(row)];
             break;
         }
     }
@@ -250,7 +251,6 @@ struct Model : CatalogModel
     {
         CatalogModel::clearPool();
         highlight[PoolList] = -1;
-        relabel(PoolList, selApp, pool);
         count("cleared");
     }
 
@@ -878,10 +878,13 @@ private:
         }
 
         const QStringList labels = {w.Tag->text(), w.Name->text()};
+        const std::optional<std::optional<Entry>> label = m.labels();
         const QStringList expectedLabels =
-            m.label ? QStringList{shownText(m.label->id), shownText(m.label->name)}
-                    : QStringList{QStringLiteral("???"), QStringLiteral("???")};
+            !label   ? m_labelsShown
+            : *label ? QStringList{shownText((*label)->id), shownText((*label)->name)}
+                     : QStringList{QStringLiteral("???"), QStringLiteral("???")};
         QCOMPARE(labels, expectedLabels);
+        m_labelsShown = labels;
     }
 
     // Every box the action was to show, and no other, each closed by the user.
@@ -950,6 +953,8 @@ private:
     Model m;
     std::optional<Window> m_window;
     qsizetype m_boxesSeen = 0;
+    // What the labels showed after the last step.
+    QStringList m_labelsShown = {QStringLiteral("???"), QStringLiteral("???")};
 };
 
 QtMessageHandler otherHandler = nullptr;
