@@ -101,7 +101,8 @@ void printTable(const std::vector<Row> &rows)
                 std::find(seen.begin(), seen.end(), entry->name) != seen.end())
                 continue;
             seen.push_back(entry->name);
-            std::printf("- `%s`: %s\n", entry->name.c_str(), entry->words.c_str());
+            std::printf("%s\n",
+                        wrapped("- `" + entry->name + "`: " + entry->words, 92, "  ").c_str());
         }
     };
     std::vector<const Named *> measured, against;
@@ -111,6 +112,28 @@ void printTable(const std::vector<Row> &rows)
     }
     legend("Rows", measured);
     legend("Baselines", against);
+}
+
+std::string wrapped(const std::string &text, size_t width, const std::string &indent)
+{
+    std::string result;
+    size_t lineStart = 0;
+    for (size_t word = 0; word < text.size();) {
+        size_t end = text.find(' ', word);
+        if (end == std::string::npos)
+            end = text.size();
+        if (result.size() > lineStart + indent.size() &&
+            result.size() - lineStart + (end - word) >= width) {
+            result.back() = '\n';
+            lineStart = result.size();
+            result += indent;
+        }
+        result.append(text, word, end - word);
+        if (end < text.size())
+            result += ' ';
+        word = end + 1;
+    }
+    return result;
 }
 
 std::string firstLineOf(const char *path, const char *prefix)

@@ -46,6 +46,10 @@ Row makeRow(Named what, std::string unit, int decimals, double ours, double base
 // The table, then the legend of its rows and of its baselines.
 void printTable(const std::vector<Row> &rows);
 
+// text with a blank turned into a line break and indent wherever a line would grow past
+// width: Markdown that reads as well in an editor as where it is rendered.
+std::string wrapped(const std::string &text, size_t width = 92, const std::string &indent = {});
+
 // After the prefix and ": ", the first line of path that begins with prefix; "unknown"
 // without one.
 std::string firstLineOf(const char *path, const char *prefix);

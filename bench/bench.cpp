@@ -43,15 +43,18 @@ void run(const Options &options, const fs::path &dir)
         if (std::string_view(name).find(options.only) != std::string_view::npos)
             measure();
     printTable(rows);
-    std::printf("\nMedians of %d interleaved start-ups of each kind (offscreen), %d runs of each "
-                "file measurement, %d of each measurement over a large file and %d of each "
-                "write; memory of a large file read in a process of its own. The writers write "
-                "a new file, flush it to disk and rename it over the old one; the plain writes "
-                "overwrite the file in place. %s, %ld cores, load average %s before and %s "
-                "after.\n",
-                options.startupRuns, options.fileRuns, options.largeRuns, options.writeRuns,
-                firstLineOf("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-                loadBefore.c_str(), loadAverage().c_str());
+    char note[1024];
+    std::snprintf(note, sizeof note,
+                  "Medians of %d interleaved start-ups of each kind (offscreen), %d runs of each "
+                  "file measurement, %d of each measurement over a large file and %d of each "
+                  "write; memory of a large file read in a process of its own. The writers "
+                  "write a new file, flush it to disk and rename it over the old one; the plain "
+                  "writes overwrite the file in place. %s, %ld cores, load average %s before "
+                  "and %s after.",
+                  options.startupRuns, options.fileRuns, options.largeRuns, options.writeRuns,
+                  firstLineOf("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+                  loadBefore.c_str(), loadAverage().c_str());
+    std::printf("\n%s\n", wrapped(note, 92).c_str());
 }
 
 int positiveNumber(const char *text)
