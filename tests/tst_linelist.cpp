@@ -996,7 +996,7 @@ void TestLineList::cp1251AgreesWithIconv()
     }
     iconv_close(toUnicode);
     iconv_close(fromUnicode);
-    QCOMPARE(differ, QStringList());
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
 }
 
 void TestLineList::toCp1251RoundTrips()
