@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QWindow>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -472,6 +473,9 @@ void ReadBackTest::closeAsksWhenWorkWouldBeLost()
     QCOMPARE(window.closer.boxes.size(), boxesBefore);
     const QString question = closeQuestion(groupsLost, poolLost);
     QCOMPARE(w.isWindowModified(), !question.isEmpty());
+    // The caption says so too.
+    QCOMPARE(w.windowHandle()->title(), question.isEmpty() ? QStringLiteral("Zarimbo by Orvath")
+                                                           : QStringLiteral("Zarimbo by Orvath*"));
 
     // The user closes the window; Enter presses the default button, "Отмена".
     const bool closed = w.close();

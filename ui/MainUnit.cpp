@@ -168,7 +168,8 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_catalog(catalog), m_workList(workList)
 {
-    setWindowTitle(QStringLiteral("Zarimbo by Orvath"));
+    // "[*]" shows as "*" while work would be lost on a close.
+    setWindowTitle(QStringLiteral("Zarimbo by Orvath[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/zarimbo.png")));
     setFont(sansSerif(8));
     setFixedSize(537, 481);
