@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -147,9 +148,10 @@ void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
 {
     readBack = MenuTreeReadBack{};
     // Only a regular file is read: a FIFO would wait for a writer and a device might never end.
+    // A file that is there but cannot be looked at is left to the reader, which says so.
     struct stat info
     {};
-    if (::stat(MenuTreeFileName, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode))
         return;
     LineReader reader(MenuTreeFileName);
     readBack.Read = true;
