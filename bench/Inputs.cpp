@@ -3,11 +3,13 @@
 #include "Bench.h"
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
+#include "files/MenuTree.h"
 #include "text/Cp1251.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace bench {
 
@@ -58,6 +60,28 @@ void writeCatalogs(const fs::path &dir)
         apps += guid(random) + ';' + appName(i) + "\r\n";
     writeFile(dir / GroupsFileName, groups);
     writeFile(dir / AppsFileName, apps);
+}
+
+void writeFullMenuTree(const fs::path &dir)
+{
+    // The Ids writeCatalogs gives, in its order.
+    Random random(1);
+    std::vector<Text> groups, apps;
+    for (int g = 0; g < MaxGroups; ++g)
+        groups.push_back(guid(random));
+    for (int i = 0; i < MaxPoolApps; ++i)
+        apps.push_back(guid(random));
+    std::string tree = "[2a58c0d6-05c6-45aa-8938-63059d41a4e9]\r\nItems = ";
+    for (const Text &group : groups)
+        tree += group + ';';
+    tree += "\r\n";
+    for (int g = 0; g < MaxGroups; ++g) {
+        tree += '[' + groups[size_t(g)] + "]\r\nItems = ";
+        for (int j = 0; j < MaxGroupApps; ++j)
+            tree += apps[size_t(g * MaxGroupApps + j) % apps.size()] + ';';
+        tree += "\r\n";
+    }
+    writeFile(dir / MenuTreeFileName, tree);
 }
 
 std::string shortLines(size_t size, std::string_view lineEnd, int32_t &lines)

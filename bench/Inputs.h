@@ -43,6 +43,10 @@ void writeFile(const fs::path &path, const std::string &bytes);
 // KGroups.txt with the 10 groups and KApps.txt with the 200 applications the tables hold.
 void writeCatalogs(const fs::path &dir);
 
+// UserMenuTree.txt as a build over those catalogs writes it with every group full: 10 groups
+// of 100 entries, the pool's applications in turn.
+void writeFullMenuTree(const fs::path &dir);
+
 // Lines of 0 to 40 characters, Latin and Cyrillic, each followed by lineEnd, up to size
 // bytes. The same seed gives the same lines whatever the line end.
 std::string shortLines(size_t size, std::string_view lineEnd, int32_t &lines);

@@ -75,9 +75,9 @@ double medianOf(const std::vector<Start> &starts, double Start::*field)
 
 } // namespace
 
-// The four kinds interleaved in turn. The target is against the same window over empty
-// catalogs: what loading and listing the catalogs add. The bare windows show what Qt itself
-// costs, to watch.
+// The five kinds interleaved in turn. The targets are against the same window over empty
+// catalogs: what loading and listing the catalogs add, and what reading back a full menu
+// tree adds to that. The bare windows show what Qt itself costs, to watch.
 void measureStartup(const Options &options, const fs::path &dir, std::vector<Row> &rows)
 {
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each kind");
@@ -86,10 +86,14 @@ void measureStartup(const Options &options, const fs::path &dir, std::vector<Row
     fs::create_directories(emptyDir);
     writeFile(emptyDir / GroupsFileName, std::string());
     writeFile(emptyDir / AppsFileName, std::string());
+    const fs::path menuDir = dir / "menu";
+    fs::create_directories(menuDir);
+    writeCatalogs(menuDir);
+    writeFullMenuTree(menuDir);
     const fs::path log = dir / "startup.log";
     const std::vector<std::string> kinds[] = {
-        {"--window"}, {"--window-over-empty"}, {"--empty"}, {"--label"}};
-    const fs::path kindDirs[] = {dir, emptyDir, dir, dir};
+        {"--window"}, {"--window-over-empty"}, {"--empty"}, {"--label"}, {"--window-over-menu"}};
+    const fs::path kindDirs[] = {dir, emptyDir, dir, dir, menuDir};
     std::vector<Start> starts[std::size(kinds)];
     for (size_t k = 0; k < std::size(kinds); ++k)
         startOnce(options.startupExe, kinds[k], log, kindDirs[k]);
@@ -117,7 +121,18 @@ void measureStartup(const Options &options, const fs::path &dir, std::vector<Row
               {});
     startRows({"start-rss", "the same start-up, peak memory (max RSS)"}, &Start::maxRssMiB, "MiB",
               "startup-peak-memory");
+    const Named againstEmpty = against[0];
+    rows.push_back(
+        makeRow({"menu-wall", "start-up over a full UserMenuTree.txt (10 groups of 100 entries), "
+                              "wall time"},
+                "ms", 1, medianOf(starts[4], &Start::wallMs), medianOf(starts[1], &Start::wallMs),
+                againstEmpty, "startup-menu-tree-wall-time"));
+    rows.push_back(makeRow({"menu-rss", "the same start-up over a full menu tree, peak memory"},
+                           "MiB", 1, medianOf(starts[4], &Start::maxRssMiB),
+                           medianOf(starts[1], &Start::maxRssMiB), againstEmpty,
+                           "startup-peak-memory"));
     fs::remove_all(emptyDir);
+    fs::remove_all(menuDir);
 }
 
 // A pool file of a gigabyte against one of a kilobyte, whole processes in turn. Only the

@@ -22,6 +22,8 @@ inline constexpr Target Targets[] = {
     // Loading and listing full catalogs, against the same window over empty catalogs.
     {"startup-wall-time", Goal::Ratio, 1.08},
     {"startup-peak-memory", Goal::Ratio, 1.10},
+    // The same, with a UserMenuTree.txt of 10 full groups read back into the groups.
+    {"startup-menu-tree-wall-time", Goal::Ratio, 1.08},
     // A pool file of a gigabyte, against one of a kilobyte: only its first records are read.
     {"startup-large-pool-wall-time", Goal::Ratio, 1.2},
     {"startup-large-pool-peak-memory", Goal::Difference, 5},

@@ -1,6 +1,7 @@
 // One start of Zarimbo, for zarimbo_bench to time from outside. With --window it builds the
-// main window over the catalogs of the working directory exactly as main() does, and
-// --window-over-empty does the same over empty catalogs; with --empty it shows a bare
+// main window over the catalogs of the working directory exactly as main() does,
+// --window-over-empty does the same over empty catalogs, and --window-over-menu over full
+// catalogs and a UserMenuTree.txt that fills every group; with --empty it shows a bare
 // QWidget instead, and with --label a QWidget holding one line of
 // text, the least a window can show that needs the fonts. Everything else is the same in
 // all three: the application object, the catalog, the show, and the quit once the window
@@ -55,16 +56,18 @@ int main(int argc, char *argv[])
 {
     const char *const mode = argc >= 2 ? argv[1] : "";
     const bool overEmpty = std::strcmp(mode, "--window-over-empty") == 0;
-    const bool withWindow = std::strcmp(mode, "--window") == 0 || overEmpty;
+    const bool overMenu = std::strcmp(mode, "--window-over-menu") == 0;
+    const bool withWindow = std::strcmp(mode, "--window") == 0 || overEmpty || overMenu;
     const bool withLabel = std::strcmp(mode, "--label") == 0;
     // How many applications the pool should hold after the start (--window only).
     const int apps = overEmpty                                          ? 0
                      : argc == 4 && std::strcmp(argv[2], "--apps") == 0 ? std::atoi(argv[3])
                                                                         : MaxPoolApps;
     if ((!withWindow && !withLabel && std::strcmp(mode, "--empty") != 0) ||
-        (argc != 2 && !(withWindow && !overEmpty && argc == 4 && apps > 0))) {
+        (argc != 2 && !(withWindow && !overEmpty && !overMenu && argc == 4 && apps > 0))) {
         std::fprintf(stderr,
-                     "usage: %s --window [--apps N] | --window-over-empty | --empty | --label\n",
+                     "usage: %s --window [--apps N] | --window-over-empty | --window-over-menu | "
+                     "--empty | --label\n",
                      argv[0]);
         return 2;
     }
@@ -97,5 +100,9 @@ int main(int argc, char *argv[])
     if (withWindow &&
         (catalog->GrpCount != (overEmpty ? 0 : MaxGroups) || catalog->PoolCount != apps))
         return 3;
+    if (overMenu)
+        for (const GrpItem &group : catalog->GrpTable)
+            if (group.AppCount != MaxGroupApps)
+                return 3;
     return 0;
 }

@@ -50,6 +50,7 @@ void Catalog::AddToGroup()
     if (group->AppCount == MaxGroupApps)
         throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
     group->Apps[group->AppCount] = *app;
+    SelGrpApp = group->AppCount;
     ++group->AppCount;
 }
 

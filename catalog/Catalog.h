@@ -51,7 +51,8 @@ struct Catalog
     int32_t SelGrp = 0;
     int32_t SelGrpApp = 0;
 
-    // Appends pool row SelApp to group SelGrp. Throws CapacityError on a full group.
+    // Appends pool row SelApp to group SelGrp; SelGrpApp then names the new entry, the one
+    // the user sees added. Throws CapacityError on a full group.
     void AddToGroup();
     // Removes entry SelGrpApp of group SelGrp; SelGrpApp stays, naming the entry after it.
     void RemoveFromGroup();

@@ -2,6 +2,8 @@
 
 #include "catalog/Catalog.h"
 #include "files/LineList.h"
+#include "text/Errors.h"
+#include "text/FileStamp.h"
 
 inline const char MenuTreeFileName[] = "UserMenuTree.txt";
 
@@ -9,3 +11,43 @@ inline const char MenuTreeFileName[] = "UserMenuTree.txt";
 // per group listing its entries' Ids, each Id followed by ";". Names are never written.
 // Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError.
 void WriteMenuTree(const Catalog &catalog, LineList &workList, const Text &topId);
+
+// What reading UserMenuTree.txt back found.
+struct MenuTreeReadBack
+{
+    // A regular file was opened and read; Stamp is that file as it was opened.
+    bool Read = false;
+    FileStamp Stamp;
+    // The groups were filled from it: TopId is the top section's identifier.
+    bool Placed = false;
+    Text TopId;
+};
+
+// The menu file read back held what the groups cannot take (a group KGroups.txt lacks, an
+// entry past a group's capacity, a section missing): what fitted is placed, the message says
+// how much was left out.
+class NotPlacedError : public CapacityError
+{
+public:
+    using CapacityError::CapacityError;
+};
+
+// UserMenuTree.txt is no menu tree: the message names its first line that is neither a
+// section header nor a section's list.
+class NotAMenuTreeError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// Fills the groups from UserMenuTree.txt, as WriteMenuTree wrote it, so that a build with no
+// edits writes the same file again. Each group of the top section's list that GrpTable has
+// gets the entries its section lists, in order: a copy of the first pool application with
+// that Id, or, when the pool has none, an entry with the Id as its Name too.
+//
+// A missing file, and anything that is not a regular file (a FIFO, a device, a directory,
+// also behind a link), is not read: the groups stay as they are. A file that cannot be read
+// throws EFOpenError, and one that is not a menu tree NotAMenuTreeError, both leaving every
+// group empty; one whose contents do not all fit places what fits and throws NotPlacedError.
+// readBack tells what was read, also when it throws.
+void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack);

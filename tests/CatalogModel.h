@@ -125,6 +125,8 @@ struct CatalogModel
         if (g->entries.size() >= EntryCapacity)
             return capacityError(GroupFull);
         g->entries.push_back(pool[size_t(selApp)]);
+        // The new entry is the chosen one.
+        selGrpApp = int64_t(g->entries.size()) - 1;
         return "no error";
     }
 

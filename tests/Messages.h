@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -15,6 +16,25 @@ inline const QString TooManyGroups =
 inline const QString TooManyApps =
     QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
 inline const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
+
+// The question a close asks when work would be lost: the groups differ from what the last
+// build wrote, or the pool from what was last loaded or saved. Empty when neither.
+inline QString closeQuestion(bool groups, bool pool)
+{
+    QStringList lost;
+    if (groups)
+        lost << QStringLiteral(
+            "– приложения в группах: они не записаны в UserMenuTree.txt кнопкой «Собрать»");
+    if (pool)
+        lost << QStringLiteral(
+            "– изменения списка приложений: они не сохранены в KApps.txt кнопкой «< Сохранить»");
+    if (lost.isEmpty())
+        return {};
+    return QStringLiteral("При закрытии пропадут:\n") + lost.join(QStringLiteral(";\n")) +
+           QLatin1Char('.');
+}
+inline const QString CloseButton = QStringLiteral("Закрыть");
+inline const QString CancelButton = QStringLiteral("Отмена");
 
 // The top section's Id that UberSection holds when the window opens.
 inline const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";

@@ -37,7 +37,8 @@ struct SeenBox
 };
 
 // Closes every message box as soon as it is shown, the way a user would (by default with
-// Enter; any key or Qt::LeftButton for a click on its OK button), and remembers each one.
+// Enter; any key or Qt::LeftButton for a click on its OK button, or a click on the button
+// named by answer), and remembers each one.
 // While one closer lives, a closer made after it stands by: each box is closed, and
 // remembered, once.
 class BoxCloser : public QObject
@@ -58,7 +59,13 @@ public:
                 buttonTexts.append(button->text());
             boxes.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
                           box->buttons().size(), buttonTexts});
-            if (key == Qt::LeftButton)
+            QAbstractButton *answerButton = nullptr;
+            for (QAbstractButton *button : box->buttons())
+                if (!answer.isEmpty() && button->text() == answer)
+                    answerButton = button;
+            if (answerButton)
+                QTest::mouseClick(answerButton, Qt::LeftButton);
+            else if (key == Qt::LeftButton)
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             else
                 QTest::keyClick(box, Qt::Key(key));
@@ -70,6 +77,8 @@ public:
     BoxCloser &operator=(const BoxCloser &) = delete;
 
     QList<SeenBox> boxes;
+    // When set, a box that has a button of this caption is closed by a click on it.
+    QString answer;
 
 private:
     static QList<BoxCloser *> &living()

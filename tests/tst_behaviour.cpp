@@ -224,7 +224,7 @@ private slots:
     void clickBelowTheRowsChangesNothing();
     void labelsFollowTheHighlightAfterARefill_data();
     void labelsFollowTheHighlightAfterARefill();
-    void addShowsTheNewEntry();
+    void addMakesTheNewEntryTheChosenOne();
     void addAtStartAddsTheFirstAppToTheFirstGroup();
     void addAppendsTheChosenAppEachTime();
     void upAndDownMoveTheChosenEntry_data();
@@ -234,8 +234,8 @@ private slots:
     void anotherGroupKeepsTheEntryPosition();
     void deleteRemovesPoolRowsButNotGroupEntries();
     void clearEmptiesThePoolListOnly();
-    void importOfNoFileDoesNothing_data();
-    void importOfNoFileDoesNothing();
+    void importOfNoFileSaysSo_data();
+    void importOfNoFileSaysSo();
     void importAppendsToThePoolList_data();
     void importAppendsToThePoolList();
     void typedRegistryNameIsAFileSystemName();
@@ -420,16 +420,17 @@ void BehaviourTest::arrowKeysChooseEntries()
     TMainForm &w = *s.form;
     s.fillGroup(1, {3, 4, 1});
     clickRow(w.CatList, 1);
-    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+    // The entry added last is the chosen one.
+    QCOMPARE(highlighted(w.Apps), QList<int>{2});
 
     key(w, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.Apps);
-    key(w, Qt::Key_Down);
+    key(w, Qt::Key_Up);
     QCOMPARE(highlighted(w.Apps), QList<int>{1});
     QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
-    key(w, Qt::Key_Down);
-    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
     key(w, Qt::Key_Up);
+    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+    key(w, Qt::Key_Down);
     QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
 
     // The entry chosen with the keys is the one Remove takes out.
@@ -496,10 +497,11 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
             press(button);
         QCOMPARE(rowsOf(w.Apps), entries);
         QCOMPARE(highlighted(w.Apps), QList<int>());
-        // Add still adds the chosen app to the chosen group, and no entry is highlighted.
+        // Add still adds the chosen app to the chosen group, and chooses the new entry.
         press(w.Add);
         QCOMPARE(rowsOf(w.Apps), entries + QStringList{AppNames[2]});
-        QCOMPARE(highlighted(w.Apps), QList<int>());
+        QCOMPARE(highlighted(w.Apps), QList<int>{2});
+        QCOMPARE(s.catalog->SelGrpApp, 2);
         break;
     }
     QCOMPARE(shown(w), labels);
@@ -603,8 +605,9 @@ void BehaviourTest::labelsFollowTheHighlightAfterARefill_data()
     QTest::newRow("up") << QList<int>{EntryList, 2} << QStringLiteral("Up") << QList<int>{2, 2, 2};
     QTest::newRow("down") << QList<int>{EntryList, 1} << QStringLiteral("Down")
                           << QList<int>{1, 1, 1};
-    QTest::newRow("add keeps the chosen entry")
-        << QList<int>{EntryList, 1} << QStringLiteral("Add") << QList<int>{1, 1};
+    // Add chooses the new entry, a copy of the chosen pool row 3.
+    QTest::newRow("add chooses the new entry")
+        << QList<int>{EntryList, 1} << QStringLiteral("Add") << QList<int>{3, 3};
     // A refill of another list than the labels describe leaves them.
     QTest::newRow("delete while an entry is shown")
         << QList<int>{EntryList, 1} << QStringLiteral("Delete2Btn") << QList<int>{1, 1};
@@ -652,35 +655,47 @@ void BehaviourTest::labelsFollowTheHighlightAfterARefill()
     QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
-void BehaviourTest::addShowsTheNewEntry()
+void BehaviourTest::addMakesTheNewEntryTheChosenOne()
 {
     Session s;
     QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
-    // A group of 40 entries, twice what the list shows; the third is chosen.
+    // A group of 25 entries, more than the list shows; its first entry is chosen.
     QList<int> fill;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 25; ++i)
         fill.append(i % 4);
     s.fillGroup(1, fill);
-    w.Apps->scrollToTop();
-    clickRow(w.Apps, 2);
+    clickRow(w.Apps, 0);
     clickRow(w.AppList, 4);
 
     press(w.Add);
-    QCOMPARE(w.Apps->count(), 41);
-    // The new last row is in sight, the highlight stays on the chosen entry.
-    const QRect added = w.Apps->visualItemRect(w.Apps->item(40));
+    QCOMPARE(w.Apps->count(), 26);
+    QCOMPARE(w.Apps->item(25)->text(), AppNames[4]);
+    // The new entry is highlighted, in sight, shown in the labels and the one the buttons act
+    // on.
+    QCOMPARE(highlighted(w.Apps), QList<int>{25});
+    const QRect added = w.Apps->visualItemRect(w.Apps->item(25));
     QVERIFY2(w.Apps->viewport()->rect().contains(added),
              qPrintable(QStringLiteral("the new row stands at y=%1").arg(added.top())));
-    QCOMPARE(w.Apps->item(40)->text(), AppNames[4]);
-    QCOMPARE(highlighted(w.Apps), QList<int>{2});
-    QCOMPARE(s.catalog->SelGrpApp, 2);
+    QCOMPARE(s.catalog->SelGrpApp, 25);
     QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
-    // Up still acts on the highlighted entry.
+
+    // Remove right after Add takes out the entry the user sees added, and no other.
+    press(w.Remove);
+    QCOMPARE(w.Apps->count(), 25);
+    QCOMPARE(w.Apps->item(0)->text(), AppNames[0]);
+    QCOMPARE(w.Apps->item(24)->text(), AppNames[0]);
+    QCOMPARE(highlighted(w.Apps), QList<int>());
+    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
+
+    // Up after Add moves the new entry.
+    press(w.Add);
     press(w.Up);
-    QCOMPARE(highlighted(w.Apps), QList<int>{1});
-    QCOMPARE(w.Apps->item(1)->text(), AppNames[2]);
+    QCOMPARE(highlighted(w.Apps), QList<int>{24});
+    QCOMPARE(w.Apps->item(24)->text(), AppNames[4]);
+    QCOMPARE(w.Apps->item(25)->text(), AppNames[0]);
+    QVERIFY(w.Apps->viewport()->rect().contains(w.Apps->visualItemRect(w.Apps->item(24))));
     QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
@@ -694,7 +709,8 @@ void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
 
     QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[0]});
     QCOMPARE(highlighted(w.CatList), QList<int>{0});
-    QCOMPARE(shown(w), (QStringList{QStringLiteral("???"), QStringLiteral("???")}));
+    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+    QCOMPARE(shown(w), (QStringList{AppIds[0], AppNames[0]}));
     clickRow(w.CatList, 1);
     QCOMPARE(rowsOf(w.Apps), QStringList());
     clickRow(w.CatList, 0);
@@ -717,11 +733,11 @@ void BehaviourTest::addAppendsTheChosenAppEachTime()
     QCOMPARE(rowsOf(w.Apps), (QStringList{AppNames[4], AppNames[2], AppNames[2]}));
     QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
 
-    // The lists keep their highlights: the chosen app, the chosen group, and the entry the
-    // next Remove would take out.
+    // The lists keep their highlights: the chosen app, the chosen group, and the entry added
+    // last, which the next Remove would take out.
     QCOMPARE(highlighted(w.AppList), QList<int>{2});
     QCOMPARE(highlighted(w.CatList), QList<int>{1});
-    QCOMPARE(highlighted(w.Apps), QList<int>{0});
+    QCOMPARE(highlighted(w.Apps), QList<int>{2});
     QCOMPARE(rowsOf(w.AppList), pool());
 }
 
@@ -939,7 +955,7 @@ void BehaviourTest::clearEmptiesThePoolListOnly()
     QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
-void BehaviourTest::importOfNoFileDoesNothing_data()
+void BehaviourTest::importOfNoFileSaysSo_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("directory");
@@ -948,9 +964,10 @@ void BehaviourTest::importOfNoFileDoesNothing_data()
     QTest::newRow("a typed name, no such file") << QStringLiteral("Nothing") << false;
     QTest::newRow("a directory of that name") << QStringLiteral("Folder") << true;
     QTest::newRow("an empty name") << QStringLiteral("") << false;
+    QTest::newRow("an offered name, no such file") << QStringLiteral("InstalledDB") << false;
 }
 
-void BehaviourTest::importOfNoFileDoesNothing()
+void BehaviourTest::importOfNoFileSaysSo()
 {
     QFETCH(QString, typed);
     QFETCH(bool, directory);
@@ -968,7 +985,13 @@ void BehaviourTest::importOfNoFileDoesNothing()
 
     press(w.CardButton);
 
-    QCOMPARE(boxesInWords(closer.boxes), QString());
+    // The error box names the file, as typed; nothing else changes.
+    const QString name = typed.isNull() ? QStringLiteral("CardRegistry") : typed;
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot open file ") + name +
+                                       (name.isEmpty() ? QString() : QStringLiteral(".")));
+    QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
+    QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(rowsOf(w.AppList), pool());
     QCOMPARE(highlighted(w.AppList), QList<int>{2});
     QCOMPARE(shown(w), (QStringList{AppIds[2], AppNames[2]}));
@@ -1323,7 +1346,13 @@ void BehaviourTest::registryNameIsUsedAsTyped()
 
     QCOMPARE(box->currentText(), typed);
     QCOMPARE(rowsOf(w.AppList), pool() + imported);
-    QCOMPARE(boxesInWords(closer.boxes), QString());
+    // A name that names no file says so.
+    QStringList texts;
+    for (const SeenBox &seen : closer.boxes)
+        texts << seen.text;
+    QCOMPARE(texts, imported.isEmpty() ? QStringList{QStringLiteral("Cannot open file ") + typed +
+                                                     QLatin1Char('.')}
+                                       : QStringList());
     // The drop-down still offers the three names, and only those.
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->itemText(0), QStringLiteral("CardRegistry"));
@@ -1571,6 +1600,27 @@ void BehaviourTest::pastedTextKeepsItsFirstLine_data()
     QTest::newRow("a registry name, dropped")
         << loot << QString() << 0 << int(Drop) << QStringLiteral("backup.reg\nother.reg")
         << QStringLiteral("backup.reg");
+    // A line copied from a table or a file brings blanks and tabs around it; they stay out.
+    // What is typed stays as typed.
+    QTest::newRow("an id with blanks and a tab around it")
+        << uber << QString() << 0 << int(CtrlV)
+        << QStringLiteral("  ") + guid + QStringLiteral("\t ") << guid;
+    QTest::newRow("an id with blanks, by the context menu")
+        << uber << QString() << 0 << int(ContextMenu)
+        << QStringLiteral("\t") + guid + QStringLiteral(" \r\n") << guid;
+    QTest::newRow("a line of blanks, then an indented id")
+        << uber << QString() << 0 << int(ShiftInsert)
+        << QStringLiteral(" \t \r\n\t") + guid + QStringLiteral("\r\n") << guid;
+    QTest::newRow("an id with blanks, dropped")
+        << uber << QString() << 0 << int(Drop) << QStringLiteral(" ") + guid + QStringLiteral(" ")
+        << guid;
+    QTest::newRow("blanks inside stay") << uber << QString() << 0 << int(CtrlV)
+                                        << QStringLiteral(" a b\t") << QStringLiteral("a b");
+    QTest::newRow("typed blanks stay")
+        << uber << QString() << 0 << int(Typed) << QStringLiteral(" AB ") << QStringLiteral(" AB ");
+    QTest::newRow("a registry name with a tab after it")
+        << loot << QString() << 0 << int(CtrlV) << QStringLiteral("InstalledDB\t")
+        << QStringLiteral("InstalledDB");
 }
 
 void BehaviourTest::pastedTextKeepsItsFirstLine()

@@ -152,18 +152,19 @@ void TestCatalog::groupEditSequences_data()
     // holds the removed entry: nothing may bring it back.
     QTest::newRow("remove the last entry, then edit past the end")
         << QByteArray("ABC") << 2 << QByteArrayList{"R. AB@2", "U- AB@2", "D- AB@2", "R. AB@2"};
+    // Add makes the new entry the chosen one.
     QTest::newRow("add twice appends twice")
-        << QByteArray("AB") << 0 << QByteArrayList{"A. ABQ@0", "A. ABQQ@0"};
+        << QByteArray("AB") << 0 << QByteArrayList{"A. ABQ@2", "A. ABQQ@3"};
     QTest::newRow("add to an empty group")
         << QByteArray("") << 0 << QByteArrayList{"A. Q@0", "D- Q@0"};
     QTest::newRow("an added entry moves like the others")
-        << QByteArray("AB") << 1 << QByteArrayList{"A. ABQ@1", "D+ AQB@2", "U+ ABQ@1", "R. AQ@1"};
+        << QByteArray("AB") << 1 << QByteArrayList{"A. ABQ@2", "U+ AQB@1", "U+ QAB@0", "R. AB@0"};
     QTest::newRow("the duplicate of an entry is an entry of its own")
-        << QByteArray("QA") << 0 << QByteArrayList{"A. QAQ@0", "D+ AQQ@1", "D+ AQQ@2", "D- AQQ@2"};
+        << QByteArray("QA") << 0 << QByteArrayList{"A. QAQ@2", "U+ QQA@1", "D+ QAQ@2", "D- QAQ@2"};
 
-    // A selection that names no entry in use is no selection.
-    const QByteArrayList nothing{"U- ABC@%1",  "D- ABC@%1",  "R. ABC@%1", "A. ABCQ@%1",
-                                 "U- ABCQ@%1", "D- ABCQ@%1", "R. ABCQ@%1"};
+    // A selection that names no entry in use is no selection; Add still adds, and chooses the
+    // new entry.
+    const QByteArrayList nothing{"U- ABC@%1", "D- ABC@%1", "R. ABC@%1", "A. ABCQ@3", "R. ABC@3"};
     for (int sel : {-1, -2, 4, 5, 50, 99, 100, 101, 205, INT_MAX, INT_MIN}) {
         QByteArrayList steps;
         for (QByteArray step : nothing)

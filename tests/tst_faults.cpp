@@ -273,8 +273,9 @@ QByteArray tree(const QByteArray &top, const QList<int> &entries)
            "]\r\nItems = " + items + "\r\n[" + idOf(102) + "]\r\nItems = \r\n";
 }
 
-// UserMenuTree.txt as an earlier run left it.
-const QByteArray EarlierTree = tree(DefaultTopId, {3});
+// UserMenuTree.txt as an earlier run left it: its groups empty, so that what the window reads
+// back at start adds no entry to those the session places.
+const QByteArray EarlierTree = tree(DefaultTopId, {});
 
 QString targetOf(Save save)
 {

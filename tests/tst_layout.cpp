@@ -17,6 +17,7 @@
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -272,7 +273,8 @@ void TestLayout::window()
     Window &w = openWindow();
     QVERIFY2(w.start(), qPrintable(w.problem));
 
-    QCOMPARE(w->windowTitle(), QStringLiteral("Zarimbo by Orvath"));
+    // The caption the desktop shows; a "*" follows it while work would be lost.
+    QCOMPARE(w->windowHandle()->title(), QStringLiteral("Zarimbo by Orvath"));
     QVERIFY(w->isWindow());
     QCOMPARE(w->size(), QSize(537, 481));
     QCOMPARE(w->minimumSize(), QSize(537, 481));

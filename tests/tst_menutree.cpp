@@ -78,6 +78,8 @@ private slots:
     void writingTwiceReplacesTheFile();
     void followsTheEditedOrder();
     void failedSaveKeepsBuiltLines();
+    void whatWasWrittenReadsBackTheSame();
+    void anUnreadableFileLeavesTheGroupsEmpty();
     void refusedSaveLeavesEarlierFile();
 };
 
@@ -288,6 +290,89 @@ void TestMenuTree::followsTheEditedOrder()
     WriteMenuTree(*catalog, workList, "t");
     QCOMPARE(menuTreeFile(), QByteArray("[t]\r\nItems = g0;g1;\r\n[g0]\r\nItems = C;B;Q;Q;\r\n"
                                         "[g1]\r\nItems = Q;P;\r\n"));
+}
+
+// Any catalog written and read back into its groups and pool gives the same entries, and a
+// build then writes the same file: groups of one Id, entries that are no pool application,
+// empty Ids, full groups and a pool of repeated Ids included.
+void TestMenuTree::whatWasWrittenReadsBackTheSame()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QRandomGenerator random(24);
+    const auto anId = [&random](int kinds) -> Text {
+        const int n = int(random.bounded(kinds));
+        if (n == 0)
+            return {};
+        if (n == 1)
+            return " ";
+        return "0000000" + std::to_string(n) + "-0000-4000-8000-000000000000";
+    };
+    for (int round = 0; round < 100; ++round) {
+        auto catalog = std::make_unique<Catalog>();
+        catalog->PoolCount = int32_t(random.bounded(MaxPoolApps + 1));
+        for (int32_t i = 0; i < catalog->PoolCount; ++i)
+            catalog->AppPool[i] = {anId(40), "app " + std::to_string(i)};
+        catalog->GrpCount = int32_t(random.bounded(MaxGroups + 1));
+        for (int32_t g = 0; g < catalog->GrpCount; ++g) {
+            GrpItem &group = catalog->GrpTable[g];
+            group.Id = anId(6);
+            group.AppCount = round % 10 == 0 ? MaxGroupApps : int32_t(random.bounded(12));
+            for (int32_t j = 0; j < group.AppCount; ++j)
+                group.Apps[j] = {anId(50), "entry"};
+        }
+        const Text top = anId(4);
+        LineList workList;
+        WriteMenuTree(*catalog, workList, top);
+        const QByteArray written = menuTreeFile();
+
+        auto readBack = std::make_unique<Catalog>(*catalog);
+        for (GrpItem &group : readBack->GrpTable)
+            group.AppCount = 0;
+        MenuTreeReadBack found;
+        QCOMPARE(outcomeOf([&] { ReadMenuTree(*readBack, found); }), QByteArray("no error"));
+        QVERIFY(found.Read && found.Placed);
+        QCOMPARE(found.TopId, top);
+        for (int32_t g = 0; g < catalog->GrpCount; ++g) {
+            const GrpItem &expected = catalog->GrpTable[g], &got = readBack->GrpTable[g];
+            QCOMPARE(got.AppCount, expected.AppCount);
+            for (int32_t j = 0; j < got.AppCount; ++j) {
+                const Text &id = expected.Apps[j].Id;
+                QCOMPARE(got.Apps[j].Id, id);
+                // The first pool application of that Id, or the Id alone.
+                Text name = id;
+                for (int32_t i = catalog->PoolCount - 1; i >= 0; --i)
+                    if (catalog->AppPool[i].Id == id)
+                        name = catalog->AppPool[i].Name;
+                QCOMPARE(got.Apps[j].Name, name);
+            }
+        }
+        WriteMenuTree(*readBack, workList, found.TopId);
+        QCOMPARE(menuTreeFile(), written);
+    }
+}
+
+// A menu file there that cannot be read is no missing file: the start says so.
+void TestMenuTree::anUnreadableFileLeavesTheGroupsEmpty()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(QStringLiteral("UserMenuTree.txt"),
+                       "[t]\r\nItems = g;\r\n[g]\r\nItems = a;\r\n"));
+    QVERIFY(::chmod("UserMenuTree.txt", 0) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QByteArray report = reportFromChild([] {
+        if (::geteuid() == 0 && !dropToNobody())
+            return QByteArray("cannot drop privileges");
+        auto catalog = std::make_unique<Catalog>();
+        catalog->GrpCount = 1;
+        catalog->GrpTable[0].Id = "g";
+        MenuTreeReadBack found;
+        const QByteArray outcome = outcomeOf([&] { ReadMenuTree(*catalog, found); });
+        return outcome + ' ' + QByteArray::number(catalog->GrpTable[0].AppCount) +
+               (found.Placed ? " placed" : " not placed");
+    });
+    QCOMPARE(report, QByteArray("EFOpenError: Cannot open file UserMenuTree.txt 0 not placed"));
 }
 
 void TestMenuTree::failedSaveKeepsBuiltLines()

@@ -52,7 +52,7 @@ void RoadTest::fromStartToTheMenuTree()
     Window window;
     QVERIFY2(window.start(), qPrintable(window.problem));
     TMainForm &w = *window.form;
-    const BoxCloser &closer = window.closer;
+    BoxCloser &closer = window.closer;
     QCOMPARE(rowsOf(w.CatList), (QStringList{office, games, comms}));
     QCOMPARE(rowsOf(w.AppList), (QStringList{calc, notes, mail, chess, cards}));
 
@@ -166,13 +166,18 @@ void RoadTest::fromStartToTheMenuTree()
         "8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e;\xD0\xE0\xE4\xE8\xEE\r\n";
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), savedPool);
 
-    // More edits, then the window closes: nothing is asked and nothing is written.
+    // More edits, then the window is closed: it asks first, and closes without writing
+    // anything once the user says so.
     clickRow(w.AppList, 0);
     press(w.Delete2Btn);
     press(w.Add);
+    QVERIFY(!w.close());
+    QCOMPARE(closer.boxes.size(), 2);
+    QCOMPARE(closer.boxes[1].text, closeQuestion(true, true));
+    closer.answer = CloseButton;
     QVERIFY(w.close());
     window.form.reset();
-    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes.size(), 3);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), savedPool);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KGroups.txt"))), SampleGroups);
 }

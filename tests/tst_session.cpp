@@ -107,6 +107,10 @@ struct Model : CatalogModel
     // The list in which a row was last chosen, -1 before the first choice.
     int labelled = -1;
     Bytes topSection = DefaultTopId;
+    // The entries' Ids of each group as the last build wrote them, and the pool as last
+    // loaded or saved: what a close would not lose.
+    std::vector<std::vector<Bytes>> writtenGroups;
+    std::vector<Entry> poolAsSaved;
 
     FileState groupsFile, appsFile, treeFile;
     // The records of KApps.txt past what the pool holds, as they stand: every save writes
@@ -145,6 +149,27 @@ struct Model : CatalogModel
         }
         highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
         highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
+        writtenGroups = entryIds();
+        poolAsSaved = pool;
+    }
+
+    std::vector<std::vector<Bytes>> entryIds() const
+    {
+        std::vector<std::vector<Bytes>> ids;
+        for (const Group &g : groups) {
+            ids.emplace_back();
+            for (const Entry &entry : g.entries)
+                ids.back().push_back(entry.id);
+        }
+        return ids;
+    }
+
+    QString closeQuestion() const
+    {
+        bool poolChanged = pool.size() != poolAsSaved.size();
+        for (size_t i = 0; !poolChanged && i < pool.size(); ++i)
+            poolChanged = pool[i].id != poolAsSaved[i].id || pool[i].name != poolAsSaved[i].name;
+        return ::closeQuestion(entryIds() != writtenGroups, poolChanged);
     }
 
     // The refills: the remembered row is highlighted when it names a row.
@@ -208,8 +233,12 @@ struct Model : CatalogModel
             count("group full");
             return;
         }
-        if (rowsInUse() != before)
+        if (rowsInUse() != before) {
             count("added");
+            // The new entry is the chosen one, and the labels show it.
+            labelled = EntryList;
+            label = group()->entries.back();
+        }
         showEntries();
     }
 
@@ -268,6 +297,7 @@ struct Model : CatalogModel
             return;
         }
         appsFile = {FileState::Holds, savedPool() + appsTail.value_or(Bytes())};
+        poolAsSaved = pool;
         count(appsTail ? "saved with the records not loaded" : "saved");
     }
 
@@ -279,6 +309,7 @@ struct Model : CatalogModel
             return;
         }
         treeFile = {FileState::Holds, menuTree(topSection)};
+        writtenGroups = entryIds();
         boxes.push_back({Reminder, QMessageBox::NoIcon});
         count("built");
     }
@@ -289,6 +320,8 @@ struct Model : CatalogModel
     {
         const QFileInfo info(name);
         if (name.isEmpty() || !info.exists() || info.isDir()) {
+            // A name that names no file says so, and changes nothing.
+            error(errorText("Cannot open file " + cp1251Of(name)));
             count("import of nothing");
             return;
         }
@@ -440,12 +473,24 @@ public:
         check();
     }
 
-    // Closing the window asks nothing and writes nothing.
+    // Closing the window asks first when work would be lost: "Отмена" (Enter) keeps it open,
+    // "Закрыть" closes it. It writes nothing.
     void finish()
     {
+        BoxCloser &closer = m_window->closer;
+        const QString question = m.closeQuestion();
+        if (!question.isEmpty()) {
+            QVERIFY(!form().close());
+            QVERIFY(form().isVisible());
+            QCOMPARE(closer.boxes.size(), m_boxesSeen + 1);
+            QCOMPARE(closer.boxes.last().text, question);
+            QCOMPARE(closer.boxes.last().caption, QStringLiteral("Zarimbo"));
+            m_boxesSeen = closer.boxes.size();
+            closer.answer = CloseButton;
+        }
         QVERIFY(form().close());
         QCoreApplication::processEvents();
-        QCOMPARE(m_window->closer.boxes.size(), m_boxesSeen);
+        QCOMPARE(closer.boxes.size(), m_boxesSeen + (question.isEmpty() ? 0 : 1));
         checkFiles();
         m_window.reset();
     }

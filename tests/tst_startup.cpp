@@ -424,7 +424,7 @@ void TestStartup::closingWritesNothing()
     const QStringList files = directoryListing();
     Window w;
     QVERIFY2(w.start(), qPrintable(w.problem));
-    const BoxCloser &closer = w.closer;
+    BoxCloser &closer = w.closer;
 
     // Edits to the groups, the pool and both typed texts.
     clickRow(w->CatList, 1);
@@ -445,10 +445,13 @@ void TestStartup::closingWritesNothing()
     QCOMPARE(rowsOf(w->Apps), QStringList{QStringLiteral("App3")});
     QCOMPARE(w->AppList->count(), 3);
 
+    // The close asks first; "Закрыть" closes without writing anything.
+    closer.answer = CloseButton;
     QVERIFY(w->close());
     QApplication::processEvents();
     QVERIFY(!w->isVisible());
-    QCOMPARE(boxesInWords(closer.boxes), QString());
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes[0].text, closeQuestion(true, true));
     QCOMPARE(directoryListing(), files);
 }
 

@@ -98,6 +98,30 @@ QString OneLine::acceptable(const QString &text) const
     return line;
 }
 
+QString OneLine::pasted(const QString &text) const
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    QString line;
+    const auto trimmed = [&] {
+        qsizetype from = 0, to = line.size();
+        while (from < to && blank(line.at(from)))
+            ++from;
+        while (to > from && blank(line.at(to - 1)))
+            --to;
+        return line.mid(from, to - from);
+    };
+    for (const QChar c : text) {
+        if (isLineBreak(c)) {
+            if (!trimmed().isEmpty())
+                break;
+            line.clear();
+        } else if (takes(c)) {
+            line += c;
+        }
+    }
+    return trimmed();
+}
+
 EditBox::EditBox(const QString &text, Takes takes, QWidget *parent)
     : QLineEdit(text, parent), m_oneLine(new OneLine(takes, this))
 {
@@ -180,7 +204,7 @@ void EditBox::mouseReleaseEvent(QMouseEvent *event)
 void EditBox::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    const QString text = data && data->hasText() ? m_oneLine->acceptable(data->text()) : QString();
+    const QString text = data && data->hasText() ? m_oneLine->pasted(data->text()) : QString();
     if (isReadOnly() || !data || !data->hasText() || text == data->text()) {
         QLineEdit::dropEvent(event);
         return;
@@ -203,7 +227,7 @@ void EditBox::dropEvent(QDropEvent *event)
 
 void EditBox::pasteFrom(QClipboard::Mode mode)
 {
-    const QString text = m_oneLine->acceptable(QGuiApplication::clipboard()->text(mode));
+    const QString text = m_oneLine->pasted(QGuiApplication::clipboard()->text(mode));
     if (!text.isEmpty())
         insertAsOneStep(text);
 }

@@ -65,6 +65,9 @@ public:
     // What of a text goes into the box: its characters that the box takes, of those the first
     // line that is not empty.
     QString acceptable(const QString &text) const;
+    // What of a pasted or dropped text goes in: the same, of each line without the blanks and
+    // tabs around it, which come along when a word is copied from a table or a file.
+    QString pasted(const QString &text) const;
     bool takes(QChar c) const;
 
 private:
@@ -72,8 +75,9 @@ private:
 };
 
 // A one-line edit box. A paste (keys, context menu, middle button) or a drop brings in the
-// first line of the text that is not empty, of the characters the box takes, as one step
-// that Undo takes back; typed characters that the box does not take are left out.
+// first line of the text that is not empty, of the characters the box takes, without the
+// blanks and tabs around it, as one step that Undo takes back; typed characters that the box
+// does not take are left out, and typed blanks stay.
 class EditBox : public QLineEdit
 {
     Q_OBJECT

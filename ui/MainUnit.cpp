@@ -11,6 +11,7 @@
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,7 +24,10 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -135,6 +139,27 @@ void refill(QListWidget *list, int32_t count, NameOf nameOf, int32_t remembered)
     }
 }
 
+// The entries of every group by Id, as a build writes them.
+std::vector<std::vector<Text>> entryIds(const Catalog &catalog)
+{
+    std::vector<std::vector<Text>> groups(size_t(catalog.GrpCount));
+    for (int32_t g = 0; g < catalog.GrpCount; ++g) {
+        const GrpItem &group = catalog.GrpTable[g];
+        for (int32_t j = 0; j < group.AppCount; ++j)
+            groups[size_t(g)].push_back(group.Apps[j].Id);
+    }
+    return groups;
+}
+
+// The first rows of the pool, as a save writes them.
+std::vector<std::pair<Text, Text>> poolRows(const Catalog &catalog, int32_t rows)
+{
+    std::vector<std::pair<Text, Text>> pool;
+    for (int32_t i = 0; i < std::clamp<int32_t>(rows, 0, catalog.PoolCount); ++i)
+        pool.emplace_back(catalog.AppPool[i].Id, catalog.AppPool[i].Name);
+    return pool;
+}
+
 } // namespace
 
 TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
@@ -143,7 +168,8 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_catalog(catalog), m_workList(workList)
 {
-    setWindowTitle(QStringLiteral("Zarimbo by Orvath"));
+    // "[*]" shows as "*" while work would be lost on a close.
+    setWindowTitle(QStringLiteral("Zarimbo by Orvath[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/zarimbo.png")));
     setFont(sansSerif(8));
     setFixedSize(537, 481);
@@ -271,8 +297,11 @@ void TMainForm::connectHandlers()
         {Delete2Btn, &TMainForm::Delete2BtnClick},
         {ClearButton, &TMainForm::ClearButtonClick},
     };
-    for (const auto &[button, handler] : clicks)
+    for (const auto &[button, handler] : clicks) {
         connect(button, &QPushButton::clicked, this, guarded(handler));
+        // After the handler, also one that failed part-way.
+        connect(button, &QPushButton::clicked, this, &TMainForm::updateModified);
+    }
 
     // A choice is a change of the selected row, by mouse or keyboard, or a click on the row
     // that is already selected. Refills block these signals, so they never count as one.
@@ -295,6 +324,67 @@ void TMainForm::FormCreate()
     ShowGroups();
     runGuarded([this] { LoadApps(m_catalog); });
     ShowPool();
+    poolSaved();
+    readMenuTreeBack();
+    groupsWritten();
+    updateModified();
+}
+
+void TMainForm::readMenuTreeBack()
+{
+    // The top section and what fitted are taken also when the box says that not all did.
+    runGuarded([this] {
+        const auto showTopSection = qScopeGuard([this] {
+            if (m_readBack.Placed)
+                UberSection->setText(shownText(m_readBack.TopId));
+        });
+        ReadMenuTree(m_catalog, m_readBack);
+    });
+}
+
+void TMainForm::groupsWritten()
+{
+    m_writtenGroups = entryIds(m_catalog);
+}
+
+void TMainForm::poolSaved()
+{
+    m_savedPool = poolRows(m_catalog, AppList->count());
+}
+
+bool TMainForm::groupsUnwritten() const
+{
+    return entryIds(m_catalog) != m_writtenGroups;
+}
+
+bool TMainForm::poolUnsaved() const
+{
+    return poolRows(m_catalog, m_catalog.PoolCount) != m_savedPool;
+}
+
+void TMainForm::updateModified()
+{
+    setWindowModified(groupsUnwritten() || poolUnsaved());
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    QStringList lost;
+    if (groupsUnwritten())
+        lost << QStringLiteral("– приложения в группах: они не записаны в UserMenuTree.txt "
+                               "кнопкой «Собрать»;");
+    if (poolUnsaved())
+        lost << QStringLiteral("– изменения списка приложений: они не сохранены в KApps.txt "
+                               "кнопкой «< Сохранить»;");
+    if (lost.isEmpty()) {
+        event->accept();
+        return;
+    }
+    lost.last().back() = u'.';
+    if (AskToClose(QStringLiteral("При закрытии пропадут:\n") + lost.join(u'\n')))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::ShowGroups()
@@ -373,11 +463,14 @@ void TMainForm::AppsClick()
 
 void TMainForm::AddClick()
 {
+    const GrpItem *group = m_catalog.selectedGroup();
+    const int32_t before = group ? group->AppCount : 0;
     m_catalog.AddToGroup();
+    // The new entry is the chosen one: highlighted, scrolled into sight, shown in the labels,
+    // and the one Remove, Up and Down act on.
+    if (group && group->AppCount != before)
+        m_labelled = Apps;
     ShowGrpApps(m_catalog.SelGrp);
-    // The new entry comes into sight at the end, showing that the press worked; the
-    // highlight stays on the entry the buttons act on.
-    Apps->scrollToBottom();
 }
 
 void TMainForm::RemoveClick()
@@ -418,6 +511,7 @@ void TMainForm::ClearButtonClick()
 void TMainForm::SaveListClick()
 {
     SaveApps(m_catalog, m_workList, AppList->count());
+    poolSaved();
 }
 
 void TMainForm::CardButtonClick()
@@ -426,14 +520,17 @@ void TMainForm::CardButtonClick()
     // encoding, so that a file listed as "Реестр" opens.
     const std::string fileName = QFile::encodeName(LootBox->currentText()).toStdString();
     // The entries read before a failure are in the pool: they are shown, so that the list
-    // and a later save agree with the pool. A file that is not there changes nothing.
+    // and a later save agree with the pool. A name that names no file says so.
     auto showPool = qScopeGuard([this] { ShowPool(); });
-    if (!ImportRegistry(m_catalog, fileName))
+    if (!ImportRegistry(m_catalog, fileName)) {
         showPool.dismiss();
+        throw EFOpenError(fileName);
+    }
 }
 
 void TMainForm::MakeButtonClick()
 {
     WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()));
+    groupsWritten();
     ShowMessage(Reminder);
 }

@@ -2,8 +2,12 @@
 
 #include "catalog/Catalog.h"
 #include "files/LineList.h"
+#include "files/MenuTree.h"
 
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -50,14 +54,30 @@ public:
     void ShowPool();
     void ShowGrpApps(int32_t g);
 
+    // What was read back from UserMenuTree.txt at start: whether a file was read, and which.
+    const MenuTreeReadBack &menuTreeReadBack() const { return m_readBack; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    // Work that would be lost (groups not built, a pool not saved) is asked about first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
     // Moves the window so that it lies inside the screen's available area.
     void fitOnScreen();
     void connectHandlers();
+    // Fills the groups from the menu file an earlier run built, and UberSection with its top
+    // section.
+    void readMenuTreeBack();
+    // Takes the groups as built, or the pool as saved, as what a close would not lose.
+    void groupsWritten();
+    void poolSaved();
+    // Whether the groups, or the pool, differ from what their file holds; the window's
+    // modified state is true while either does.
+    bool groupsUnwritten() const;
+    bool poolUnsaved() const;
+    void updateModified();
     // Shows the Id and Name of the row chosen in list; nothing chosen leaves the labels as
     // they are.
     template <typename Item> void showChoice(const QListWidget *list, const Item *item);
@@ -83,4 +103,9 @@ private:
     LineList &m_workList;
     // The list whose chosen row the labels show; none until the first choice.
     const QListWidget *m_labelled = nullptr;
+    MenuTreeReadBack m_readBack;
+    // What the last build wrote of the groups (or what was read back): each group's entry Ids.
+    std::vector<std::vector<Text>> m_writtenGroups;
+    // The pool as last loaded or saved: Id and Name of each row.
+    std::vector<std::pair<Text, Text>> m_savedPool;
 };

@@ -59,3 +59,15 @@ void ShowMessage(const QString &text)
     box.setEscapeButton(QMessageBox::Ok);
     showModal(box);
 }
+
+bool AskToClose(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramTitle, text);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == close;
+}

@@ -14,3 +14,6 @@ void ShowErrorBox(const Text &message);
 void ShowErrorBox(const Error &error);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
+// Asks whether to close the window although work would be lost, as text says: true for
+// "Закрыть", false for "Отмена", the default, which Esc presses too.
+bool AskToClose(const QString &text);
