@@ -1,29 +1,38 @@
 #include "files/SafeSave.h"
 
+#include "files/Descriptors.h"
+#include "files/FileProperties.h"
+#include "files/SavePath.h"
 #include "text/Errors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
+// The save itself. The path walk with its rules for links is in SavePath, the copy of a
+// file's owner, mode, ACL and attributes in FileProperties, and the EINTR-retried calls on
+// descriptors in Descriptors.
+//
+// The new text goes into a file beside the target: an unnamed one (O_TMPFILE) where the file
+// system has them, named only just before the rename, so that a crash leaves nothing; a
+// "NAME.zarimbo-new-XXXXXX" one elsewhere. Every file a running save made is held with an
+// exclusive flock for as long as the save runs, which tells a later save (or a start) that
+// it is no leftover of a save cut short.
+
 void (*SafeSaveStepHook)() = nullptr;
 
 namespace {
 
-// As many links as the system itself follows before it gives up on a name.
-constexpr int MaxLinks = 40;
 // What a save copies at a time: memory stays the same whatever the size of the file.
 constexpr size_t CopyPiece = size_t(64) << 10;
 
@@ -36,172 +45,20 @@ void step()
         SafeSaveStepHook();
 }
 
-// A system call again while a signal breaks it off.
-template <typename Call> auto retried(Call call)
-{
-    for (;;) {
-        const auto result = call();
-        if (!(result < 0 && errno == EINTR))
-            return result;
-    }
-}
-
-// Closes a descriptor. A close that a signal breaks off has still closed it on this
-// system, and must not be repeated: by then the number may name another file.
-bool closeFd(int fd)
-{
-    return ::close(fd) == 0 || errno == EINTR;
-}
-
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            closeFd(std::exchange(m_fd, -1));
-    }
-
-private:
-    int m_fd = -1;
-};
-
-Fd openAt(int folder, const char *name, int flags, mode_t mode = 0)
-{
-    return Fd(retried([&] { return ::openat(folder, name, flags | O_CLOEXEC, mode); }));
-}
-
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The system's rule for links that others may plant: in a sticky folder that all may write
-// (as /tmp), a link is followed only when it is the user's own or the folder owner's.
-// Applied here whatever the system is set to, since a save follows links itself.
-bool mayFollow(int folder, const struct stat &link)
-{
-    struct stat info
-    {};
-    if (::fstat(folder, &info) != 0)
-        return false;
-    const bool open = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
-    return !open || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
-}
-
-std::deque<std::string> partsOf(const std::string &path)
-{
-    std::deque<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = path.find('/', start);
-        parts.push_back(path.substr(start, slash - start));
-        if (slash == std::string::npos)
-            return parts;
-        start = slash + 1;
-    }
-}
-
-// The folder that holds the file a save must replace, opened, and the file's name in it,
-// which need not exist yet. Links are followed one part of the path at a time, so that
-// every one of them meets the rule above; shown is the folder as the user may read it.
-struct Place
-{
-    Fd folder;
-    std::string name;
-    std::string shown;
-};
-
-bool locate(const std::string &path, Place &place)
-{
-    std::deque<std::string> parts = partsOf(path);
-    const auto restart = [&](bool fromRoot) {
-        if (fromRoot)
-            place.shown = "/";
-        place.folder = openAt(AT_FDCWD, fromRoot ? "/" : ".", O_PATH | O_DIRECTORY);
-        return place.folder.isOpen();
-    };
-    if (!restart(!path.empty() && path.front() == '/'))
-        return false;
-    int links = 0;
-    while (!parts.empty()) {
-        const std::string part = std::move(parts.front());
-        parts.pop_front();
-        const bool last = parts.empty();
-        if (part.empty() || part == ".") {
-            if (last)
-                return false; // a folder is no file to save
-            continue;
-        }
-        struct stat info
-        {};
-        if (part != "..") {
-            if (::fstatat(place.folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT && last) {
-                    place.name = part;
-                    return true;
-                }
-                return false;
-            }
-            if (S_ISLNK(info.st_mode)) {
-                if (++links > MaxLinks || !mayFollow(place.folder.get(), info))
-                    return false;
-                std::string target(static_cast<size_t>(std::max<off_t>(info.st_size, 255)) + 1,
-                                   '\0');
-                const ssize_t length =
-                    ::readlinkat(place.folder.get(), part.c_str(), target.data(), target.size());
-                if (length <= 0 || static_cast<size_t>(length) == target.size())
-                    return false;
-                target.resize(static_cast<size_t>(length));
-                std::deque<std::string> more = partsOf(target);
-                parts.insert(parts.begin(), more.begin(), more.end());
-                if (target.front() == '/' && !restart(true))
-                    return false;
-                continue;
-            }
-            if (last) {
-                place.name = part;
-                return true;
-            }
-            if (!S_ISDIR(info.st_mode))
-                return false;
-        } else if (last) {
-            return false;
-        }
-        place.folder = openAt(place.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
-        if (!place.folder.isOpen())
-            return false;
-        place.shown += part + '/';
-    }
-    return false;
 }
 
 // The target's folder, held open so that every step of a save works in the same folder.
 class Folder
 {
 public:
-    explicit Folder(Place &place) : m_path(std::move(place.folder))
+    explicit Folder(SavePlace &place) : m_path(std::move(place.folder))
     {
         // A folder the user may write but not read is still a place to save: it is then
         // neither listed nor flushed itself, but its file system is.
-        m_read = openAt(m_path.get(), ".", O_RDONLY | O_DIRECTORY);
+        m_read = OpenAt(m_path.get(), ".", O_RDONLY | O_DIRECTORY);
     }
 
     int fd() const { return m_read.isOpen() ? m_read.get() : m_path.get(); }
@@ -212,8 +69,8 @@ public:
     {
         step();
         if (m_read.isOpen())
-            return retried([&] { return ::fsync(m_read.get()); }) == 0;
-        return retried([&] { return ::syncfs(file); }) == 0;
+            return Retried([&] { return ::fsync(m_read.get()); }) == 0;
+        return Retried([&] { return ::syncfs(file); }) == 0;
     }
 
 private:
@@ -233,7 +90,7 @@ std::string randomLetters()
 
 bool lock(int fd, int how)
 {
-    return retried([&] { return ::flock(fd, how); }) == 0;
+    return Retried([&] { return ::flock(fd, how); }) == 0;
 }
 
 // A new file beside the target, held locked while it lives so that no other save takes it
@@ -247,7 +104,7 @@ public:
         : m_folder(folder), m_prefix(SaveTempPrefix(target))
     {
         step();
-        m_fd = openAt(folder.fd(), ".", O_TMPFILE | O_RDWR, mode);
+        m_fd = OpenAt(folder.fd(), ".", O_TMPFILE | O_RDWR, mode);
         if (m_fd.isOpen()) {
             // Only root may name the file through its descriptor alone; any other user needs
             // the descriptor's link in /proc, which a system without /proc lacks.
@@ -263,7 +120,7 @@ public:
         // or a save that cleared up meanwhile took it for one left behind.
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = m_prefix + randomLetters();
-            Fd fd = openAt(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+            Fd fd = OpenAt(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
             if (!fd.isOpen()) {
                 if (errno == EEXIST)
                     continue;
@@ -344,7 +201,7 @@ private:
 // holds: one that a save cut short left behind.
 void removeIfLeft(const Folder &folder, const std::string &name)
 {
-    const Fd fd = openAt(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const Fd fd = OpenAt(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     struct stat own
     {
     }, named{};
@@ -361,7 +218,7 @@ void removeIfLeft(const Folder &folder, const std::string &name)
 // Whether a running save holds the file `name` of the folder.
 bool heldBySave(const Folder &folder, const std::string &name)
 {
-    const Fd fd = openAt(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const Fd fd = OpenAt(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     return fd.isOpen() && !lock(fd.get(), LOCK_EX | LOCK_NB) && errno == EWOULDBLOCK;
 }
 
@@ -374,15 +231,13 @@ void clearLeftovers(const Folder &folder, const std::string &target)
     const std::string prefix = SaveTempPrefix(target);
     std::vector<std::string> left;
     {
-        const int fd =
-            retried([&] { return ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-        if (fd < 0)
+        Fd fd = OpenAt(folder.fd(), ".", O_RDONLY | O_DIRECTORY);
+        if (!fd.isOpen())
             return;
-        DIR *const entries = ::fdopendir(fd);
-        if (!entries) {
-            closeFd(fd);
+        DIR *const entries = ::fdopendir(fd.get());
+        if (!entries)
             return;
-        }
+        fd.release(); // closedir closes it
         while (const dirent *entry = ::readdir(entries)) {
             const std::string_view name = entry->d_name;
             if (name.size() == prefix.size() + RandomLength &&
@@ -419,9 +274,7 @@ bool copyRest(int from, uint64_t start, int to, uint64_t &at)
 {
     const std::unique_ptr<char[]> buffer(new char[CopyPiece]);
     for (uint64_t offset = start;;) {
-        const ssize_t got = ::pread(from, buffer.get(), CopyPiece, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = ReadSomeAt(from, buffer.get(), CopyPiece, offset);
         if (got < 0)
             return false;
         if (got == 0)
@@ -439,85 +292,13 @@ bool fill(int fd, std::string_view content, int tailFd, uint64_t tailFrom)
     if (!writeAt(fd, content, at) || (tailFd >= 0 && !copyRest(tailFd, tailFrom, fd, at)))
         return false;
     step();
-    return retried([&] { return ::ftruncate(fd, static_cast<off_t>(at)); }) == 0;
+    return Retried([&] { return ::ftruncate(fd, static_cast<off_t>(at)); }) == 0;
 }
 
 bool flushFile(int fd)
 {
     step();
-    return retried([&] { return ::fsync(fd); }) == 0;
-}
-
-// The extended attributes of a file, the ACL among them, as name and value.
-bool attributesOf(int fd, std::vector<std::pair<std::string, std::string>> &attributes)
-{
-    std::string names;
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP;
-        names.resize(static_cast<size_t>(size));
-        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<size_t>(got));
-            break;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-    for (size_t start = 0; start < names.size();) {
-        const std::string name = names.c_str() + start;
-        start += name.size() + 1;
-        std::string value;
-        for (;;) {
-            const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-            if (size < 0)
-                return false;
-            value.resize(static_cast<size_t>(size));
-            const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-            if (got >= 0) {
-                value.resize(static_cast<size_t>(got));
-                break;
-            }
-            if (errno != ERANGE)
-                return false;
-        }
-        attributes.emplace_back(name, std::move(value));
-    }
-    return true;
-}
-
-// Gives the new file all that the earlier one had besides its text: owner and group,
-// attributes and ACL, permission bits. False when any of it does not take.
-bool giveProperties(int fd, int earlierFd, const struct stat &earlier)
-{
-    struct stat now
-    {};
-    if (::fstat(fd, &now) != 0)
-        return false;
-    // Owner first: a change of owner clears the set-user-ID and set-group-ID bits. And after
-    // the write, which clears them too for any user but root.
-    if ((now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid) &&
-        ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
-        return false;
-    std::vector<std::pair<std::string, std::string>> attributes, own;
-    if (!attributesOf(earlierFd, attributes) || !attributesOf(fd, own))
-        return false;
-    // What the new file has of its own, as an ACL that the folder hands down, goes.
-    for (const auto &[name, value] : own) {
-        const auto same = [&name = name](const auto &other) { return other.first == name; };
-        if (std::none_of(attributes.begin(), attributes.end(), same) &&
-            ::fremovexattr(fd, name.c_str()) != 0)
-            return false;
-    }
-    for (const auto &[name, value] : attributes)
-        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
-            return false;
-    // The group bits of a file with an ACL are its mask, which the ACL set already.
-    if (::fchmod(fd, earlier.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0)
-        return false;
-    return now.st_uid == earlier.st_uid && now.st_gid == earlier.st_gid &&
-           (now.st_mode & 07777) == (earlier.st_mode & 07777);
+    return Retried([&] { return ::fsync(fd); }) == 0;
 }
 
 enum class Found { Nothing, RegularFile, Other };
@@ -579,7 +360,7 @@ FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::
         // The earlier text back from the copy; failing that, the copy stays and says so.
         uint64_t at = 0;
         const bool back = copyRest(copy.fd(), 0, file, at) &&
-                          retried([&] { return ::ftruncate(file, static_cast<off_t>(at)); }) == 0 &&
+                          Retried([&] { return ::ftruncate(file, static_cast<off_t>(at)); }) == 0 &&
                           flushFile(file);
         keepMode();
         if (!back)
@@ -610,8 +391,8 @@ std::string RecoveryCopyName(const std::string &name)
 
 FileStamp SafeSave(const std::string &fileName, std::string_view content, const EarlierTail *tail)
 {
-    Place place;
-    if (!locate(fileName, place))
+    SavePlace place;
+    if (!LocateForSave(fileName, place))
         throw EFCreateError(fileName);
     const std::string name = place.name;
     const Folder folder(place);
@@ -634,7 +415,7 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
             throw EFCreateError(fileName);
         if (found == Found::Nothing)
             break;
-        file = openAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+        file = OpenAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
         struct stat opened
         {};
         if (file.isOpen() && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
@@ -667,7 +448,7 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
         if (!fill(created.fd(), content, tail ? file.get() : -1, tail ? tail->from : 0))
             throw EWriteError();
         const bool keepsAll =
-            found == Found::Nothing || giveProperties(created.fd(), file.get(), earlier);
+            found == Found::Nothing || GiveProperties(created.fd(), file.get(), earlier);
         if (keepsAll) {
             if (!flushFile(created.fd()))
                 throw EWriteError();

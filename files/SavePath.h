@@ -1,0 +1,20 @@
+#pragma once
+
+#include "files/Descriptors.h"
+
+#include <string>
+
+// The folder that holds the file a save must replace, opened, and the file's name in it,
+// which need not exist yet; shown is the folder as the user may read it, "" for the working
+// folder.
+struct SavePlace
+{
+    Fd folder;
+    std::string name;
+    std::string shown;
+};
+
+// Walks the path one part at a time, following each symbolic link itself, so that every
+// link on the way meets the rules a save applies to links (see SavePath.cpp). Gives false
+// when the path leads nowhere a file could be saved.
+bool LocateForSave(const std::string &path, SavePlace &place);
