@@ -82,3 +82,23 @@ bool GiveProperties(int fd, int earlierFd, const struct stat &earlier)
     return now.st_uid == earlier.st_uid && now.st_gid == earlier.st_gid &&
            (now.st_mode & 07777) == (earlier.st_mode & 07777);
 }
+
+void GiveCopyAccess(int copyFd, int fileFd, const struct stat &file)
+{
+    // Read and write bits only: the copy is text to read back, never a program.
+    mode_t mode = file.st_mode & 0666;
+    if (::fchown(copyFd, static_cast<uid_t>(-1), file.st_gid) != 0) {
+        // The group stays the saver's own: it gets nothing.
+        mode &= ~mode_t(0070);
+    } else {
+        // The group bits of a file with an ACL are its mask: the ACL goes along, and with it
+        // what each named user and group may do, and no more.
+        std::vector<std::pair<std::string, std::string>> attributes;
+        if (attributesOf(fileFd, attributes))
+            for (const auto &[name, value] : attributes)
+                if (name == "system.posix_acl_access" &&
+                    ::fsetxattr(copyFd, name.c_str(), value.data(), value.size(), 0) != 0)
+                    mode &= ~mode_t(0070);
+    }
+    ::fchmod(copyFd, mode | 0600);
+}

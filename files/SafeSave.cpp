@@ -2,6 +2,7 @@
 
 #include "files/Descriptors.h"
 #include "files/FileProperties.h"
+#include "files/SaveCauses.h"
 #include "files/SavePath.h"
 #include "text/Errors.h"
 
@@ -88,15 +89,64 @@ std::string randomLetters()
     return letters;
 }
 
+// flock: every file a save made is held with LOCK_EX while the save runs. A file system
+// over the network (NFS) emulates flock with fcntl byte-range locks, which take LOCK_EX only
+// through a descriptor open for writing and LOCK_SH only through one open for reading: so a
+// save opens what it locks exclusively for reading and writing, and whether another save
+// holds a file is asked with LOCK_SH, which a reader may take anywhere and which fails while
+// anyone holds LOCK_EX.
 bool lock(int fd, int how)
 {
     return Retried([&] { return ::flock(fd, how); }) == 0;
 }
 
+// Takes a lock on a file that others may hold for a moment: another save of this program
+// holds the file it just put in place until its next call. A lock still held after a second
+// is another program's.
+bool lockSoon(int fd, int how)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (lock(fd, how | LOCK_NB))
+            return true;
+        if (errno != EWOULDBLOCK || attempt == 100)
+            return false;
+        ::usleep(10000);
+    }
+}
+
+bool heldByAnother(int fd)
+{
+    return !lock(fd, LOCK_SH | LOCK_NB) && errno == EWOULDBLOCK;
+}
+
+// The recovery copies that saves of this run made and had to leave (a write in place that
+// failed, whose earlier text could not be put back): only those may a later save of this run
+// take over. Any other copy belongs to a save cut short, or to someone else, and stays.
+std::vector<std::pair<dev_t, ino_t>> &ownCopies()
+{
+    static std::vector<std::pair<dev_t, ino_t>> copies;
+    return copies;
+}
+
+bool isOwnCopy(const struct stat &info)
+{
+    const auto &copies = ownCopies();
+    return std::find(copies.begin(), copies.end(), std::make_pair(info.st_dev, info.st_ino)) !=
+           copies.end();
+}
+
+void forgetCopy(const struct stat &info)
+{
+    auto &copies = ownCopies();
+    copies.erase(
+        std::remove(copies.begin(), copies.end(), std::make_pair(info.st_dev, info.st_ino)),
+        copies.end());
+}
+
 // A new file beside the target, held locked while it lives so that no other save takes it
-// for one left behind. It has no name at first where the file system allows that, and is
-// given one only just before it takes the target's: a crash before then leaves nothing.
-// Removed again unless it is given a lasting name.
+// for one left behind. It has no name at first where the file system allows that (O_TMPFILE),
+// and is given one only just before it takes the target's: a crash before then leaves
+// nothing. Removed again unless it is given a lasting name.
 class NewFile
 {
 public:
@@ -130,7 +180,9 @@ public:
             {
             }, named{};
             if (!lock(fd.get(), LOCK_EX) || ::fstat(fd.get(), &own) != 0) {
+                const int error = errno;
                 ::unlinkat(folder.fd(), name.c_str(), 0);
+                errno = error;
                 return;
             }
             if (::fstatat(folder.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -151,13 +203,32 @@ public:
 
     bool isOpen() const { return m_fd.isOpen(); }
     int fd() const { return m_fd.get(); }
+    // The descriptor, still locked, once the file has its lasting name.
+    Fd release() { return std::move(m_fd); }
 
-    // Gives the file the name `name`, replacing what stands there. It then stays.
-    bool renameTo(const std::string &name)
+    // Gives the file the name `name`, replacing what stands there, or with noReplace failing
+    // (EEXIST) where something does. It then stays.
+    bool renameTo(const std::string &name, bool noReplace = false)
     {
         if (m_name.empty() && !giveName())
             return false;
         step();
+        if (noReplace) {
+            if (::renameat2(m_folder.fd(), m_name.c_str(), m_folder.fd(), name.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                m_name.clear();
+                return true;
+            }
+            // A file system that cannot rename so: the new name is linked, which never
+            // replaces, and the temporary one removed.
+            if (errno != EINVAL && errno != ENOSYS)
+                return false;
+            if (::linkat(m_folder.fd(), m_name.c_str(), m_folder.fd(), name.c_str(), 0) != 0)
+                return false;
+            ::unlinkat(m_folder.fd(), m_name.c_str(), 0);
+            m_name.clear();
+            return true;
+        }
         if (::renameat(m_folder.fd(), m_name.c_str(), m_folder.fd(), name.c_str()) != 0)
             return false;
         m_name.clear();
@@ -206,7 +277,7 @@ void removeIfLeft(const Folder &folder, const std::string &name)
     {
     }, named{};
     if (!fd.isOpen() || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) ||
-        !lock(fd.get(), LOCK_EX | LOCK_NB))
+        heldByAnother(fd.get()))
         return;
     if (::fstatat(folder.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(own, named)) {
@@ -215,11 +286,41 @@ void removeIfLeft(const Folder &folder, const std::string &name)
     }
 }
 
-// Whether a running save holds the file `name` of the folder.
-bool heldBySave(const Folder &folder, const std::string &name)
+// The recovery copy beside a target, as a save finds it: none; one that a save of this run
+// left, which this save takes over, locked; or one that refuses the save.
+struct FoundCopy
 {
-    const Fd fd = OpenAt(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    return fd.isOpen() && !lock(fd.get(), LOCK_EX | LOCK_NB) && errno == EWOULDBLOCK;
+    bool present = false;
+    SaveCause refuses = SaveCause::Unknown;
+    Fd fd;
+    struct stat info
+    {};
+};
+
+FoundCopy findCopy(const Folder &folder, const std::string &copyName)
+{
+    FoundCopy copy;
+    if (::fstatat(folder.fd(), copyName.c_str(), &copy.info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            copy.refuses = CauseOfErrno(errno);
+        return copy;
+    }
+    copy.present = true;
+    copy.refuses = SaveCause::CopyLeft;
+    if (!S_ISREG(copy.info.st_mode))
+        return copy;
+    copy.fd = OpenAt(folder.fd(), copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    if (!copy.fd.isOpen())
+        copy.fd = OpenAt(folder.fd(), copyName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (copy.fd.isOpen() && heldByAnother(copy.fd.get()))
+        copy.refuses = SaveCause::SavedElsewhere;
+    else if (copy.info.st_uid != ::geteuid())
+        copy.refuses = SaveCause::CopyOfOtherUser;
+    else if (copy.fd.isOpen() && isOwnCopy(copy.info) && lock(copy.fd.get(), LOCK_EX | LOCK_NB))
+        copy.refuses = SaveCause::Unknown;
+    if (copy.refuses != SaveCause::Unknown)
+        copy.fd.reset();
+    return copy;
 }
 
 // Removes the new files that earlier saves of the target left behind when they were cut
@@ -285,12 +386,16 @@ bool copyRest(int from, uint64_t start, int to, uint64_t &at)
     }
 }
 
-// Makes fd hold exactly content, followed by the bytes of tailFd from tailFrom on.
-bool fill(int fd, std::string_view content, int tailFd, uint64_t tailFrom)
+// Writes content to fd, followed by the bytes of tailFd from tailFrom on. A file that held
+// more before (written in place) is cut to that; a new file is not: it is empty already, and
+// some file systems (FAT through FUSE) refuse to truncate a file just made.
+bool fill(int fd, std::string_view content, int tailFd, uint64_t tailFrom, bool cut)
 {
     uint64_t at = 0;
     if (!writeAt(fd, content, at) || (tailFd >= 0 && !copyRest(tailFd, tailFrom, fd, at)))
         return false;
+    if (!cut)
+        return true;
     step();
     return Retried([&] { return ::ftruncate(fd, static_cast<off_t>(at)); }) == 0;
 }
@@ -301,12 +406,31 @@ bool flushFile(int fd)
     return Retried([&] { return ::fsync(fd); }) == 0;
 }
 
-enum class Found { Nothing, RegularFile, Other };
+// Makes `file` hold exactly the bytes of `copy`, on disk.
+bool putBack(int copy, int file)
+{
+    uint64_t at = 0;
+    return copyRest(copy, 0, file, at) &&
+           Retried([&] { return ::ftruncate(file, static_cast<off_t>(at)); }) == 0 &&
+           flushFile(file);
+}
+
+// A write by any user but root clears the set-user-ID and set-group-ID bits, and may not be
+// stopped from doing so: they are set again afterwards where the user may.
+void keepMode(int file, const struct stat &earlier)
+{
+    struct stat now
+    {};
+    if (::fstat(file, &now) == 0 && (now.st_mode & 07777) != (earlier.st_mode & 07777))
+        ::fchmod(file, earlier.st_mode & 07777);
+}
+
+enum class Found { Nothing, RegularFile, Other, Unknown };
 
 Found whatStandsAt(const Folder &folder, const std::string &name, struct stat &info)
 {
     if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Found::Nothing : Found::Other;
+        return errno == ENOENT ? Found::Nothing : Found::Unknown;
     return S_ISREG(info.st_mode) ? Found::RegularFile : Found::Other;
 }
 
@@ -318,57 +442,108 @@ FileStamp stampOfFd(int fd)
     return stampOf(info);
 }
 
+// The kernel's rule for sticky folders that all may write (protected_regular, as /tmp): an
+// existing regular file there is written only by its owner or by the folder's owner, so that
+// a file another user planted under the name does not take this user's text. Applied here
+// whatever the system is set to.
+bool plantedInSharedFolder(const Folder &folder, const struct stat &file)
+{
+    struct stat info
+    {};
+    if (::fstat(folder.fd(), &info) != 0)
+        return false;
+    const bool shared = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
+    return shared && file.st_uid != ::geteuid() && file.st_uid != info.st_uid;
+}
+
+[[noreturn]] void refuse(const std::string &fileName, SaveCause cause)
+{
+    throw EFCreateError(fileName, CauseText(cause));
+}
+
+[[noreturn]] void refuseErrno(const std::string &fileName)
+{
+    throw EFCreateError(fileName, CauseText(CauseOfErrno(errno)));
+}
+
+// A new file that could not be made: a folder that was removed meanwhile (the working folder,
+// for one) takes none, whatever the error says.
+[[noreturn]] void refuseNewFile(const Folder &folder, const std::string &fileName)
+{
+    const int error = errno;
+    struct stat info
+    {};
+    if (::fstat(folder.fd(), &info) == 0 && info.st_nlink == 0)
+        refuse(fileName, SaveCause::MissingFolder);
+    errno = error;
+    refuseErrno(fileName);
+}
+
+[[noreturn]] void writeFailed()
+{
+    throw EWriteError(CauseText(CauseOfErrno(errno)));
+}
+
 // Writes the file in place, keeping a whole copy of the earlier text beside it until the
-// new one is on disk.
+// new one is on disk. A copy that a failed save of this run left is the earlier text
+// already: it is kept as it is, not made again from the file it failed to write.
 FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::string &fileName,
                       const std::string &shownFolder, int file, const struct stat &earlier,
-                      std::string_view content, const EarlierTail *tail)
+                      std::string_view content, const EarlierTail *tail, FoundCopy &left)
 {
     const std::string copyName = RecoveryCopyName(name);
     // Two saves writing one file in place at once would mix their texts and copies: the file
-    // is held while it is written, and a save that finds it held, or finds the copy of
-    // another save in place, is refused, as where another program holds the file.
-    if (!lock(file, LOCK_EX | LOCK_NB) || heldBySave(folder, copyName))
-        throw EFCreateError(fileName);
-    NewFile copy(folder, name, 0600);
-    if (!copy.isOpen())
-        throw EFCreateError(fileName);
-    uint64_t copied = 0;
-    if (!copyRest(file, 0, copy.fd(), copied) || !flushFile(copy.fd()))
-        throw EWriteError();
-    if (!copy.renameTo(copyName))
-        throw EFCreateError(fileName);
+    // is held while it is written, and a save that finds it held is refused, as where
+    // another program holds the file.
+    if (!lockSoon(file, LOCK_EX))
+        refuseErrno(fileName);
+    Fd copy = std::move(left.fd);
+    struct stat copyInfo = left.info;
+    if (!copy.isOpen()) {
+        NewFile made(folder, name, 0600);
+        if (!made.isOpen())
+            refuseNewFile(folder, fileName);
+        // The copy may be read as the file may, and no more widely.
+        GiveCopyAccess(made.fd(), file, earlier);
+        uint64_t copied = 0;
+        if (!copyRest(file, 0, made.fd(), copied) || !flushFile(made.fd()))
+            writeFailed();
+        // Never over a copy that another save or start put there meanwhile.
+        if (!made.renameTo(copyName, true))
+            errno == EEXIST ? refuse(fileName, SaveCause::CopyLeft) : refuseErrno(fileName);
+        copy = made.release();
+        ::fstat(copy.get(), &copyInfo);
+    }
     // From here on the copy has a name of its own and stays unless this save removes it.
     const auto removeCopy = [&] {
         step();
         ::unlinkat(folder.fd(), copyName.c_str(), 0);
+        forgetCopy(copyInfo);
     };
-    if (!folder.flush(copy.fd())) {
-        removeCopy();
-        throw EWriteError();
+    if (!folder.flush(copy.get())) {
+        const int error = errno;
+        if (!isOwnCopy(copyInfo))
+            removeCopy();
+        errno = error;
+        writeFailed();
     }
 
-    // A write by any user but root clears the set-user-ID and set-group-ID bits, and may not
-    // be stopped from doing so: they are set again afterwards where the user may.
-    const auto keepMode = [&] {
-        struct stat now
-        {};
-        if (::fstat(file, &now) == 0 && (now.st_mode & 07777) != (earlier.st_mode & 07777))
-            ::fchmod(file, earlier.st_mode & 07777);
-    };
-    if (!fill(file, content, tail ? copy.fd() : -1, tail ? tail->from : 0) || !flushFile(file)) {
+    if (!fill(file, content, tail ? copy.get() : -1, tail ? tail->from : 0, true) ||
+        !flushFile(file)) {
+        const int error = errno;
         // The earlier text back from the copy; failing that, the copy stays and says so.
-        uint64_t at = 0;
-        const bool back = copyRest(copy.fd(), 0, file, at) &&
-                          Retried([&] { return ::ftruncate(file, static_cast<off_t>(at)); }) == 0 &&
-                          flushFile(file);
-        keepMode();
-        if (!back)
-            throw EWriteCopyKeptError(shownFolder + copyName);
+        const bool back = putBack(copy.get(), file);
+        keepMode(file, earlier);
+        errno = error;
+        if (!back) {
+            ownCopies().emplace_back(copyInfo.st_dev, copyInfo.st_ino);
+            throw EWriteCopyKeptError(shownFolder + copyName, CauseText(CauseOfErrno(error)));
+        }
         removeCopy();
-        throw EWriteError();
+        errno = error;
+        writeFailed();
     }
-    keepMode();
+    keepMode(file, earlier);
     removeCopy();
     // The text is on disk already; the flush only keeps the copy from coming back after a
     // crash, so a failing one is no failure of the save.
@@ -393,7 +568,7 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
 {
     SavePlace place;
     if (!LocateForSave(fileName, place))
-        throw EFCreateError(fileName);
+        refuse(fileName, place.refused);
     const std::string name = place.name;
     const Folder folder(place);
 
@@ -409,10 +584,13 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
     for (int attempt = 0;; ++attempt) {
         file.reset();
         found = whatStandsAt(folder, name, earlier);
-        if (found == Found::Other ||
-            (found == Found::RegularFile &&
-             ::faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) != 0))
-            throw EFCreateError(fileName);
+        if (found == Found::Unknown)
+            refuseErrno(fileName);
+        if (found == Found::Other)
+            refuse(fileName, SaveCause::NotRegularFile);
+        if (found == Found::RegularFile &&
+            ::faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) != 0)
+            refuseErrno(fileName);
         if (found == Found::Nothing)
             break;
         file = OpenAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
@@ -424,15 +602,26 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
             break;
         }
         if (attempt == 10 || (!file.isOpen() && errno != ENOENT && errno != ELOOP))
-            throw EFCreateError(fileName);
+            refuseErrno(fileName);
     }
+    if (found == Found::RegularFile && plantedInSharedFolder(folder, earlier))
+        refuse(fileName, SaveCause::OthersFileShared);
     // The tail comes from the very file that was read, unchanged since; a file that is gone
     // or changed has no tail this save could rightly write.
     if (tail && (found != Found::RegularFile || stampOf(earlier) != tail->file))
-        throw EFCreateError(fileName);
+        refuse(fileName, SaveCause::ChangedSinceRead);
+    // Another program that holds the file with flock is writing it: neither way of saving
+    // goes on meanwhile. Replacing the name leaves the old file to those who read it, so a
+    // shared hold is enough here; the write in place takes the file for itself below.
+    if (file.isOpen() && !lockSoon(file.get(), LOCK_SH))
+        refuseErrno(fileName);
+    // A copy beside the file that no save of this run made holds the earlier text of a save
+    // cut short, or belongs to another user: it stays, and so does the file.
+    FoundCopy copy = findCopy(folder, RecoveryCopyName(name));
+    if (copy.refuses != SaveCause::Unknown)
+        refuse(fileName, copy.refuses);
 
     clearLeftovers(folder, name);
-    const auto clearCopy = [&] { removeIfLeft(folder, RecoveryCopyName(name)); };
 
     // A new file can be all the earlier one is only where it has no other name and the user
     // may give it the earlier owner; whether its group, ACL and attributes take shows once
@@ -444,23 +633,94 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
     if (mayReplace) {
         NewFile created(folder, name, found == Found::RegularFile ? 0600 : 0666);
         if (!created.isOpen())
-            throw EFCreateError(fileName);
-        if (!fill(created.fd(), content, tail ? file.get() : -1, tail ? tail->from : 0))
-            throw EWriteError();
+            refuseNewFile(folder, fileName);
+        if (!fill(created.fd(), content, tail ? file.get() : -1, tail ? tail->from : 0, false))
+            writeFailed();
         const bool keepsAll =
             found == Found::Nothing || GiveProperties(created.fd(), file.get(), earlier);
         if (keepsAll) {
             if (!flushFile(created.fd()))
-                throw EWriteError();
+                writeFailed();
             if (!created.renameTo(name))
-                throw EFCreateError(fileName);
+                refuseErrno(fileName);
+            // It is the file now, no file of a save to keep others from: let go of it.
+            lock(created.fd(), LOCK_UN);
             // The new name is an entry of the folder: the folder is flushed too, so that a
             // crash cannot bring the earlier file back.
             if (!folder.flush(created.fd()))
-                throw EWriteError();
-            clearCopy();
+                writeFailed();
+            // The copy a failed save of this run left is of no more use.
+            if (copy.present) {
+                ::unlinkat(folder.fd(), RecoveryCopyName(name).c_str(), 0);
+                forgetCopy(copy.info);
+            }
             return stampOfFd(created.fd());
         }
     }
-    return saveInPlace(folder, name, fileName, place.shown, file.get(), earlier, content, tail);
+    return saveInPlace(folder, name, fileName, place.shown, file.get(), earlier, content, tail,
+                       copy);
+}
+
+Recovery RecoverCutShortSave(const std::string &fileName)
+{
+    Recovery recovery;
+    SavePlace place;
+    if (!LocateForSave(fileName, place))
+        return recovery;
+    const std::string name = place.name;
+    const std::string copyName = RecoveryCopyName(name);
+    recovery.copyName = place.shown + copyName;
+    const Folder folder(place);
+
+    struct stat copyInfo
+    {};
+    if (::fstatat(folder.fd(), copyName.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(copyInfo.st_mode))
+        return recovery;
+    // The copy is locked for the whole recovery: a second window starting at once leaves it.
+    Fd copy = OpenAt(folder.fd(), copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    const bool mayLock = copy.isOpen();
+    if (!mayLock)
+        copy = OpenAt(folder.fd(), copyName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const auto kept = [&](SaveCause cause) {
+        recovery.outcome = Recovery::Kept;
+        recovery.cause = cause;
+        return recovery;
+    };
+    if (!copy.isOpen())
+        return kept(CauseOfErrno(errno));
+    if (heldByAnother(copy.get()) || (mayLock && !lock(copy.get(), LOCK_EX | LOCK_NB)))
+        return recovery; // a save that runs now keeps it, and removes it when done
+    struct stat opened
+    {};
+    if (::fstat(copy.get(), &opened) != 0 || !sameFile(opened, copyInfo))
+        return recovery;
+
+    Fd file = OpenAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    struct stat earlier
+    {};
+    if (!file.isOpen())
+        return kept(errno == ENOENT || errno == ELOOP ? SaveCause::NotRegularFile
+                                                      : CauseOfErrno(errno));
+    if (::fstat(file.get(), &earlier) != 0 || !S_ISREG(earlier.st_mode))
+        return kept(SaveCause::NotRegularFile);
+    // Only the text of someone who may write the file anyway goes into it: a copy that
+    // another user planted beside it stays where it is.
+    if (opened.st_uid != ::geteuid() && opened.st_uid != earlier.st_uid)
+        return kept(SaveCause::CopyOfOtherUser);
+    if (!lock(file.get(), LOCK_EX | LOCK_NB))
+        return kept(CauseOfErrno(errno));
+    // In place, so that the file keeps its other names, owner and all it is.
+    step();
+    const bool back = putBack(copy.get(), file.get());
+    const int error = errno;
+    keepMode(file.get(), earlier);
+    if (!back)
+        return kept(CauseOfErrno(error));
+    step();
+    ::unlinkat(folder.fd(), copyName.c_str(), 0);
+    forgetCopy(opened);
+    folder.flush(file.get());
+    recovery.outcome = Recovery::PutBack;
+    return recovery;
 }

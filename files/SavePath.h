@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/Descriptors.h"
+#include "files/SaveCauses.h"
 
 #include <string>
 
@@ -12,9 +13,10 @@ struct SavePlace
     Fd folder;
     std::string name;
     std::string shown;
+    SaveCause refused = SaveCause::Unknown; // why, when the walk gave false
 };
 
 // Walks the path one part at a time, following each symbolic link itself, so that every
-// link on the way meets the rules a save applies to links (see SavePath.cpp). Gives false
-// when the path leads nowhere a file could be saved.
+// link and folder on the way meets the rules a save applies (see SavePath.cpp). Gives false,
+// with place.refused set, when the path leads nowhere a file could be saved.
 bool LocateForSave(const std::string &path, SavePlace &place);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/SafeSave.h"
 #include "text/Errors.h"
 #include "text/Text.h"
 
@@ -14,3 +15,8 @@ void ShowErrorBox(const Text &message);
 void ShowErrorBox(const Error &error);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
+
+// Tells what a start found of a cut-short save of fileName: that the earlier text is back in
+// the file, or where it is kept and that the file is not saved while it is. Nothing when
+// there was nothing to find.
+void ShowRecovery(const char *fileName, const Recovery &recovery);
