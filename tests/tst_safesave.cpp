@@ -81,10 +81,8 @@ mode_t modeOf(int flags, va_list arguments)
 
 int truncated(int fd, off_t size, int (*next)(int, off_t))
 {
-    struct stat info
-    {};
-    // What FUSE FAT refuses: a truncate of a file that was just made, still empty.
-    if (refuseTruncate && ::fstat(fd, &info) == 0 && info.st_size == 0) {
+    // A file system that takes no truncate at all, as FAT through FUSE for a file just made.
+    if (refuseTruncate) {
         errno = EPERM;
         return -1;
     }
