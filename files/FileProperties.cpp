@@ -100,5 +100,7 @@ void GiveCopyAccess(int copyFd, int fileFd, const struct stat &file)
                     ::fsetxattr(copyFd, name.c_str(), value.data(), value.size(), 0) != 0)
                     mode &= ~mode_t(0070);
     }
-    ::fchmod(copyFd, mode | 0600);
+    // The saver writes and reads the copy through the descriptor it made it with, which
+    // needs no bits; a start that puts it back is the file's writer, or root.
+    ::fchmod(copyFd, mode);
 }
