@@ -20,8 +20,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +154,22 @@ namespace {
 // Rows that the user nobody saves in root's folder; the save runs in a child that becomes
 // nobody.
 const char *const AsNobody = "a save of nobody in root's folder needs root";
+
+// Rows whose folder is a medium mounted read-only: the save runs in a child with mounts of its
+// own, which vanish with it.
+const char *const ReadOnlyMount = "mounting the folder read-only needs root";
+
+bool mountReadOnly(const QString &home)
+{
+    const QByteArray path = QFile::encodeName(home);
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+               0 &&
+           // The working folder as the new mount shows it.
+           ::chdir(path.constData()) == 0;
+}
 
 // Another user of the machine, who leaves files and links; no account is needed.
 constexpr uid_t Colleague = 4242;
@@ -376,6 +394,9 @@ void TestSafeSave::meets_data()
                return true;
            })
         << QByteArray("no error") << Newer << alone;
+    QTest::newRow("a read-only medium")
+        << QByteArray(ReadOnlyMount) << Prepare([](const QString &) { return true; })
+        << refusal(CauseReadOnlyMedium) << Earlier << alone;
     // Root in an ordinary user's folder does not follow the user's link to root's own file.
     QTest::newRow("root, an ordinary user's link to root's file")
         << planting << Prepare([](const QString &home) {
@@ -431,10 +452,15 @@ void TestSafeSave::meets()
 
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(home));
-    const QByteArray got = needsRoot == AsNobody ? reportFromChild([] {
-        return dropToNobody() ? save() : QByteArray("cannot become nobody");
-    })
-                                                 : save();
+    QByteArray got;
+    if (needsRoot == AsNobody)
+        got = reportFromChild(
+            [] { return dropToNobody() ? save() : QByteArray("cannot become nobody"); });
+    else if (needsRoot == ReadOnlyMount)
+        got = reportFromChild(
+            [&] { return mountReadOnly(home) ? save() : QByteArray("cannot mount the folder"); });
+    else
+        got = save();
     QDir::setCurrent(previous);
     refuseTruncate = false;
 
