@@ -699,9 +699,19 @@ Recovery RecoverCutShortSave(const std::string &fileName)
     Fd file = OpenAt(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     struct stat earlier
     {};
+    if (!file.isOpen() && errno == ENOENT && opened.st_uid == ::geteuid()) {
+        // The file itself is gone: the copy, the user's own, takes its name.
+        step();
+        if (::renameat2(folder.fd(), copyName.c_str(), folder.fd(), name.c_str(),
+                        RENAME_NOREPLACE) != 0)
+            return kept(CauseOfErrno(errno));
+        forgetCopy(opened);
+        folder.flush(copy.get());
+        recovery.outcome = Recovery::PutBack;
+        return recovery;
+    }
     if (!file.isOpen())
-        return kept(errno == ENOENT || errno == ELOOP ? SaveCause::NotRegularFile
-                                                      : CauseOfErrno(errno));
+        return kept(errno == ELOOP ? SaveCause::NotRegularFile : CauseOfErrno(errno));
     if (::fstat(file.get(), &earlier) != 0 || !S_ISREG(earlier.st_mode))
         return kept(SaveCause::NotRegularFile);
     // Only the text of someone who may write the file anyway goes into it: a copy that

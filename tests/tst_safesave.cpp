@@ -293,6 +293,7 @@ private slots:
     void meets();
     void startAfterCutShortSave_data();
     void startAfterCutShortSave();
+    void startWithTheFileGone();
     void everyStep_data();
     void everyStep();
 };
@@ -547,6 +548,18 @@ void TestSafeSave::startAfterCutShortSave()
         QCOMPARE(readBytes(path), mixed);
         QCOMPARE(readBytes(dir.file(Copy)), Earlier);
     }
+}
+
+// The file itself is gone (removed by hand after the crash): the copy takes its name.
+void TestSafeSave::startWithTheFileGone()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.file(Copy), Earlier));
+    const Recovery recovery = RecoverCutShortSave(AppsFileName);
+    QCOMPARE(int(recovery.outcome), int(Recovery::PutBack));
+    QCOMPARE(readBytes(dir.file(Target)), Earlier);
+    QCOMPARE(entriesOf(dir.path()), QStringList{Target});
 }
 
 void TestSafeSave::everyStep_data()
