@@ -670,13 +670,13 @@ Recovery RecoverCutShortSave(const std::string &fileName)
     const std::string name = place.name;
     const std::string copyName = RecoveryCopyName(name);
     recovery.copyName = place.shown + copyName;
-    const Folder folder(place);
-
+    // Looked for before anything more is opened: a start usually finds none.
     struct stat copyInfo
     {};
-    if (::fstatat(folder.fd(), copyName.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(place.folder.get(), copyName.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(copyInfo.st_mode))
         return recovery;
+    const Folder folder(place);
     // The copy is locked for the whole recovery: a second window starting at once leaves it.
     Fd copy = OpenAt(folder.fd(), copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     const bool mayLock = copy.isOpen();
