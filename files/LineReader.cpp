@@ -1,5 +1,6 @@
 #include "files/LineReader.h"
 
+#include "files/Descriptors.h"
 #include "text/Errors.h"
 
 #include <fcntl.h>
@@ -37,12 +38,12 @@ LineReader::LineReader(const std::string &fileName, size_t pieceSize)
 {
     // A FIFO or a device could block or never end, so anything but a regular file is
     // refused before a byte is read; O_NONBLOCK keeps the open of a FIFO from waiting.
-    m_fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    m_fd = OpenAt(AT_FDCWD, fileName.c_str(), O_RDONLY | O_NONBLOCK).release();
     struct stat info
     {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (m_fd >= 0)
-            ::close(m_fd);
+            CloseFd(m_fd);
         throw EFOpenError(fileName);
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -61,7 +62,7 @@ LineReader::LineReader(InMemory text)
 LineReader::~LineReader()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        CloseFd(m_fd);
 }
 
 bool LineReader::ReadLine(Text &head, size_t most)
@@ -191,10 +192,7 @@ bool LineReader::nextPiece()
 {
     if (m_lastPiece)
         return false;
-    ssize_t got = 0;
-    do
-        got = ::read(m_fd, m_buffer.get(), m_pieceSize);
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadSome(m_fd, m_buffer.get(), m_pieceSize);
     if (got < 0)
         failed();
     if (got == 0) {
@@ -227,10 +225,8 @@ void LineReader::takeLineBytes(Text &out, size_t count)
     out.resize(start + count);
     size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(m_fd, out.data() + start + got, count - got,
-                                  static_cast<off_t>(m_lineOffset + m_lineTaken + got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = ReadSomeAt(m_fd, out.data() + start + got, count - got,
+                                     m_lineOffset + m_lineTaken + got);
         if (n < 0)
             failed();
         if (n == 0)

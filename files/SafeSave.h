@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/SaveCauses.h"
 #include "text/FileStamp.h"
 
 #include <cstdint>
@@ -27,15 +28,19 @@ std::string RecoveryCopyName(const std::string &name);
 // Where a new file can be given all the earlier one had, the text goes into a file beside
 // the target, reaches the disk, and only then takes the target's name. Where it cannot (an
 // owner the user may not give, more than one name, an attribute that does not copy), the
-// file is written in place: first a whole copy of the earlier text beside it, flushed, then
-// the file, then the copy is removed. Either way a failure or a crash at any step leaves the
-// earlier text whole on disk, in the file or in its copy, or the new text whole. New files
-// that a crash left beside the target are removed by the next save.
+// file is written in place: first a whole copy of the earlier text beside it (with the file's
+// group and no wider permission bits), flushed, then the file, then the copy is removed.
+// Either way a failure or a crash at any step leaves the earlier text whole on disk, in the
+// file or in its copy, or the new text whole. New files that a crash left beside the target
+// are removed by the next save; a recovery copy is not: RecoverCutShortSave puts it back, and
+// until then the save is refused. Another program's flock on the file refuses the save too.
 //
 // Symbolic links are followed, as the system follows them when it protects links: a link in
 // a sticky folder that all may write is followed only when it belongs to the saving user or
-// to the folder's owner.
+// to the folder's owner; a regular file there is written only when it is theirs. Root does
+// not pass from an ordinary user's link or folder to what another user owns.
 //
+// Every error's message has a second line with the cause (SaveCauses).
 // Throws EFCreateError when the file may not be saved: something that is no regular file
 // stands in its place, the user may not read and write it, its folder takes no new file,
 // links lead round in a loop or are not to be followed, the system refuses the rename, or
@@ -46,6 +51,27 @@ std::string RecoveryCopyName(const std::string &name);
 // text could not be put back: it stays in the recovery copy.
 FileStamp SafeSave(const std::string &fileName, std::string_view content,
                    const EarlierTail *tail = nullptr);
+
+// What a start found of a save of a file that was cut short.
+struct Recovery
+{
+    enum Outcome {
+        Nothing, // no recovery copy, or one that a running save holds
+        PutBack, // the earlier text is in the file again, and the copy is gone
+        Kept,    // the earlier text could not be put back: it is in the copy, which stays
+    };
+    Outcome outcome = Nothing;
+    std::string copyName;                 // the copy's path, as the file's path leads to it
+    SaveCause cause = SaveCause::Unknown; // why it was kept
+};
+
+// Run at start, before fileName is read: a recovery copy beside the file that no running
+// save holds is what a save in place left when it was cut short (killed, or a power cut):
+// the file may hold a mix of new and earlier text. The earlier text is written back into
+// the file in place, so that the file stays what it is, and flushed; then the copy goes.
+// Where it cannot be put back, or the copy is another user's, both stay, and saves of the
+// file are refused while the copy is there.
+Recovery RecoverCutShortSave(const std::string &fileName);
 
 // For tests only, null in the program: called before every step of a save that changes what
 // is on disk, so that a test can end the process at any of them.

@@ -35,6 +35,58 @@ inline QString closeQuestion(bool groups, bool pool)
 }
 inline const QString CloseButton = QStringLiteral("Закрыть");
 inline const QString CancelButton = QStringLiteral("Отмена");
+// The second line of a save's error message: its cause.
+inline const QString CauseReadOnlyMedium = QStringLiteral("Носитель доступен только для чтения.");
+inline const QString CauseDiskFull = QStringLiteral("На диске не хватает места.");
+inline const QString CauseDiskFailed =
+    QStringLiteral("Ошибка ввода-вывода: носитель неисправен или отключён.");
+inline const QString CauseNoPermission =
+    QStringLiteral("Нет прав на запись в этот файл или в его папку.");
+inline const QString CauseInUse = QStringLiteral("Файл занят другой программой.");
+inline const QString CauseSavedElsewhere =
+    QStringLiteral("Этот файл сейчас сохраняет другое окно.");
+inline const QString CauseCopyLeft =
+    QStringLiteral("Рядом лежит копия прежнего текста (.zarimbo-earlier) от прерванного "
+                   "сохранения: верните её текст в файл или удалите её.");
+inline const QString CauseCopyOfOtherUser =
+    QStringLiteral("Рядом лежит копия .zarimbo-earlier, которую оставил другой пользователь.");
+inline const QString CauseLinkRefused =
+    QStringLiteral("Ссылку в общей папке оставил другой пользователь: по ней запись запрещена.");
+inline const QString CauseUnsafeLinkAsRoot =
+    QStringLiteral("Путь ведёт через ссылку или папку обычного пользователя к чужим файлам: "
+                   "от имени администратора запись по нему запрещена.");
+inline const QString CauseOthersFileShared =
+    QStringLiteral("Файл в общей папке принадлежит другому пользователю.");
+inline const QString CauseNotRegularFile =
+    QStringLiteral("Под этим именем не обычный файл, а папка, канал или устройство.");
+inline const QString CauseMissingFolder = QStringLiteral("Папки на этом пути нет.");
+inline const QString CauseLinkLoop = QStringLiteral("Ссылки на этом пути ведут по кругу.");
+inline const QString CauseRenameRefused =
+    QStringLiteral("Система не даёт заменить файл: он смонтирован или занят.");
+inline const QString CauseChangedSinceRead =
+    QStringLiteral("Файл изменила другая программа после того, как он был прочитан.");
+
+// A save's error message of two lines: the first as it always was, then the cause.
+inline QString withCause(const QString &firstLine, const QString &cause)
+{
+    return firstLine + QStringLiteral(".\n") + cause;
+}
+
+// The boxes a start shows after a save of the file was cut short.
+inline QString recoveredBox(const QString &file)
+{
+    return QStringLiteral("Сохранение файла %1 было прервано. Прежний текст файла восстановлен "
+                          "из копии %1.zarimbo-earlier.")
+        .arg(file);
+}
+inline QString recoveryKeptBox(const QString &file, const QString &cause)
+{
+    return QStringLiteral("Сохранение файла %1 было прервано, и вернуть прежний текст в файл не "
+                          "удалось: он лежит в %1.zarimbo-earlier. Пока эта копия лежит рядом, "
+                          "файл не сохраняется.\n")
+               .arg(file) +
+           cause;
+}
 
 // The top section's Id that UberSection holds when the window opens.
 inline const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
@@ -64,4 +116,10 @@ inline std::string cp1251Of(const QString &text)
     for (const QChar c : text)
         bytes += cp1251Of(c);
     return bytes;
+}
+
+// A save's error message as the program's code carries it: Windows-1251 bytes.
+inline QByteArray messageBytes(const QString &firstLine, const QString &cause)
+{
+    return QByteArray::fromStdString(cp1251Of(withCause(firstLine, cause)));
 }

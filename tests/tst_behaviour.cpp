@@ -1208,7 +1208,8 @@ void BehaviourTest::failedBuildShowsNoReminder()
     press(w.MakeButton);
 
     QCOMPARE(closer.boxes.size(), 1);
-    QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot create file UserMenuTree.txt."));
+    QCOMPARE(closer.boxes[0].text,
+             withCause(QStringLiteral("Cannot create file UserMenuTree.txt"), CauseNotRegularFile));
     QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
     // Closing a box gives the window back to the user.
     QTRY_VERIFY(w.isActiveWindow());

@@ -435,8 +435,10 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     });
     QVERIFY2(report.problem.isEmpty(), report.problem.constData());
     QCOMPARE(report.text(QStringLiteral("outcome")),
-             refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
-                     : QByteArray("no error"));
+             refused
+                 ? "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                                    CauseNotRegularFile)
+                 : QByteArray("no error"));
     QCOMPARE(report.number(QStringLiteral("linesLeft")), 0LL);
     const long long growthKiB = report.number(QStringLiteral("growthKiB"));
     if (!FreedMemoryIsHeldBack)
@@ -666,7 +668,9 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     const QByteArray before = readBytes(path);
     LineList workList;
     const auto save = [&] { return outcomeOf([&] { SaveApps(*catalog, workList, MaxPoolApps); }); };
-    QCOMPARE(save(), refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+    QCOMPARE(save(), refused ? "EFCreateError: " +
+                                   messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                                CauseChangedSinceRead)
                              : QByteArray("no error"));
     if (meanwhile == Meanwhile::SavedTwice) {
         catalog->AppPool[1].Name = "Second";
@@ -817,7 +821,8 @@ void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
         return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount); });
     });
 
-    QCOMPARE(report, QByteArray("EWriteError: Stream write error"));
+    QCOMPARE(report,
+             "EWriteError: " + messageBytes(QStringLiteral("Stream write error"), CauseDiskFull));
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), earlier);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
 
@@ -840,7 +845,8 @@ void TestCatalogFiles::saveRefusedOnDirectory()
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
     QCOMPARE(outcomeOf([&] { SaveApps(*catalog, workList, 1); }),
-             QByteArray("EFCreateError: Cannot create file KApps.txt"));
+             "EFCreateError: " +
+                 messageBytes(QStringLiteral("Cannot create file KApps.txt"), CauseNotRegularFile));
 
     QVERIFY(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).isDir());
     QCOMPARE(entriesOf(dir.file(QStringLiteral("KApps.txt"))),
@@ -909,7 +915,9 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
         return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
     });
 
-    QCOMPARE(report, refused ? QByteArray("EFCreateError: Cannot create file KApps.txt")
+    QCOMPARE(report, refused ? "EFCreateError: " +
+                                   messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                                CauseNoPermission)
                              : QByteArray("no error"));
     QCOMPARE(readBytes(target), refused ? earlier : IdB + ";" + NameRu + "\r\n");
     // Saved or not, the file keeps its owner and permission bits.

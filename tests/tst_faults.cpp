@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -649,13 +650,12 @@ bool limitFileSize(rlim_t size)
 // A file that a running save holds locked while it writes it.
 int heldFile = -1;
 
-// What saves cut short left beside the target, and one new file that another save, still
-// running, holds.
+// What saves cut short left beside the target (new files, which a save clears; a recovery
+// copy is a case of its own), and one new file that another save, still running, holds.
 bool leaveBehind(const QString &home, const QString &target)
 {
     const QString prefix = home + QLatin1Char('/') + target;
     if (!writeBytes(prefix + QStringLiteral(".zarimbo-new-Stale1"), "cut short") ||
-        !writeBytes(prefix + QStringLiteral(".zarimbo-earlier"), "earlier copy") ||
         !writeBytes(prefix + QStringLiteral(".zarimbo-new-Held01"), "being written"))
         return false;
     heldFile = ::open(encoded(prefix + QStringLiteral(".zarimbo-new-Held01")).constData(),
@@ -1122,6 +1122,57 @@ const FaultCase FailingFlushInPlace = FaultCase("failing flush, written in place
                                               return secondName(s.path(), s.home);
                                           })
                                           .liftedBy(flushesAgain);
+// The earlier text of a save in place that was cut short, which the window did not find at
+// start: another window's, or one that could not be put back. The user removes it.
+const FaultCase RecoveryCopyLeft =
+    FaultCase("a recovery copy of a save cut short beside the file")
+        .arising([](const Scene &s) {
+            return writeBytes(s.path() + QStringLiteral(".zarimbo-earlier"), "earlier copy");
+        })
+        .liftedBy([](const Scene &s) {
+            return removeFile(s.path() + QStringLiteral(".zarimbo-earlier"));
+        });
+// Root in an ordinary user's folder: the user's link leads to a file only root may read, or
+// into a folder only root may write.
+bool colleaguesFolder(const Scene &s)
+{
+    return ::chown(encoded(s.home).constData(), Colleague, Colleague) == 0 && setMode(s.home, 0755);
+}
+const FaultCase UsersLinkAsRoot =
+    FaultCase("an ordinary user's link to root's file, as root")
+        .needsRoot(PlantingLinks)
+        .preparedBy(colleaguesFolder)
+        .arising([](const Scene &s) {
+            return writeBytes(s.file("thesis.txt"), Thesis) &&
+                   setMode(s.file("thesis.txt"), 0600) && plant("thesis.txt", s.path());
+        })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+const FaultCase UsersDanglingLinkAsRoot =
+    FaultCase("an ordinary user's dangling link into root's folder, as root")
+        .needsRoot(PlantingLinks)
+        .preparedBy(colleaguesFolder)
+        .arising([](const Scene &s) {
+            return QDir(s.home).mkdir(QStringLiteral("private")) &&
+                   setMode(s.file("private"), 0700) && plant("private/made.txt", s.path());
+        })
+        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
+// Another user puts a file that all may write under the name, in root's folder that all may
+// write, as /tmp: nobody's text must not go into it.
+const FaultCase PlantedFileAsNobody =
+    FaultCase("another user's file planted in a sticky folder, as nobody")
+        .needsRoot(SessionOfNobody)
+        .savedBy(Saver::NobodyInEffect)
+        .preparedBy(stickyFolder)
+        .arising([](const Scene &s) {
+            const AsRoot root;
+            return removeFile(s.path()) && writeBytes(s.path(), Thesis) &&
+                   ::chown(encoded(s.path()).constData(), Colleague, Colleague) == 0 &&
+                   setMode(s.path(), 0666);
+        })
+        .liftedBy([](const Scene &s) {
+            const AsRoot root;
+            return removeFile(s.path());
+        });
 const FaultCase PoolOverCapacity =
     FaultCase("230 records, 200 loaded").inChild(PaintingThreads).startingWith(Start::OverCapacity);
 // Another program adds a record after the window loaded the file; the file stays another
@@ -1289,6 +1340,9 @@ QByteArray saveInChild(Keeping keeping, bool asNobody, int killAt)
         if (asNobody && !dropToNobody())
             return "cannot become nobody";
         refuseUnnamedFiles = keeping == Keeping::NamedNewFile;
+        // The next save comes after a start, which puts back what a save cut short left.
+        if (killAt == 0)
+            RecoverCutShortSave(AppsFileName);
         Catalog catalog;
         for (int n = 2; n <= poolSize(false); ++n)
             catalog.AppPool[catalog.PoolCount++] =
@@ -1353,6 +1407,8 @@ private slots:
     void cleanup();
     void faultWhileSaving_data();
     void faultWhileSaving();
+    void startAfterCutShortSave_data();
+    void startAfterCutShortSave();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void racingSaves_data();
@@ -1382,7 +1438,9 @@ void TestFaults::faultWhileSaving_data()
     QTest::addColumn<Press>("first");
     QTest::addColumn<Press>("retry");
 
-    const QString writeError = QStringLiteral("Stream write error.");
+    const QString writeError = QStringLiteral("Stream write error");
+    const QString fullDisk = withCause(writeError, CauseDiskFull);
+    const QString failedDisk = withCause(writeError, CauseDiskFailed);
     const QStringList usual{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
                             QStringLiteral("UserMenuTree.txt")};
     // Mode and owner: the files of the user running the test as it makes them, and those of
@@ -1404,8 +1462,10 @@ void TestFaults::faultWhileSaving_data()
     for (const Save save : {Save::Pool, Save::MenuTree}) {
         const bool pool = save == Save::Pool;
         const QString name = targetOf(save);
-        const QString cannotCreate =
-            QStringLiteral("Cannot create file ") + name + QLatin1Char('.');
+        const QString cannotCreate = QStringLiteral("Cannot create file ") + name;
+        const auto refusedFor = [&](const QString &cause) {
+            return withCause(cannotCreate, cause);
+        };
         const auto row = [&](const FaultCase &fault) -> QTestData & {
             return QTest::addRow("%s: %s", qPrintable(name), fault.name) << save << &fault;
         };
@@ -1422,17 +1482,18 @@ void TestFaults::faultWhileSaving_data()
             return entries;
         };
 
-        row(FullDisk) << refused(writeError, earlier, ownFile, usual)
+        row(FullDisk) << refused(fullDisk, earlier, ownFile, usual)
                       << saved(second, ownFile, usual);
-        row(FullDiskLargeFile) << refused(writeError, pool ? earlierPool(true) : EarlierTree,
-                                          ownFile, usual)
+        row(FullDiskLargeFile) << refused(fullDisk, pool ? earlierPool(true) : EarlierTree, ownFile,
+                                          usual)
                                << saved(pool ? savedPool(true) : tree(LargeTop, {2, 4}), ownFile,
                                         usual);
-        row(DirectoryInPlace) << refused(cannotCreate, Directory, QString(),
+        row(DirectoryInPlace) << refused(refusedFor(CauseNotRegularFile), Directory, QString(),
                                          with({name + QLatin1Char('/'),
                                                name + QStringLiteral("/inside.txt")}))
                               << saved(second, ownFile, usual);
-        row(ReadOnlyTarget) << refused(cannotCreate, earlier, ownedBySaver("0444"), usual)
+        row(ReadOnlyTarget) << refused(refusedFor(CauseNoPermission), earlier, ownedBySaver("0444"),
+                                       usual)
                             << saved(second, ownedBySaver("0644"), usual);
 
         const QStringList linkedData =
@@ -1442,30 +1503,32 @@ void TestFaults::faultWhileSaving_data()
         row(LinkToMissingFile) << saved(first, ownFile, linkedData)
                                << saved(second, ownFile, linkedData);
         row(LinkIntoMissingDirectory)
-            << refused(cannotCreate, Missing, QString(),
+            << refused(refusedFor(CauseMissingFolder), Missing, QString(),
                        with({name + QStringLiteral(" -> missing/real.txt")}))
             << saved(second, ownFile,
                      with({name + QStringLiteral(" -> missing/real.txt"),
                            QStringLiteral("missing/"), QStringLiteral("missing/real.txt")}));
-        row(LinkToItself) << refused(cannotCreate, Missing, QString(),
+        row(LinkToItself) << refused(refusedFor(CauseLinkLoop), Missing, QString(),
                                      with({name + QStringLiteral(" -> ") + name}))
                           << saved(second, ownFile, usual);
         // The program's working directory stays the removed one: a new directory of the
         // same name gets nothing, and every save fails alike.
-        row(WorkingDirectoryRemoved) << refused(cannotCreate, Missing, QString(), QStringList{Gone})
-                                     << refused(cannotCreate, Missing, QString(), QStringList{});
+        const QString folderGone = refusedFor(CauseMissingFolder);
+        row(WorkingDirectoryRemoved) << refused(folderGone, Missing, QString(), QStringList{Gone})
+                                     << refused(folderGone, Missing, QString(), QStringList{});
 
         // What is no regular file is never replaced, whether it stands under the name or
         // behind a link: the node stays as it was.
-        row(Fifo) << refused(cannotCreate, FifoNode, QString(), usual)
+        const QString notRegular = refusedFor(CauseNotRegularFile);
+        row(Fifo) << refused(notRegular, FifoNode, QString(), usual)
                   << saved(second, ownFile, usual);
-        row(LinkToFifo) << refused(cannotCreate, FifoNode, QString(),
+        row(LinkToFifo) << refused(notRegular, FifoNode, QString(),
                                    with({name + QStringLiteral(" -> data/pipe"),
                                          QStringLiteral("data/"), QStringLiteral("data/pipe")}))
                         << saved(
                                second, ownFile,
                                with({name, QStringLiteral("data/"), QStringLiteral("data/pipe")}));
-        row(LinkToDevice) << refused(cannotCreate, DeviceNode, QString(),
+        row(LinkToDevice) << refused(notRegular, DeviceNode, QString(),
                                      with({name + QStringLiteral(" -> data/null"),
                                            QStringLiteral("data/"), QStringLiteral("data/null")}))
                           << saved(second, ownFile,
@@ -1494,9 +1557,9 @@ void TestFaults::faultWhileSaving_data()
 
         // Data the disk took but could not flush is not saved: the earlier file stays. Once
         // the new name is in place, a folder that cannot be flushed may still lose it.
-        row(FailingFlush) << refused(writeError, earlier, ownFile, usual)
+        row(FailingFlush) << refused(failedDisk, earlier, ownFile, usual)
                           << saved(second, ownFile, usual);
-        row(FailingFolderFlush) << refused(writeError, first, ownFile, usual)
+        row(FailingFolderFlush) << refused(failedDisk, first, ownFile, usual)
                                 << saved(second, ownFile, usual);
 
         // The user nobody may write root's file in a sticky folder but not replace it, nor
@@ -1504,7 +1567,7 @@ void TestFaults::faultWhileSaving_data()
         row(StickyFolder) << saved(first, QStringLiteral("0666 0:0"), usual)
                           << saved(second, QStringLiteral("0666 0:0"), usual);
         // A rename the system refuses.
-        row(BindMounted) << refused(cannotCreate, earlier, ownFile, usual)
+        row(BindMounted) << refused(refusedFor(CauseRenameRefused), earlier, ownFile, usual)
                          << saved(second, ownFile, usual);
 
         // A link that another user planted in a sticky folder all may write is not followed,
@@ -1512,18 +1575,19 @@ void TestFaults::faultWhileSaving_data()
         const QStringList planted =
             with({name + QStringLiteral(" -> thesis.txt"), QStringLiteral("thesis.txt")});
         const QStringList thesisBeside = with({name, QStringLiteral("thesis.txt")});
-        row(PlantedLinkAsRoot) << refused(cannotCreate, Thesis, QStringLiteral("0600 0:0"), planted)
+        const QString linkRefused = refusedFor(CauseLinkRefused);
+        row(PlantedLinkAsRoot) << refused(linkRefused, Thesis, QStringLiteral("0600 0:0"), planted)
                                << saved(second, ownFile, thesisBeside);
-        row(PlantedDanglingLinkAsRoot) << refused(cannotCreate, Missing, QString(),
+        row(PlantedDanglingLinkAsRoot) << refused(linkRefused, Missing, QString(),
                                                   with({name + QStringLiteral(" -> made.txt")}))
                                        << saved(second, ownFile, usual);
         const QStringList chain{QStringLiteral("drop/"), QStringLiteral("drop/data -> ../victim"),
                                 QStringLiteral("victim/"), QStringLiteral("victim/real.txt")};
         row(PlantedLinkInChain)
-            << refused(cannotCreate, Thesis, QStringLiteral("0600 0:0"),
+            << refused(linkRefused, Thesis, QStringLiteral("0600 0:0"),
                        with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")}))
             << saved(second, ownFile, with(chain + QStringList{name}));
-        row(PlantedLinkAsNobody) << refused(cannotCreate, Thesis, keptAs("0644", Nobody), planted)
+        row(PlantedLinkAsNobody) << refused(linkRefused, Thesis, keptAs("0644", Nobody), planted)
                                  << saved(second, keptAs("0644", Nobody), thesisBeside);
 
         // A save changes the bytes and nothing else about the file: its ACL, attributes, owner
@@ -1550,7 +1614,7 @@ void TestFaults::faultWhileSaving_data()
         // A folder nobody may write but not read is flushed through its file system: a save
         // that could not flush it says so.
         row(UnreadableFolderFailingFlush)
-            << refused(writeError, first, keptAs("0644", Nobody), usual)
+            << refused(failedDisk, first, keptAs("0644", Nobody), usual)
             << saved(second, keptAs("0644", Nobody), usual);
         row(Interrupted) << saved(first, ownFile, usual) << saved(second, ownFile, usual);
 
@@ -1567,16 +1631,36 @@ void TestFaults::faultWhileSaving_data()
                                      with({name, name + QStringLiteral(".zarimbo-new-Held01")}))
                             << saved(second, ownFile, usual);
 
+        // A recovery copy that no save of this run made is the only whole earlier text
+        // there may be: a save leaves it, and the file, as they are until the user acts.
+        row(RecoveryCopyLeft) << refused(refusedFor(CauseCopyLeft), earlier, ownFile,
+                                         with({name, name + QStringLiteral(".zarimbo-earlier")}))
+                              << saved(second, ownFile, usual);
+        // Root does not follow an ordinary user's link to what another user owns.
+        row(UsersLinkAsRoot) << refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
+                                        QStringLiteral("0600 0:0"), planted)
+                             << saved(second, ownFile, thesisBeside);
+        row(UsersDanglingLinkAsRoot)
+            << refused(refusedFor(CauseUnsafeLinkAsRoot), Missing, QString(),
+                       with({name + QStringLiteral(" -> private/made.txt"),
+                             QStringLiteral("private/")}))
+            << saved(second, ownFile, with({name, QStringLiteral("private/")}));
+        row(PlantedFileAsNobody) << refused(refusedFor(CauseOthersFileShared), Thesis,
+                                            keptAs("0666", Colleague), usual)
+                                 << saved(second, keptAs("0644", Nobody), usual);
+
         if (!pool) {
             // Written in place: a failure puts the earlier text back from the copy, or, when
             // even that cannot be flushed, leaves the copy and says so.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});
             const QString inPlace = ownFile + QStringLiteral(" links 2");
-            row(FullDiskInPlace) << refused(writeError, earlier, inPlace, twoNames)
+            row(FullDiskInPlace) << refused(fullDisk, earlier, inPlace, twoNames)
                                  << saved(tree(LargeTop, {2, 4}), inPlace, twoNames);
             row(FailingFlushInPlace)
-                << refused(QStringLiteral("Stream write error; the earlier text is kept in ") +
-                               name + QStringLiteral(".zarimbo-earlier."),
+                << refused(withCause(
+                               QStringLiteral("Stream write error; the earlier text is kept in ") +
+                                   name + QStringLiteral(".zarimbo-earlier"),
+                               CauseDiskFailed),
                            earlier, inPlace,
                            with({name, QStringLiteral("other.txt"),
                                  name + QStringLiteral(".zarimbo-earlier")}))
@@ -1589,8 +1673,9 @@ void TestFaults::faultWhileSaving_data()
             const QByteArray kept = poolOf(2, OverCapacity);
             row(PoolOverCapacity) << saved(kept, ownFile, usual) << saved(kept, ownFile, usual);
             const QByteArray changed = poolOf(1, OverCapacity + 1);
-            row(PoolOverCapacityChanged) << refused(cannotCreate, changed, ownFile, usual)
-                                         << refused(cannotCreate, changed, ownFile, usual);
+            const QString changedSince = refusedFor(CauseChangedSinceRead);
+            row(PoolOverCapacityChanged) << refused(changedSince, changed, ownFile, usual)
+                                         << refused(changedSince, changed, ownFile, usual);
         }
     }
 }
@@ -1656,6 +1741,92 @@ void TestFaults::faultWhileSaving()
         differences << QStringLiteral("a later Add left %1 entries in the group, not 2")
                            .arg(entriesAfterAdd);
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+}
+
+void TestFaults::startAfterCutShortSave_data()
+{
+    QTest::addColumn<Save>("save");
+    // Another program holds the file locked while the window starts.
+    QTest::addColumn<bool>("held");
+    for (const Save save : {Save::Pool, Save::MenuTree}) {
+        const QString name = targetOf(save);
+        QTest::addRow("%s: put back", qPrintable(name)) << save << false;
+        QTest::addRow("%s: held by another program", qPrintable(name)) << save << true;
+    }
+}
+
+// A save in place of a file with a second name was cut short after it had written the new
+// text over the start of the earlier one: the file holds a mix, its recovery copy the
+// earlier text whole. The next start puts the earlier text back into the file, keeping its
+// other name, says so, and loads it; a save then works. Where the earlier text cannot be put
+// back, the start says where it is, and saves leave the file and the copy alone.
+void TestFaults::startAfterCutShortSave()
+{
+    QFETCH(Save, save);
+    QFETCH(bool, held);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    const QByteArray mixed = newer + earlier.mid(newer.size());
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY(secondName(scene.path(), scene.home));
+    QVERIFY(writeBytes(scene.path(), mixed));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeBytes(copy, earlier));
+    const int other = ::open(encoded(scene.path()).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other] { ::close(other); });
+    if (held)
+        QVERIFY(::flock(other, LOCK_EX) == 0);
+
+    const QStringList usual{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                            QStringLiteral("UserMenuTree.txt"), QStringLiteral("other.txt")};
+    const QString twoNames = QStringLiteral("0644 %1:%2 links 2").arg(::geteuid()).arg(::getegid());
+    Window w;
+    const QStringList atStart = described(w.startBoxes);
+    if (!held) {
+        QCOMPARE(
+            atStart,
+            QStringList{QStringLiteral("Zarimbo | icon %1 | OK | ").arg(int(QMessageBox::Warning)) +
+                        recoveredBox(scene.target)});
+        QCOMPARE(readBytes(scene.path()), earlier);
+        QCOMPARE(keptOf(scene.path()), twoNames);
+        QCOMPARE(entriesOf(scene.home), usual);
+        // The earlier pool is what the window shows: four applications, none twice.
+        QCOMPARE(w->AppList->count(), poolSize(false));
+    } else {
+        QCOMPARE(atStart, QStringList{errorBox(recoveryKeptBox(scene.target, CauseInUse))});
+        QCOMPARE(readBytes(scene.path()), mixed);
+        QCOMPARE(readBytes(copy), earlier);
+    }
+    QVERIFY(showActive(w.form.get()));
+
+    // Then the user saves, with the first application deleted.
+    clickRow(w->AppList, 0);
+    press(w->Delete2Btn);
+    if (held)
+        ::flock(other, LOCK_UN);
+    const qsizetype before = w.closer.boxes.size();
+    press(save == Save::Pool ? w->SaveList : w->MakeButton);
+    const QStringList boxes = described(w.closer.boxes.mid(before));
+    if (!held) {
+        QCOMPARE(boxes, boxesFor(save, QString()));
+        QCOMPARE(readBytes(scene.path()), pool ? savedPool(false) : tree(DefaultTopId, {}));
+        QCOMPARE(keptOf(scene.path()), twoNames);
+        QCOMPARE(entriesOf(scene.home), usual);
+    } else {
+        QCOMPARE(boxes,
+                 boxesFor(save, withCause(QStringLiteral("Cannot create file ") + scene.target,
+                                          CauseCopyLeft)));
+        QCOMPARE(readBytes(scene.path()), mixed);
+        QCOMPARE(readBytes(copy), earlier);
+    }
 }
 
 void TestFaults::killedAtEveryStep_data()
@@ -1743,7 +1914,7 @@ void TestFaults::killedAtEveryStep()
                  qPrintable(where + QStringLiteral(": ") + entriesOf(home).join(QLatin1Char(' '))));
     }
     qInfo("the save was killed at each of its %d steps", killedAt);
-    QVERIFY(killedAt >= 6);
+    QVERIFY(killedAt >= 5);
     // A save in place keeps a recovery copy while it writes the file.
     QCOMPARE(copySeen, keeping == Keeping::SecondName || keeping == Keeping::ColleaguesFile);
 }

@@ -6,6 +6,7 @@
 #include "text/Errors.h"
 
 #include "ChildProcess.h"
+#include "Messages.h"
 #include "TestSupport.h"
 #include "Users.h"
 
@@ -851,10 +852,11 @@ void TestLineList::errorKinds_data()
         << QByteArray("EFOpenError") << QByteArray("Cannot open file /nonexistent/KApps.txt");
     QTest::newRow("create: directory in the way")
         << Operation([] { listOf({"A"}).SaveToFile("Dir"); }) << QByteArray("EFCreateError")
-        << QByteArray("Cannot create file Dir");
+        << messageBytes(QStringLiteral("Cannot create file Dir"), CauseNotRegularFile);
     QTest::newRow("create: missing directory")
         << Operation([] { listOf({"A"}).SaveToFile("none/./out.txt"); })
-        << QByteArray("EFCreateError") << QByteArray("Cannot create file none/./out.txt");
+        << QByteArray("EFCreateError")
+        << messageBytes(QStringLiteral("Cannot create file none/./out.txt"), CauseMissingFolder);
     QTest::newRow("list index") << Operation([] {
         listOf({"A", "B"}).Get(2);
     }) << QByteArray("EStringListError")

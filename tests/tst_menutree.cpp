@@ -385,7 +385,8 @@ void TestMenuTree::failedSaveKeepsBuiltLines()
     workList.Add("left over");
 
     QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); }),
-             QByteArray("EFCreateError: Cannot create file UserMenuTree.txt"));
+             "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
+                                              CauseNotRegularFile));
     QCOMPARE(workListText(workList), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = a;\r\n"));
     QVERIFY(QFileInfo(dir.file(QStringLiteral("UserMenuTree.txt"))).isDir());
     QVERIFY(QDir(dir.file(QStringLiteral("UserMenuTree.txt"))).isEmpty());
@@ -412,7 +413,9 @@ void TestMenuTree::refusedSaveLeavesEarlierFile()
         return outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); });
     });
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
-    QCOMPARE(report, QByteArray("EFCreateError: Cannot create file UserMenuTree.txt"));
+    QCOMPARE(report,
+             "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
+                                              CauseNoPermission));
     QCOMPARE(menuTreeFile(), earlier);
 }
 

@@ -286,13 +286,14 @@ struct Model : CatalogModel
     void save()
     {
         if (appsFile.kind == FileState::Blocked) {
-            error(QStringLiteral("Cannot create file KApps.txt."));
+            // A directory in the file's place.
+            error(withCause(QStringLiteral("Cannot create file KApps.txt"), CauseNotRegularFile));
             count("save refused");
             return;
         }
         if (appsTail && appsReplaced) {
             // The records it did not load are no longer there to keep.
-            error(QStringLiteral("Cannot create file KApps.txt."));
+            error(withCause(QStringLiteral("Cannot create file KApps.txt"), CauseChangedSinceRead));
             count("save refused: the file was replaced");
             return;
         }
@@ -304,7 +305,8 @@ struct Model : CatalogModel
     void build()
     {
         if (treeFile.kind == FileState::Blocked) {
-            error(QStringLiteral("Cannot create file UserMenuTree.txt."));
+            error(withCause(QStringLiteral("Cannot create file UserMenuTree.txt"),
+                            CauseNotRegularFile));
             count("build refused");
             return;
         }

@@ -14,11 +14,16 @@ std::string shownName(const std::string &fileName)
 
 } // namespace
 
-Error::Error(const std::string &lead, const std::string &fileName)
-    : m_message(lead + shownName(fileName)), m_fileName(fileName), m_nameAt(lead.size())
-{}
+Error::Error(const std::string &lead, const std::string &fileName, const std::string &cause)
+    : m_message(lead + shownName(fileName)), m_fileName(fileName), m_nameAt(lead.size()),
+      m_nameEnd(m_message.size())
+{
+    if (!cause.empty())
+        m_message += ".\n" + cause;
+}
 
 EFOpenError::EFOpenError(const std::string &fileName) : Error("Cannot open file ", fileName) {}
 
-EFCreateError::EFCreateError(const std::string &fileName) : Error("Cannot create file ", fileName)
+EFCreateError::EFCreateError(const std::string &fileName, const std::string &cause)
+    : Error("Cannot create file ", fileName, cause)
 {}

@@ -7,11 +7,13 @@
 #include <utility>
 
 // Every failure of the program is one of these. The message is Windows-1251 text, shown
-// to the user as it stands (the window adds a final "." where one is missing).
+// to the user as it stands (the window adds a final "." where one is missing). A failure of
+// a save adds a second line: the cause, in words the user can act on.
 class Error : public std::exception
 {
 public:
-    explicit Error(std::string message) : m_message(std::move(message)), m_nameAt(m_message.size())
+    explicit Error(std::string message)
+        : m_message(std::move(message)), m_nameAt(m_message.size()), m_nameEnd(m_message.size())
     {}
     const char *what() const noexcept override { return m_message.c_str(); }
     const std::string &message() const { return m_message; }
@@ -24,14 +26,21 @@ public:
         return std::string_view(m_message).substr(0, m_nameAt);
     }
     const std::string &fileName() const { return m_fileName; }
+    // What follows the name: "", or ".", a line break and the cause.
+    std::string_view messageAfterName() const
+    {
+        return std::string_view(m_message).substr(m_nameEnd);
+    }
 
 protected:
-    Error(const std::string &lead, const std::string &fileName);
+    // lead, then the name (none when empty), then where given ".", a line break and cause.
+    Error(const std::string &lead, const std::string &fileName, const std::string &cause = {});
 
 private:
     std::string m_message;
     std::string m_fileName;
     size_t m_nameAt;
+    size_t m_nameEnd;
 };
 
 class EFOpenError : public Error
@@ -40,19 +49,22 @@ public:
     explicit EFOpenError(const std::string &fileName);
 };
 
+// The file may not be saved; cause (Windows-1251) says why, where known.
 class EFCreateError : public Error
 {
 public:
-    explicit EFCreateError(const std::string &fileName);
+    explicit EFCreateError(const std::string &fileName, const std::string &cause = {});
 };
 
 class EWriteError : public Error
 {
 public:
-    EWriteError() : Error("Stream write error") {}
+    explicit EWriteError(const std::string &cause = {}) : Error("Stream write error", {}, cause) {}
 
 protected:
-    EWriteError(const std::string &lead, const std::string &fileName) : Error(lead, fileName) {}
+    EWriteError(const std::string &lead, const std::string &fileName, const std::string &cause)
+        : Error(lead, fileName, cause)
+    {}
 };
 
 // A write in place failed part-way and the earlier text could not be put back into the
@@ -60,8 +72,8 @@ protected:
 class EWriteCopyKeptError : public EWriteError
 {
 public:
-    explicit EWriteCopyKeptError(const std::string &copyName)
-        : EWriteError("Stream write error; the earlier text is kept in ", copyName)
+    explicit EWriteCopyKeptError(const std::string &copyName, const std::string &cause = {})
+        : EWriteError("Stream write error; the earlier text is kept in ", copyName, cause)
     {}
 };
 

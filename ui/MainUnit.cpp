@@ -318,6 +318,9 @@ void TMainForm::connectHandlers()
 
 void TMainForm::FormCreate()
 {
+    // A save that was cut short left the earlier text beside the file: back into it first.
+    for (const char *file : {AppsFileName, MenuTreeFileName})
+        ShowRecovery(file, RecoverCutShortSave(file));
     // The pool loads even when the groups fail: otherwise a later save would overwrite an
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
     runGuarded([this] { LoadGroups(m_catalog); });

@@ -49,7 +49,8 @@ void ShowErrorBox(const Text &message)
 void ShowErrorBox(const Error &error)
 {
     showErrorText(shownText(Text(error.messageBeforeName())) +
-                  QFile::decodeName(QByteArray::fromStdString(error.fileName())));
+                  QFile::decodeName(QByteArray::fromStdString(error.fileName())) +
+                  shownText(Text(error.messageAfterName())));
 }
 
 void ShowMessage(const QString &text)
@@ -70,4 +71,32 @@ bool AskToClose(const QString &text)
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == close;
+}
+
+void ShowRecovery(const char *fileName, const Recovery &recovery)
+{
+    const QString file = QFile::decodeName(fileName);
+    const QString copy = QFile::decodeName(QByteArray::fromStdString(recovery.copyName));
+    switch (recovery.outcome) {
+    case Recovery::Nothing:
+        return;
+    case Recovery::PutBack: {
+        QMessageBox box(QMessageBox::Warning, ProgramTitle,
+                        QStringLiteral("Сохранение файла %1 было прервано. Прежний текст файла "
+                                       "восстановлен из копии %2.")
+                            .arg(file, copy),
+                        QMessageBox::Ok);
+        showModal(box);
+        return;
+    }
+    case Recovery::Kept: {
+        const Text cause = CauseText(recovery.cause);
+        showErrorText(QStringLiteral("Сохранение файла %1 было прервано, и вернуть прежний текст "
+                                     "в файл не удалось: он лежит в %2. Пока эта копия лежит "
+                                     "рядом, файл не сохраняется.")
+                          .arg(file, copy) +
+                      (cause.empty() ? QString() : QLatin1Char('\n') + shownText(cause)));
+        return;
+    }
+    }
 }

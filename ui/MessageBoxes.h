@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/SafeSave.h"
 #include "text/Errors.h"
 #include "text/Text.h"
 
@@ -17,3 +18,8 @@ void ShowMessage(const QString &text);
 // Asks whether to close the window although work would be lost, as text says: true for
 // "Закрыть", false for "Отмена", the default, which Esc presses too.
 bool AskToClose(const QString &text);
+
+// Tells what a start found of a cut-short save of fileName: that the earlier text is back in
+// the file, or where it is kept and that the file is not saved while it is. Nothing when
+// there was nothing to find.
+void ShowRecovery(const char *fileName, const Recovery &recovery);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// Why a save was refused or failed: the second line of its message, in words the user can
+// act on. One cause may stand behind several system errors.
+enum class SaveCause {
+    Unknown,
+    ReadOnlyMedium,
+    DiskFull,
+    DiskFailed,
+    NoPermission,
+    InUse,            // another program holds the file locked
+    SavedElsewhere,   // another save of the file is running (another window)
+    CopyLeft,         // a recovery copy of a save cut short stands beside the file
+    CopyOfOtherUser,  // a recovery copy that another user left stands beside the file
+    LinkRefused,      // a link another user planted in a sticky folder that all may write
+    UnsafeLinkAsRoot, // root's path through an ordinary user's link or folder to others' files
+    OthersFileShared, // another user's file in a sticky folder that all may write
+    NotRegularFile,
+    MissingFolder,
+    LinkLoop,
+    RenameRefused,
+    ChangedSinceRead,
+};
+
+// The cause of a system call's failure from its errno.
+SaveCause CauseOfErrno(int error);
+
+// The cause's line, in Windows-1251; empty for Unknown.
+std::string CauseText(SaveCause cause);
