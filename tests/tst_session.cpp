@@ -237,7 +237,6 @@ struct Model : CatalogModel
             count("added");
             // The new entry is the chosen one, and the labels show it.
             labelled = EntryList;
-            label = group()->entries.back();
         }
         showEntries();
     }
