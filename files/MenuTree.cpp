@@ -1,5 +1,7 @@
 #include "files/MenuTree.h"
 
+#include "text/Errors.h"
+
 namespace {
 
 Text sectionHeader(const Text &id)
@@ -11,7 +13,12 @@ const char ItemsPrefix[] = "Items = ";
 
 } // namespace
 
-void WriteMenuTree(const Catalog &catalog, LineList &workList, const Text &topId)
+SaveCheck CheckMenuTreeSave(const Catalog &catalog)
+{
+    return CheckBeforeSave(MenuTreeFileName, catalog.MenuTreeFile);
+}
+
+void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfChanged ifChanged)
 {
     workList.Clear();
     workList.Add(sectionHeader(topId));
@@ -28,5 +35,8 @@ void WriteMenuTree(const Catalog &catalog, LineList &workList, const Text &topId
             entries += group.Apps[j].Id + ';';
         workList.Add(std::move(entries));
     }
-    workList.SaveToFile(MenuTreeFileName);
+    const SaveCheck check = CheckMenuTreeSave(catalog);
+    if (check.ask() && ifChanged == IfChanged::Refuse)
+        throw EFCreateError(MenuTreeFileName);
+    SaveChecked(MenuTreeFileName, workList.GetText(), check, catalog.MenuTreeFile);
 }

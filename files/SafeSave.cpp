@@ -541,7 +541,7 @@ FileStamp stampOfFd(int fd)
 // new one is on disk.
 FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::string &fileName,
                       const std::string &shownFolder, int file, const struct stat &earlier,
-                      std::string_view content, const EarlierTail *tail)
+                      std::string_view content, const EarlierTail *tail, AfterFailure *failure)
 {
     const std::string copyName = RecoveryCopyName(name);
     // Two saves writing one file in place at once would mix their texts and copies: the file
@@ -582,6 +582,9 @@ FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::
                           retried([&] { return ::ftruncate(file, static_cast<off_t>(at)); }) == 0 &&
                           flushFile(file);
         keepMode();
+        if (failure)
+            *failure = back ? AfterFailure{AfterFailure::Holds::EarlierText, stampOfFd(file)}
+                            : AfterFailure{AfterFailure::Holds::Unknown, {}};
         if (!back)
             throw EWriteCopyKeptError(shownFolder + copyName);
         removeCopy();
@@ -608,7 +611,8 @@ std::string RecoveryCopyName(const std::string &name)
     return name.substr(0, 230) + ".zarimbo-earlier";
 }
 
-FileStamp SafeSave(const std::string &fileName, std::string_view content, const EarlierTail *tail)
+FileStamp SafeSave(const std::string &fileName, std::string_view content, const EarlierTail *tail,
+                   AfterFailure *failure)
 {
     Place place;
     if (!locate(fileName, place))
@@ -675,11 +679,15 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
                 throw EFCreateError(fileName);
             // The new name is an entry of the folder: the folder is flushed too, so that a
             // crash cannot bring the earlier file back.
-            if (!folder.flush(created.fd()))
+            if (!folder.flush(created.fd())) {
+                if (failure)
+                    *failure = {AfterFailure::Holds::NewText, stampOfFd(created.fd())};
                 throw EWriteError();
+            }
             clearCopy();
             return stampOfFd(created.fd());
         }
     }
-    return saveInPlace(folder, name, fileName, place.shown, file.get(), earlier, content, tail);
+    return saveInPlace(folder, name, fileName, place.shown, file.get(), earlier, content, tail,
+                       failure);
 }

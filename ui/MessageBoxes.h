@@ -1,9 +1,12 @@
 #pragma once
 
+#include "files/SeenFiles.h"
 #include "text/Errors.h"
 #include "text/Text.h"
 
 #include <QString>
+
+#include <string>
 
 // The program's name: the caption of both boxes and the name the desktop lists.
 inline const QString ProgramTitle = QStringLiteral("Zarimbo");
@@ -12,5 +15,9 @@ inline const QString ProgramTitle = QStringLiteral("Zarimbo");
 void ShowErrorBox(const Text &message);
 // The same for an error, whose file name is shown as the user typed it.
 void ShowErrorBox(const Error &error);
+// The question before a save replaces fileName though it changed since this window last saw
+// it, or was not read whole, as check found: "Заменить" or "Отмена", which is the default and
+// the Esc button. Gives true for "Заменить".
+bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
