@@ -110,17 +110,21 @@ SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
     if (seen.state == SeenFile::State::Unknown)
         return check;
     const bool hasRest = rest && rest->Present;
-    const ReadFd file(fileName);
     struct stat info
     {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+    if (::stat(fileName.c_str(), &info) != 0) {
         // Gone: the save makes the file anew, and loses only the records it did not load.
         if (errno == ENOENT && seen.state == SeenFile::State::Present && hasRest)
             check.changed = check.restLost = true;
         return check;
     }
+    // What is no regular file is never replaced, nor opened here (a device may act on an
+    // open): the save refuses it and says so. So does it a file that cannot be read.
     if (!S_ISREG(info.st_mode))
-        return check; // never replaced: the save refuses it and says so
+        return check;
+    const ReadFd file(fileName);
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return check;
     check.file = stampOf(info);
     check.unreadRest = !seen.readWhole;
     if (seen.state == SeenFile::State::Absent) {

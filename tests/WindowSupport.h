@@ -58,7 +58,13 @@ public:
                 buttonTexts.append(button->text());
             boxes.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
                           box->buttons().size(), buttonTexts});
-            if (key == Qt::LeftButton)
+            QAbstractButton *answerButton = nullptr;
+            for (QAbstractButton *button : box->buttons())
+                if (!answer.isEmpty() && button->text() == answer)
+                    answerButton = button;
+            if (answerButton)
+                QTest::mouseClick(answerButton, Qt::LeftButton);
+            else if (key == Qt::LeftButton)
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             else
                 QTest::keyClick(box, Qt::Key(key));
@@ -70,6 +76,9 @@ public:
     BoxCloser &operator=(const BoxCloser &) = delete;
 
     QList<SeenBox> boxes;
+    // The caption of the button to click where a box has one (the answer to a question);
+    // other boxes are closed by the key.
+    QString answer;
 
 private:
     static QList<BoxCloser *> &living()
