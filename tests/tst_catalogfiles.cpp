@@ -871,7 +871,7 @@ void TestCatalogFiles::fileNotReadWhole_data()
 {
     QTest::addColumn<NotWhole>("how");
     QTest::newRow("a zeroed block") << NotWhole::NulBlock;
-    QTest::newRow("a zeroed block past the 200th record") << NotWhole::NulBlockPastCapacity;
+    QTest::newRow("a zeroed block right after the 200th record") << NotWhole::NulBlockPastCapacity;
     QTest::newRow("a read error part-way") << NotWhole::ReadError;
 }
 
@@ -887,8 +887,9 @@ void TestCatalogFiles::fileNotReadWhole()
     QVERIFY(dir.isValid());
     const QString path = dir.file(QStringLiteral("KApps.txt"));
     QByteArray file = numberedRecords(1, how == NotWhole::NulBlockPastCapacity ? 230 : 150);
-    // The block starts inside a record, as a block of the medium does.
-    const qsizetype cut = how == NotWhole::NulBlockPastCapacity ? file.indexOf("id-215;") + 3
+    // The block starts inside a record, as a block of the medium does; or, past the pool's
+    // capacity, right where the records not loaded begin.
+    const qsizetype cut = how == NotWhole::NulBlockPastCapacity ? file.indexOf("id-201;")
                                                                 : file.indexOf("id-46;") + 3;
     if (how != NotWhole::ReadError)
         file.replace(cut, 512, QByteArray(512, '\0'));
@@ -924,10 +925,11 @@ void TestCatalogFiles::fileNotReadWhole()
         QCOMPARE(readBytes(path), pool.mid(pool.indexOf('\n') + 1) + file.mid(cut));
         break;
     case NotWhole::NulBlockPastCapacity:
-        QCOMPARE(loaded, AppsDoNotFit);
+        // The text ends with the 200th record: the pool holds all of it.
+        QCOMPARE(loaded, QByteArray("no error"));
         QCOMPARE(catalog->PoolCount, MaxPoolApps);
         QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
-        QCOMPARE(readBytes(path), pool + file.mid(file.indexOf("id-201;")));
+        QCOMPARE(readBytes(path), pool + file.mid(cut));
         break;
     case NotWhole::ReadError: {
         QCOMPARE(loaded, QByteArray("EFOpenError: Cannot open file KApps.txt"));
