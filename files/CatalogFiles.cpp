@@ -6,10 +6,7 @@
 
 #include <QScopeGuard>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 namespace {
@@ -38,25 +35,21 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
     try {
         opened = std::make_unique<LineReader>(fileName);
     } catch (const EFOpenError &) {
-        struct stat info
-        {};
-        if (seen && ::stat(fileName, &info) != 0 && errno == ENOENT)
-            seen->state = SeenFile::State::Absent;
+        if (seen)
+            *seen = SeenUnopened(fileName);
         throw;
     }
     LineReader &reader = *opened;
-    if (seen) {
+    if (seen)
         reader.KeepDigest();
-        *seen = SeenFile{SeenFile::State::Present, reader.Stamp(), {}, true};
-    }
     // A read that fails part-way leaves the rows read so far, and a file not read whole.
     auto readFailed = qScopeGuard([&] {
         if (seen)
-            seen->readWhole = false;
+            *seen = SeenByReader(reader, false);
     });
     const auto seenSoFar = [&] {
         if (seen)
-            seen->digest = reader.Digest();
+            *seen = SeenByReader(reader);
     };
     Text head;
     for (size_t i = 0; i < Capacity; ++i) {

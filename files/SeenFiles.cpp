@@ -91,6 +91,21 @@ bool restStartsThere(int fd, const UnloadedRecords &rest)
 
 } // namespace
 
+SeenFile SeenByReader(const LineReader &reader, bool readWhole)
+{
+    return SeenFile{SeenFile::State::Present, reader.Stamp(), reader.Digest(), readWhole};
+}
+
+SeenFile SeenUnopened(const std::string &fileName)
+{
+    struct stat info
+    {};
+    SeenFile seen;
+    if (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT)
+        seen.state = SeenFile::State::Absent;
+    return seen;
+}
+
 bool InodeNumbersStable(int fd)
 {
     struct statfs info

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Catalog.h"
+#include "files/LineReader.h"
 #include "files/SafeSave.h"
 #include "text/FileStamp.h"
 
@@ -46,6 +47,14 @@ SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
 // so that a save that put the earlier text back (a full disk) does not block the next one.
 void SaveChecked(const std::string &fileName, std::string_view text, const SaveCheck &check,
                  SeenFile &seen, UnloadedRecords *rest = nullptr);
+
+// What a load saw of the file that reader read, with KeepDigest asked for before its first
+// line: the file as opened and the bytes read; readWhole is false where a read failed
+// part-way. A loader of a file that a save may later replace sets its SeenFile so.
+SeenFile SeenByReader(const LineReader &reader, bool readWhole = true);
+// What a load saw where the file fileName could not be opened: no file (Absent), so that
+// one made since is a change; or, for any other cause, nothing known (Unknown).
+SeenFile SeenUnopened(const std::string &fileName);
 
 // Whether the file system of the open file fd keeps a file's inode number for good.
 bool InodeNumbersStable(int fd);
