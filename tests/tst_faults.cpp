@@ -3,12 +3,14 @@
 // a directory, a FIFO or a device node in the target's place or behind a link, a read-only
 // file, symbolic links and links that other users planted, a disk that fails to flush, a
 // rename the system refuses, the working directory removed, signals, files that saves cut
-// short left behind, a pool file of more records than the pool takes; and files whose
-// permission bits, owner, ACL, attributes and other names a save must keep. For each: the
-// box the user sees, what stands on disk afterwards (the earlier file byte for byte, or the
-// node untouched, with its mode, owner, ACL, attributes and link count, and nothing else
-// beside it), that the program carries on, and that the same button works again once the
-// fault is gone. Then saves killed at each of their steps.
+// short left behind, a pool file of more records than the pool takes, another program's
+// edit since the window read or wrote the file (the question before it is replaced), a read
+// that fails part-way at start-up, a zeroed block; and files whose permission bits, owner,
+// ACL, attributes and other names a save must keep. For each: the box the user sees, what
+// stands on disk afterwards (the earlier file byte for byte, or the node untouched, with its
+// mode, owner, ACL, attributes and link count, and nothing else beside it), that the program
+// carries on, and that the same button works again once the fault is gone. Then saves
+// killed at each of their steps.
 //
 // Faults that need a lesser user, a resource limit or a mount of their own run the whole
 // session, window and all, in a child process; the others run in the test itself.
