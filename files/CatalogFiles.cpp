@@ -1,13 +1,13 @@
 #include "files/CatalogFiles.h"
 
 #include "files/LineReader.h"
-#include "files/SafeSave.h"
 #include "text/Cp1251.h"
 #include "text/Errors.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -23,27 +23,60 @@ void startEmpty(AppItem &) {}
 
 // Fills the first rows of table from the records of fileName, and count with their
 // number. The file is read only as far as the table goes: the start of one line more than
-// it holds tells that the file does not fit, and then tooMany is thrown, once rest (where
-// given) tells where the records that were not loaded begin.
+// it holds tells that the file does not fit, and then tooMany is thrown. Where seen is given,
+// it learns what the file was, and rest where the records that were not loaded begin: past
+// the table's capacity, or at a NUL that ended the text before the end of the file.
 template <typename Row, size_t Capacity>
 void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *fileName,
-                 std::u16string_view tooMany, UnloadedRecords *rest = nullptr)
+                 std::u16string_view tooMany, SeenFile *seen = nullptr,
+                 UnloadedRecords *rest = nullptr)
 {
-    LineReader reader(fileName);
+    std::unique_ptr<LineReader> opened;
+    try {
+        opened = std::make_unique<LineReader>(fileName);
+    } catch (const EFOpenError &) {
+        if (seen)
+            *seen = SeenUnopened(fileName);
+        throw;
+    }
+    LineReader &reader = *opened;
+    if (seen)
+        reader.KeepDigest();
+    // A read that fails part-way leaves the rows read so far, and a file not read whole.
+    auto readFailed = qScopeGuard([&] {
+        if (seen)
+            *seen = SeenByReader(reader, false);
+    });
+    const auto seenSoFar = [&] {
+        if (seen)
+            *seen = SeenByReader(reader);
+    };
     Text head;
     for (size_t i = 0; i < Capacity; ++i) {
         // The Id and the separator; the Name is the rest of the line, however long.
-        if (!reader.ReadLine(head, NameStart - 1))
+        if (!reader.ReadLine(head, NameStart - 1)) {
+            readFailed.dismiss();
+            seenSoFar();
+            // What follows a NUL is no text, but it is the file's: it is kept as it stands.
+            if (rest && reader.EndsAtNul() && reader.NulOffset() < reader.ByteCount())
+                *rest = UnloadedRecords{true, reader.NulOffset(), true};
             return;
+        }
         table[i].Id = SubText(head, 1, IdLength);
         reader.ReadRest(table[i].Name);
         startEmpty(table[i]);
         count = static_cast<int32_t>(i) + 1;
     }
-    if (reader.AtEnd())
+    const bool atEnd = reader.AtEnd();
+    readFailed.dismiss();
+    seenSoFar();
+    if (atEnd) {
+        if (rest && reader.EndsAtNul() && reader.NulOffset() < reader.ByteCount())
+            *rest = UnloadedRecords{true, reader.NulOffset(), true};
         return;
+    }
     if (rest)
-        *rest = UnloadedRecords{true, reader.Stamp(), reader.NextLineOffset()};
+        *rest = UnloadedRecords{true, reader.NextLineOffset(), false};
     throw CapacityError(toCp1251(tooMany));
 }
 
@@ -61,26 +94,26 @@ void LoadApps(Catalog &catalog)
     static_assert(MaxPoolApps == 200, "the message below names the capacity");
     loadRecords(catalog.AppPool, catalog.PoolCount, AppsFileName,
                 u"В файле KApps.txt больше 200 приложений: загружены первые 200.",
-                &catalog.PoolRest);
+                &catalog.AppsFile, &catalog.PoolRest);
 }
 
-void SaveApps(Catalog &catalog, LineList &workList, int32_t rows)
+SaveCheck CheckAppsSave(const Catalog &catalog)
+{
+    return CheckBeforeSave(AppsFileName, catalog.AppsFile, &catalog.PoolRest);
+}
+
+void SaveApps(Catalog &catalog, LineList &workList, int32_t rows, IfChanged ifChanged)
 {
     workList.Clear();
     // The lines copy the pool: they are let go once written, or a pool of long names would
     // be held twice until the next file operation.
     const auto letGo = qScopeGuard([&workList] { workList.Clear(); });
+    const SaveCheck check = CheckAppsSave(catalog);
+    if (check.ask() && ifChanged == IfChanged::Refuse)
+        throw EFCreateError(AppsFileName, CauseText(SaveCause::ChangedSinceRead));
     const int32_t count = std::clamp<int32_t>(rows, 0, catalog.PoolCount);
     for (int32_t i = 0; i < count; ++i)
         workList.Add(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name);
-    UnloadedRecords &rest = catalog.PoolRest;
-    if (!rest.Present) {
-        workList.SaveToFile(AppsFileName);
-        return;
-    }
     // The records the pool did not load follow its rows, streamed from the file as loaded.
-    const std::string text = workList.GetText();
-    const EarlierTail tail{rest.File, rest.From};
-    rest.File = SafeSave(AppsFileName, text, &tail);
-    rest.From = text.size();
+    SaveChecked(AppsFileName, workList.GetText(), check, catalog.AppsFile, &catalog.PoolRest);
 }

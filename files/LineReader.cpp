@@ -56,7 +56,10 @@ LineReader::LineReader(InMemory text)
     : m_byteCount(text.bytes.size()), m_begin(text.bytes.data()), m_pos(text.bytes.data()),
       m_end(text.bytes.data() + text.bytes.size()), m_lastPiece(true)
 {
+    const char *const end = m_end;
     m_end = firstOf(m_begin, m_end, '\0');
+    m_endsAtNul = m_end != end;
+    m_nulOffset = static_cast<uint64_t>(m_end - m_begin);
 }
 
 LineReader::~LineReader()
@@ -199,11 +202,17 @@ bool LineReader::nextPiece()
         m_lastPiece = true;
         return false;
     }
+    if (m_digesting)
+        m_digest.add(m_buffer.get(), static_cast<size_t>(got));
     m_pieceOffset += static_cast<uint64_t>(m_end - m_begin);
     m_lineBegin = nullptr; // the current line is read again from the file, if asked for
     m_begin = m_pos = m_buffer.get();
     m_end = firstOf(m_begin, m_begin + got, '\0');
     m_lastPiece = m_end != m_begin + got; // nothing after a NUL is text
+    if (m_lastPiece) {
+        m_endsAtNul = true;
+        m_nulOffset = m_pieceOffset + static_cast<uint64_t>(m_end - m_begin);
+    }
     m_nextCR = m_nextLF = nullptr;
     return true;
 }

@@ -38,6 +38,13 @@ public:
     uint64_t ByteCount() const { return m_byteCount; }
     // The file as it was when opened; all zero for bytes in memory.
     const FileStamp &Stamp() const { return m_stamp; }
+    // Whether the text ended at a NUL, not at the end of the file, and where that NUL is.
+    bool EndsAtNul() const { return m_endsAtNul; }
+    uint64_t NulOffset() const { return m_nulOffset; }
+    // Makes the reader keep a digest of every byte it reads from the file, NULs and what
+    // follows them in a piece included; asked for before the first line is read.
+    void KeepDigest() { m_digesting = true; }
+    const TextDigest &Digest() const { return m_digest; }
     // Where the next line begins in the text, once AtEnd has given false.
     uint64_t NextLineOffset() const
     {
@@ -88,9 +95,13 @@ private:
     const char *m_begin = nullptr;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;
-    uint64_t m_pieceOffset = 0;     // where m_begin stands in the file
-    bool m_lastPiece = false;       // a NUL or the end of the file: nothing follows m_end
-    bool m_skipLF = false;          // the last line ended in CR: an LF next belongs to it
+    uint64_t m_pieceOffset = 0; // where m_begin stands in the file
+    bool m_lastPiece = false;   // a NUL or the end of the file: nothing follows m_end
+    bool m_skipLF = false;      // the last line ended in CR: an LF next belongs to it
+    bool m_endsAtNul = false;
+    uint64_t m_nulOffset = 0;
+    bool m_digesting = false;
+    TextDigest m_digest;
     const char *m_nextCR = nullptr; // the next CR and LF from m_pos on, each searched once
     const char *m_nextLF = nullptr;
 

@@ -2,11 +2,15 @@
 
 #include "files/LineReader.h"
 #include "text/Cp1251.h"
+#include "text/Errors.h"
+
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +27,12 @@ const char ItemsPrefix[] = "Items = ";
 
 } // namespace
 
-void WriteMenuTree(const Catalog &catalog, LineList &workList, const Text &topId)
+SaveCheck CheckMenuTreeSave(const Catalog &catalog)
+{
+    return CheckBeforeSave(MenuTreeFileName, catalog.MenuTreeFile);
+}
+
+void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfChanged ifChanged)
 {
     workList.Clear();
     workList.Add(sectionHeader(topId));
@@ -40,7 +49,10 @@ void WriteMenuTree(const Catalog &catalog, LineList &workList, const Text &topId
             entries += group.Apps[j].Id + ';';
         workList.Add(std::move(entries));
     }
-    workList.SaveToFile(MenuTreeFileName);
+    const SaveCheck check = CheckMenuTreeSave(catalog);
+    if (check.ask() && ifChanged == IfChanged::Refuse)
+        throw EFCreateError(MenuTreeFileName, CauseText(SaveCause::ChangedSinceRead));
+    SaveChecked(MenuTreeFileName, workList.GetText(), check, catalog.MenuTreeFile);
 }
 
 namespace {
@@ -149,13 +161,30 @@ void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
     readBack = MenuTreeReadBack{};
     // Only a regular file is read: a FIFO would wait for a writer and a device might never end.
     // A file that is there but cannot be looked at is left to the reader, which says so.
+    // What is read is what a later build must not replace unasked once another program has
+    // changed it: MenuTreeFile keeps what this read saw, a file that is not there included.
     struct stat info
     {};
-    if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode))
+    if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode)) {
+        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
         return;
-    LineReader reader(MenuTreeFileName);
+    }
+    std::unique_ptr<LineReader> opened;
+    try {
+        opened = std::make_unique<LineReader>(MenuTreeFileName);
+    } catch (const EFOpenError &) {
+        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
+        throw;
+    }
+    LineReader &reader = *opened;
+    reader.KeepDigest();
     readBack.Read = true;
     readBack.Stamp = reader.Stamp();
+    // A read that fails part-way leaves a file not read whole; a file read to its end, or
+    // to the line that shows it is no menu tree, was seen as it is.
+    bool readFailed = true;
+    const auto recordSeen =
+        qScopeGuard([&] { catalog.MenuTreeFile = SeenByReader(reader, !readFailed); });
 
     // The first pool application of each Id.
     std::unordered_map<Text, int32_t> poolRow;
@@ -185,8 +214,10 @@ void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
         const LineKind kind = kindOf(line);
         if (kind == LineKind::Blank)
             continue;
-        if (kind == LineKind::Other || (kind == LineKind::List && !afterHeader))
+        if (kind == LineKind::Other || (kind == LineKind::List && !afterHeader)) {
+            readFailed = false;
             notAMenuTree(lineNumber, line, kind == LineKind::List);
+        }
 
         if (kind == LineKind::Header) {
             Text id = headerId(line);
@@ -247,6 +278,7 @@ void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
         });
         target = -1;
     }
+    readFailed = false;
     if (!seenTop)
         return; // nothing but blank lines: no menu to read back
 

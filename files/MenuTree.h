@@ -2,15 +2,17 @@
 
 #include "catalog/Catalog.h"
 #include "files/LineList.h"
+#include "files/SeenFiles.h"
 #include "text/Errors.h"
 #include "text/FileStamp.h"
 
 inline const char MenuTreeFileName[] = "UserMenuTree.txt";
 
+// Whether UserMenuTree.txt changed since this run last wrote (or read) it: MenuTreeFile,
+// which every write sets and a reader of the file sets too (CheckBeforeSave).
+SaveCheck CheckMenuTreeSave(const Catalog &catalog);
 // Writes UserMenuTree.txt: a top section [topId] listing every group's Id, then one section
 // per group listing its entries' Ids, each Id followed by ";". Names are never written.
-// Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError.
-void WriteMenuTree(const Catalog &catalog, LineList &workList, const Text &topId);
 
 // What reading UserMenuTree.txt back found.
 struct MenuTreeReadBack
@@ -51,3 +53,8 @@ public:
 // group empty; one whose contents do not all fit places what fits and throws NotPlacedError.
 // readBack tells what was read, also when it throws.
 void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack);
+// Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError, and
+// EFCreateError too where the file changed since it was seen, unless ifChanged says to
+// replace it. MenuTreeFile learns what the write left, also when it failed.
+void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId,
+                   IfChanged ifChanged = IfChanged::Refuse);

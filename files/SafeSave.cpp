@@ -489,7 +489,8 @@ bool plantedInSharedFolder(const Folder &folder, const struct stat &file)
 // already: it is kept as it is, not made again from the file it failed to write.
 FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::string &fileName,
                       const std::string &shownFolder, int file, const struct stat &earlier,
-                      std::string_view content, const EarlierTail *tail, FoundCopy &left)
+                      std::string_view content, const EarlierTail *tail, FoundCopy &left,
+                      AfterFailure *failure)
 {
     const std::string copyName = RecoveryCopyName(name);
     // Two saves writing one file in place at once would mix their texts and copies: the file
@@ -534,6 +535,9 @@ FileStamp saveInPlace(const Folder &folder, const std::string &name, const std::
         // The earlier text back from the copy; failing that, the copy stays and says so.
         const bool back = putBack(copy.get(), file);
         keepMode(file, earlier);
+        if (failure)
+            *failure = back ? AfterFailure{AfterFailure::Holds::EarlierText, stampOfFd(file)}
+                            : AfterFailure{AfterFailure::Holds::Unknown, stampOfFd(file)};
         errno = error;
         if (!back) {
             ownCopies().emplace_back(copyInfo.st_dev, copyInfo.st_ino);
@@ -564,7 +568,8 @@ std::string RecoveryCopyName(const std::string &name)
     return name.substr(0, 230) + ".zarimbo-earlier";
 }
 
-FileStamp SafeSave(const std::string &fileName, std::string_view content, const EarlierTail *tail)
+FileStamp SafeSave(const std::string &fileName, std::string_view content, const EarlierTail *tail,
+                   AfterFailure *failure)
 {
     SavePlace place;
     if (!LocateForSave(fileName, place))
@@ -647,8 +652,13 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
             lock(created.fd(), LOCK_UN);
             // The new name is an entry of the folder: the folder is flushed too, so that a
             // crash cannot bring the earlier file back.
-            if (!folder.flush(created.fd()))
+            if (!folder.flush(created.fd())) {
+                const int error = errno;
+                if (failure)
+                    *failure = {AfterFailure::Holds::NewText, stampOfFd(created.fd())};
+                errno = error;
                 writeFailed();
+            }
             // The copy a failed save of this run left is of no more use.
             if (copy.present) {
                 ::unlinkat(folder.fd(), RecoveryCopyName(name).c_str(), 0);
@@ -658,7 +668,7 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
         }
     }
     return saveInPlace(folder, name, fileName, place.shown, file.get(), earlier, content, tail,
-                       copy);
+                       copy, failure);
 }
 
 Recovery RecoverCutShortSave(const std::string &fileName)

@@ -15,6 +15,17 @@ struct EarlierTail
     uint64_t from = 0;
 };
 
+// What a save that failed left under the name: the file as it was (Untouched), the earlier
+// text put back by a save in place (EarlierText), the new text where it took the name but the
+// folder could not be flushed (NewText), or neither (Unknown: the recovery copy holds the
+// earlier text); and the file's stamp as the save left it.
+struct AfterFailure
+{
+    enum class Holds { Untouched, EarlierText, NewText, Unknown };
+    Holds holds = Holds::Untouched;
+    FileStamp file;
+};
+
 // The names a save gives the files it makes beside the target "NAME": "NAME.zarimbo-new-"
 // and six letters while the new text is written, and "NAME.zarimbo-earlier" for the copy of
 // the earlier text that a save in place keeps until the file is whole again.
@@ -49,8 +60,10 @@ std::string RecoveryCopyName(const std::string &name);
 // took the name but the folder could not be flushed, so that a crash may yet bring the
 // earlier file back. Throws EWriteCopyKeptError when a write in place failed and the earlier
 // text could not be put back: it stays in the recovery copy.
+//
+// Where failure is given, it tells what the file holds once the save threw.
 FileStamp SafeSave(const std::string &fileName, std::string_view content,
-                   const EarlierTail *tail = nullptr);
+                   const EarlierTail *tail = nullptr, AfterFailure *failure = nullptr);
 
 // What a start found of a save of a file that was cut short.
 struct Recovery

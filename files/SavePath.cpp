@@ -108,7 +108,12 @@ bool LocateForSave(const std::string &path, SavePlace &place)
             }
             return refuseErrno();
         }
-        if (unsafeTransition(previous, info))
+        // Root's own file of one name, named in the folder itself, is root's to save in any
+        // folder: a new file takes only the folder's entry. A second name may be a hard link
+        // the folder's owner made to a file elsewhere, which a save in place would write into.
+        const bool rootsOwnFile = last && links == 0 && S_ISREG(info.st_mode) &&
+                                  info.st_nlink == 1 && info.st_uid == ::geteuid();
+        if (unsafeTransition(previous, info) && !rootsOwnFile)
             return refuse(SaveCause::UnsafeLinkAsRoot);
         if (S_ISLNK(info.st_mode)) {
             if (++links > MaxLinks)

@@ -87,6 +87,22 @@ inline QString recoveryKeptBox(const QString &file, const QString &cause)
                .arg(file) +
            cause;
 }
+// The question before a save replaces a file, a line for each reason, then the question.
+inline QString changedSince(const QString &file)
+{
+    return QStringLiteral("Файл %1 изменила другая программа или другое окно после того, как "
+                          "Zarimbo его прочитал или сохранил.")
+        .arg(file);
+}
+inline QString notReadWhole(const QString &file)
+{
+    return QStringLiteral("Файл %1 не удалось прочитать целиком: остаток файла будет потерян.")
+        .arg(file);
+}
+inline const QString RestNotKept =
+    QStringLiteral("Записи файла, которые не были загружены, не сохранятся.");
+inline const QString ReplaceFile = QStringLiteral("Заменить файл?");
+inline const QString ReplaceButton = QStringLiteral("Заменить");
 
 // The top section's Id that UberSection holds when the window opens.
 inline const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";

@@ -77,7 +77,8 @@ public:
     BoxCloser &operator=(const BoxCloser &) = delete;
 
     QList<SeenBox> boxes;
-    // When set, a box that has a button of this caption is closed by a click on it.
+    // The caption of the button to click where a box has one (the answer to a question);
+    // other boxes are closed by the key.
     QString answer;
 
 private:

@@ -9,6 +9,7 @@
 #include "text/Errors.h"
 
 #include "ChildProcess.h"
+#include "FailingReads.h"
 #include "Messages.h"
 #include "ProcessFigures.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -183,6 +185,10 @@ private slots:
     void capacities();
     void saveKeepsRecordsNotLoaded_data();
     void saveKeepsRecordsNotLoaded();
+    void saveAfterOutsideChange_data();
+    void saveAfterOutsideChange();
+    void fileNotReadWhole_data();
+    void fileNotReadWhole();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -591,7 +597,7 @@ void TestCatalogFiles::capacities()
 
 // What happens to a KApps.txt of more records than the pool takes between its load and
 // its save.
-enum class Meanwhile { Nothing, SecondName, SavedTwice, Appended, Replaced, Removed };
+enum class Meanwhile { Nothing, SecondName, SavedTwice, LinkedSince, Appended, Replaced, Removed };
 Q_DECLARE_METATYPE(Meanwhile)
 
 void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
@@ -609,6 +615,10 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
     QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false << false;
     QTest::newRow("saved twice") << Meanwhile::SavedTwice << false << false;
     // Once the file is no longer the one loaded, nothing tells what its records are.
+    // A second name given since moves the change time, as a rewrite with the modification
+    // time set back does: records never read cannot be told apart.
+    QTest::newRow("another program gave it a second name since")
+        << Meanwhile::LinkedSince << true << false;
     QTest::newRow("another program appended a record") << Meanwhile::Appended << true << false;
     QTest::newRow("another program put an equal file in its place")
         << Meanwhile::Replaced << true << false;
@@ -638,6 +648,8 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     const QByteArray rest =
         "id-200\nid-201\r" + IdB + ";" + QByteArray(100000, 'n') + "\r\n\r\nid-204\n\rid-206";
     QVERIFY(writeBytes(path, loaded + rest));
+    if (meanwhile == Meanwhile::SecondName)
+        QCOMPARE(::link("KApps.txt", "other.txt"), 0);
 
     auto catalog = emptyCatalog();
     QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
@@ -649,9 +661,10 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     const QByteArray appended = loaded + rest + "\r\nid-207";
     switch (meanwhile) {
     case Meanwhile::Nothing:
+    case Meanwhile::SecondName:
     case Meanwhile::SavedTwice:
         break;
-    case Meanwhile::SecondName:
+    case Meanwhile::LinkedSince:
         QCOMPARE(::link("KApps.txt", "other.txt"), 0);
         break;
     case Meanwhile::Appended:
@@ -681,11 +694,273 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     if (meanwhile == Meanwhile::SecondName)
         QCOMPARE(readBytes(dir.file(QStringLiteral("other.txt"))), pool + rest);
     QStringList entries{QStringLiteral("KApps.txt")};
-    if (meanwhile == Meanwhile::SecondName)
+    if (meanwhile == Meanwhile::SecondName || meanwhile == Meanwhile::LinkedSince)
         entries << QStringLiteral("other.txt");
     if (meanwhile == Meanwhile::Removed)
         entries.clear();
     QCOMPARE(entriesOf(dir.path()), entries);
+}
+
+// What another program does to KApps.txt after the pool was loaded.
+enum class Outside {
+    Nothing,
+    ModeChanged,
+    RewrittenTimeSetBack, // the same size, the modification time set back (touch -d)
+    EqualFilePutInPlace,  // renamed over it: another inode of a file system that keeps them
+    Removed,
+    MadeWhereNone,  // there was no file at the load
+    RewrittenUnseen // as where no stamp shows a rewrite: a record now begins elsewhere
+};
+Q_DECLARE_METATYPE(Outside)
+
+namespace {
+
+// Records "id-N;AppN" from `from` to `to`, CR LF each, each name padded with `pad` bytes.
+QByteArray numberedRecords(int from, int to, int pad = 0)
+{
+    QByteArray bytes;
+    for (int n = from; n <= to; ++n)
+        bytes += "id-" + QByteArray::number(n) + ";App" + QByteArray::number(n) +
+                 QByteArray(pad, 'x') + "\r\n";
+    return bytes;
+}
+
+// Waits until the clock that stamps files has moved past `time`.
+bool clockPast(const timespec &time)
+{
+    QDeadlineTimer deadline(10000);
+    timespec now{};
+    while (::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !deadline.hasExpired()) {
+        if (now.tv_sec > time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec > time.tv_nsec))
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
+} // namespace
+
+void TestCatalogFiles::saveAfterOutsideChange_data()
+{
+    QTest::addColumn<Outside>("outside");
+    QTest::addColumn<int>("records");
+    // Bytes added to each name: 3000 make the records past the pool's capacity lie beyond
+    // what the load reads.
+    QTest::addColumn<int>("pad");
+    // What the check before a save finds: a question, and records not loaded that are lost.
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("restLost");
+
+    QTest::newRow("nothing") << Outside::Nothing << 3 << 0 << false << false;
+    QTest::newRow("nothing, 230 records") << Outside::Nothing << 230 << 3000 << false << false;
+    // Only the change time moved: the text read whole tells that it is the same, the records
+    // not loaded included where the load read them with the rest.
+    QTest::newRow("mode changed") << Outside::ModeChanged << 3 << 0 << false << false;
+    QTest::newRow("mode changed, 230 short records")
+        << Outside::ModeChanged << 230 << 0 << false << false;
+    // Records never read cannot be told apart from a rewrite.
+    QTest::newRow("mode changed, 230 records")
+        << Outside::ModeChanged << 230 << 3000 << true << true;
+    QTest::newRow("rewritten, time set back")
+        << Outside::RewrittenTimeSetBack << 3 << 0 << true << false;
+    QTest::newRow("rewritten, time set back, 230 records")
+        << Outside::RewrittenTimeSetBack << 230 << 3000 << true << true;
+    QTest::newRow("an equal file put in its place")
+        << Outside::EqualFilePutInPlace << 3 << 0 << true << false;
+    // Nothing stands there to replace; only records not loaded would be lost.
+    QTest::newRow("removed") << Outside::Removed << 3 << 0 << false << false;
+    QTest::newRow("removed, 230 records") << Outside::Removed << 230 << 3000 << true << true;
+    QTest::newRow("made where there was none") << Outside::MadeWhereNone << 0 << 0 << true << false;
+    QTest::newRow("rewritten where no stamp shows it, 230 records")
+        << Outside::RewrittenUnseen << 230 << 3000 << true << true;
+}
+
+// A save asks before it replaces what another program changed since the load, and keeps the
+// records not loaded only while they are provably the ones that were read. Refused, the file
+// stays; replaced, it holds the pool, and the records not loaded only where they were kept.
+void TestCatalogFiles::saveAfterOutsideChange()
+{
+    QFETCH(Outside, outside);
+    QFETCH(int, records);
+    QFETCH(int, pad);
+    QFETCH(bool, asks);
+    QFETCH(bool, restLost);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    const QByteArray earlier = numberedRecords(1, records, pad);
+    if (outside != Outside::MadeWhereNone)
+        QVERIFY(writeBytes(path, earlier));
+    struct stat loadedInfo
+    {};
+    ::stat("KApps.txt", &loadedInfo);
+
+    auto catalog = emptyCatalog();
+    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog); });
+    QCOMPARE(loaded, outside == Outside::MadeWhereNone ? QByteArray("EFOpenError: Cannot open "
+                                                                    "file KApps.txt")
+                     : records > MaxPoolApps           ? AppsDoNotFit
+                                                       : QByteArray("no error"));
+    // The system stamps files by a coarse clock: a change right after the load must show.
+    QVERIFY(clockPast(loadedInfo.st_ctim));
+
+    QByteArray rewritten = earlier;
+    if (!rewritten.isEmpty())
+        rewritten[rewritten.indexOf("App2")] = 'Z';
+    switch (outside) {
+    case Outside::Nothing:
+        break;
+    case Outside::ModeChanged:
+        QCOMPARE(::chmod("KApps.txt", 0600), 0);
+        break;
+    case Outside::RewrittenTimeSetBack: {
+        QVERIFY(writeBytes(path, rewritten));
+        const timespec times[2] = {loadedInfo.st_atim, loadedInfo.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, "KApps.txt", times, 0), 0);
+        break;
+    }
+    case Outside::EqualFilePutInPlace:
+        QVERIFY(writeBytes(dir.file(QStringLiteral("new.txt")), earlier));
+        QCOMPARE(::rename("new.txt", "KApps.txt"), 0);
+        break;
+    case Outside::Removed:
+        QCOMPARE(::unlink("KApps.txt"), 0);
+        break;
+    case Outside::MadeWhereNone:
+        QVERIFY(writeBytes(path, numberedRecords(1, 2)));
+        break;
+    case Outside::RewrittenUnseen: {
+        // One byte less in the last record loaded, one more in the first one not loaded: the
+        // size stays, and the rest now begins inside a record.
+        QByteArray moved = earlier;
+        moved.remove(moved.indexOf("\r\nid-201;") - 1, 1);
+        moved.insert(moved.indexOf("id-201;") + 7, 'Z');
+        QCOMPARE(moved.size(), earlier.size());
+        QVERIFY(writeBytes(path, moved));
+        const timespec times[2] = {loadedInfo.st_atim, loadedInfo.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, "KApps.txt", times, 0), 0);
+        // A file system whose stamp shows nothing of it (coarse times, a FUSE driver).
+        struct stat now
+        {};
+        QCOMPARE(::stat("KApps.txt", &now), 0);
+        catalog->AppsFile.stamp = stampOf(now);
+        break;
+    }
+    }
+
+    const SaveCheck check = CheckAppsSave(*catalog);
+    QCOMPARE(check.ask(), asks);
+    QCOMPARE(check.restLost, restLost);
+    QVERIFY(!check.unreadRest);
+
+    const QByteArray before = readBytes(path);
+    catalog->AppPool[0].Name = "First";
+    const QByteArray pool = savedBytes(poolOf(*catalog));
+    const QByteArray rest =
+        records > MaxPoolApps ? numberedRecords(MaxPoolApps + 1, records, pad) : QByteArray();
+    LineList workList;
+    const auto save = [&](IfChanged ifChanged) {
+        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+    };
+    if (asks) {
+        // Without the user's word, nothing is replaced.
+        QCOMPARE(save(IfChanged::Refuse),
+                 QByteArray("EFCreateError: Cannot create file KApps.txt"));
+        QCOMPARE(readBytes(path), before);
+    }
+    QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
+    QCOMPARE(readBytes(path), restLost ? pool : pool + rest);
+    // The file as saved is the one seen: the next save asks nothing and keeps what it kept.
+    QVERIFY(!CheckAppsSave(*catalog).ask());
+    QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
+    QCOMPARE(readBytes(path), restLost ? pool : pool + rest);
+}
+
+enum class NotWhole { NulBlock, NulBlockPastCapacity, ReadError };
+Q_DECLARE_METATYPE(NotWhole)
+
+void TestCatalogFiles::fileNotReadWhole_data()
+{
+    QTest::addColumn<NotWhole>("how");
+    QTest::newRow("a zeroed block") << NotWhole::NulBlock;
+    QTest::newRow("a zeroed block right after the 200th record") << NotWhole::NulBlockPastCapacity;
+    QTest::newRow("a read error part-way") << NotWhole::ReadError;
+}
+
+// A zeroed block of a failing medium ends the text at its first NUL: what lies from there on
+// is kept after the pool's rows, as the records past the pool's capacity are. A read error
+// part-way loads the rows before it and says so; a save then replaces the file only once the
+// user agrees, and writes the pool alone.
+void TestCatalogFiles::fileNotReadWhole()
+{
+    QFETCH(NotWhole, how);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    QByteArray file = numberedRecords(1, how == NotWhole::NulBlockPastCapacity ? 230 : 150);
+    // The block starts inside a record, as a block of the medium does; or, past the pool's
+    // capacity, right where the records not loaded begin.
+    const qsizetype cut = how == NotWhole::NulBlockPastCapacity ? file.indexOf("id-201;")
+                                                                : file.indexOf("id-46;") + 3;
+    if (how != NotWhole::ReadError)
+        file.replace(cut, 512, QByteArray(512, '\0'));
+    QVERIFY(writeBytes(path, file));
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+    if (how == NotWhole::ReadError)
+        QVERIFY(FailingReads::failFile(path, cut));
+
+    auto catalog = emptyCatalog();
+    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog); });
+    FailingReads::heal();
+    LineList workList;
+    const auto save = [&](IfChanged ifChanged) {
+        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+    };
+    QByteArray pool;
+    for (const Record &record : poolOf(*catalog))
+        pool += record.first + ';' + record.second + "\r\n";
+
+    switch (how) {
+    case NotWhole::NulBlock:
+        // Records 1 to 45, and what stands of the 46th before the NUL.
+        QCOMPARE(loaded, QByteArray("no error"));
+        QCOMPARE(catalog->PoolCount, 46);
+        QCOMPARE(catalog->AppPool[45].Id, std::string("id-"));
+        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
+        QCOMPARE(readBytes(path), pool + file.mid(cut));
+        // And again at the next save, with a row fewer.
+        catalog->SelApp = 0;
+        catalog->DeleteFromPool();
+        QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
+        QCOMPARE(readBytes(path), pool.mid(pool.indexOf('\n') + 1) + file.mid(cut));
+        break;
+    case NotWhole::NulBlockPastCapacity:
+        // The text ends with the 200th record: the pool holds all of it.
+        QCOMPARE(loaded, QByteArray("no error"));
+        QCOMPARE(catalog->PoolCount, MaxPoolApps);
+        QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
+        QCOMPARE(readBytes(path), pool + file.mid(cut));
+        break;
+    case NotWhole::ReadError: {
+        QCOMPARE(loaded, QByteArray("EFOpenError: Cannot open file KApps.txt"));
+        QCOMPARE(catalog->PoolCount, 45);
+        const SaveCheck check = CheckAppsSave(*catalog);
+        QVERIFY(check.ask());
+        QVERIFY(check.unreadRest);
+        QVERIFY(!check.changed);
+        QCOMPARE(save(IfChanged::Refuse),
+                 QByteArray("EFCreateError: Cannot create file KApps.txt"));
+        QCOMPARE(readBytes(path), file);
+        QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
+        QCOMPARE(readBytes(path), pool);
+        // Once written whole, the file is the one seen.
+        QVERIFY(!CheckAppsSave(*catalog).ask());
+        break;
+    }
+    }
 }
 
 void TestCatalogFiles::saveApps_data()
@@ -732,9 +1007,10 @@ void TestCatalogFiles::saveApps()
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
     QCOMPARE(poolOf(*catalog), pool);
 
-    // An existing, longer file is replaced whole.
+    // An existing, longer file that another program wrote since is replaced whole, once the
+    // user agrees.
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), QByteArray(4096, 'o')));
-    SaveApps(*catalog, workList, rows);
+    SaveApps(*catalog, workList, rows, IfChanged::Replace);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
 }

@@ -3,18 +3,21 @@
 // a directory, a FIFO or a device node in the target's place or behind a link, a read-only
 // file, symbolic links and links that other users planted, a disk that fails to flush, a
 // rename the system refuses, the working directory removed, signals, files that saves cut
-// short left behind, a pool file of more records than the pool takes; and files whose
-// permission bits, owner, ACL, attributes and other names a save must keep. For each: the
-// box the user sees, what stands on disk afterwards (the earlier file byte for byte, or the
-// node untouched, with its mode, owner, ACL, attributes and link count, and nothing else
-// beside it), that the program carries on, and that the same button works again once the
-// fault is gone. Then saves killed at each of their steps.
+// short left behind, a pool file of more records than the pool takes, another program's
+// edit since the window read or wrote the file (the question before it is replaced), a read
+// that fails part-way at start-up, a zeroed block; and files whose permission bits, owner,
+// ACL, attributes and other names a save must keep. For each: the box the user sees, what
+// stands on disk afterwards (the earlier file byte for byte, or the node untouched, with its
+// mode, owner, ACL, attributes and link count, and nothing else beside it), that the program
+// carries on, and that the same button works again once the fault is gone. Then saves
+// killed at each of their steps.
 //
 // Faults that need a lesser user, a resource limit or a mount of their own run the whole
 // session, window and all, in a child process; the others run in the test itself.
 
 #include "CatalogFixtures.h"
 #include "ChildProcess.h"
+#include "FailingReads.h"
 #include "Messages.h"
 #include "Users.h"
 #include "WindowSupport.h"
@@ -486,7 +489,7 @@ QStringList described(const QList<SeenBox> &boxes)
     for (const SeenBox &box : boxes) {
         const bool onlyOk = box.buttons == QMessageBox::Ok && box.buttonCount == 1;
         lines << QStringList{box.caption, iconName(box.icon),
-                             onlyOk ? QStringLiteral("OK") : QStringLiteral("other buttons"),
+                             onlyOk ? QStringLiteral("OK") : box.buttonTexts.join(QLatin1Char('/')),
                              box.text}
                      .join(QStringLiteral(" | "));
     }
@@ -503,38 +506,68 @@ QString reminderBox()
     return QStringLiteral("Zarimbo | no icon | OK | ") + Reminder;
 }
 
-// What the boxes of one press should be: the error box alone, or when the save goes
-// through, the reminder after the menu tree and nothing after the pool.
-QStringList boxesFor(Save save, const QString &failure)
+// The question before a save replaces a file, as its lines.
+QString questionBox(const QStringList &lines)
 {
-    if (!failure.isEmpty())
-        return {errorBox(failure)};
-    return save == Save::MenuTree ? QStringList{reminderBox()} : QStringList{};
+    return QStringLiteral("Zarimbo | icon 2 | ") + ReplaceButton + QLatin1Char('/') + CancelButton +
+           QStringLiteral(" | ") + (lines + QStringList{ReplaceFile}).join(QLatin1Char('\n'));
 }
 
-// What a press of a save button should leave: the error box's text (none when the save
-// goes through), what the target's name reads as, the mode and owner of the file it reads
-// (empty for anything else) and what the working directory holds.
+// What a press of a save button should leave: the question asked first, if any, and whether
+// it was answered "Отмена"; the error box's text (none when the save goes through), what the
+// target's name reads as, the mode and owner of the file it reads (empty for anything else)
+// and what the working directory holds.
 struct Press
 {
     QString failure;
     QByteArray target;
     QString kept;
     QStringList entries;
+    QStringList question;
+    bool cancelled = false;
 };
+
+// What the boxes of one press should be: the question where one is asked; then, unless it
+// was cancelled, the error box alone, or when the save goes through, the reminder after the
+// menu tree and nothing after the pool.
+QStringList boxesFor(Save save, const Press &press)
+{
+    QStringList boxes;
+    if (!press.question.isEmpty())
+        boxes << questionBox(press.question);
+    if (press.cancelled)
+        return boxes;
+    if (!press.failure.isEmpty())
+        return boxes << errorBox(press.failure);
+    return save == Save::MenuTree ? boxes << reminderBox() : boxes;
+}
 } // namespace
 Q_DECLARE_METATYPE(Press)
 namespace {
 
 Press saved(const QByteArray &target, const QString &kept, const QStringList &entries)
 {
-    return {QString(), target, kept, entries};
+    return {QString(), target, kept, entries, {}, false};
 }
 
 Press refused(const QString &failure, const QByteArray &target, const QString &kept,
               const QStringList &entries)
 {
-    return {failure, target, kept, entries};
+    return {failure, target, kept, entries, {}, false};
+}
+
+// A press that asked the question first and was answered "Заменить": then as `then`.
+Press asked(const QStringList &question, Press then)
+{
+    then.question = question;
+    return then;
+}
+
+// A press that asked the question and was answered "Отмена" (or Esc): nothing changed.
+Press cancelled(const QStringList &question, const QByteArray &target, const QString &kept,
+                const QStringList &entries)
+{
+    return {QString(), target, kept, entries, question, true};
 }
 
 // Bytes as a failure message shows them: CR, LF and what is not printable ASCII escaped,
@@ -571,9 +604,9 @@ QStringList pressDifferences(const ChildReport &report, const QString &press,
                            .arg(inWords, QLatin1String(what), got, wanted);
     };
     const QStringList boxes = report.list(field("boxes"));
-    if (boxes != boxesFor(save, expected.failure))
+    if (boxes != boxesFor(save, expected))
         differ("boxes", boxes.join(QStringLiteral(" / ")),
-               boxesFor(save, expected.failure).join(QStringLiteral(" / ")));
+               boxesFor(save, expected).join(QStringLiteral(" / ")));
     const QByteArray target = report.text(field("target"));
     if (target != expected.target) {
         // Where long texts part, not only where they begin.
@@ -729,10 +762,12 @@ enum class Saver {
 
 // What the catalog files hold when the window opens, and what is pasted into UberSection.
 enum class Start {
-    Typical,     // four applications
-    LargeFiles,  // a hundred applications with long names, and a large top section
-    LargeTop,    // four applications, and a large top section
-    OverCapacity // more records than the pool takes: a box says so at start-up
+    Typical,      // four applications
+    LargeFiles,   // a hundred applications with long names, and a large top section
+    LargeTop,     // four applications, and a large top section
+    OverCapacity, // more records than the pool takes: a box says so at start-up
+    ReadError,    // a read of KApps.txt fails part-way: a box says so at start-up
+    NulBlock      // a zeroed block in KApps.txt, as a failing medium leaves
 };
 
 // One fault a save may meet: what it needs and why, how the scene is prepared before the
@@ -751,6 +786,10 @@ struct FaultCase
     SceneStep prepare = nothingToDo;
     SceneStep arise = nothingToDo; // none: the scene is so from the start
     SceneStep lift = nothingToDo;  // none: no fault, the save goes through as it is
+    // How the user answers the question before a save replaces a file: the button clicked,
+    // or where none is named, the key pressed (Enter takes the default button).
+    QString answer = ReplaceButton;
+    int closeKey = Qt::Key_Return;
 
     FaultCase &inChild(const char *why)
     {
@@ -793,6 +832,12 @@ struct FaultCase
     FaultCase &liftedBy(SceneStep step)
     {
         lift = step;
+        return *this;
+    }
+    FaultCase &answeredBy(int key)
+    {
+        answer.clear();
+        closeKey = key;
         return *this;
     }
 };
@@ -1183,6 +1228,132 @@ const FaultCase PoolOverCapacityChanged =
         .startingWith(Start::OverCapacity)
         .arising([](const Scene &s) { return writeBytes(s.path(), poolOf(1, OverCapacity + 1)); });
 
+// A pool file whose reading fails, or whose text a zeroed block ends, inside record 11 of 30.
+constexpr int PartRecords = 30;
+qsizetype partCut()
+{
+    return poolOf(1, PartRecords).indexOf(idOf(11)) + 5;
+}
+QByteArray nulPool()
+{
+    QByteArray bytes = poolOf(1, PartRecords);
+    return bytes.replace(partCut(), 64, QByteArray(64, '\0'));
+}
+// A pool file of more records than the pool takes, with LF line ends, which a save makes
+// CR LF: the new text is longer than the earlier one.
+QByteArray poolWithLF(int from, int to)
+{
+    return poolOf(from, to).replace("\r\n", "\n");
+}
+
+// KApps.txt as the window finds it at start-up.
+QByteArray startingPool(Start start)
+{
+    switch (start) {
+    case Start::OverCapacity:
+        return poolOf(1, OverCapacity);
+    case Start::ReadError:
+        return poolOf(1, PartRecords);
+    case Start::NulBlock:
+        return nulPool();
+    case Start::Typical:
+    case Start::LargeTop:
+    case Start::LargeFiles:
+        break;
+    }
+    return earlierPool(start == Start::LargeFiles);
+}
+
+// Waits until the clock that stamps files has moved past the change time of the file at path.
+bool clockPastChangeOf(const QString &path)
+{
+    struct stat info
+    {};
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return false;
+    QDeadlineTimer deadline(10000);
+    timespec now{};
+    while (::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !deadline.hasExpired()) {
+        if (now.tv_sec > info.st_ctim.tv_sec ||
+            (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec))
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
+// Another program's edit: a record, or a line, more.
+QByteArray editedElsewhere(const QByteArray &bytes)
+{
+    return bytes + record(99, "Edited");
+}
+
+// The same bytes but one, as a rewrite of the same size leaves them.
+QByteArray rewrittenSameSize(QByteArray bytes)
+{
+    const qsizetype last = bytes.lastIndexOf("\r\n", bytes.size() - 3) - 1;
+    bytes[last] = bytes[last] == 'Z' ? 'Y' : 'Z';
+    return bytes;
+}
+
+// After the window's first save, another program edits the file, or a second window saves.
+const FaultCase EditedElsewhere =
+    FaultCase("edited elsewhere after the first save, replaced")
+        .inChild(PaintingThreads)
+        .liftedBy([](const Scene &s) {
+            return clockPastChangeOf(s.path()) &&
+                   writeBytes(s.path(), editedElsewhere(readBytes(s.path())));
+        });
+const FaultCase EditedElsewhereEnter = FaultCase("edited elsewhere after the first save, Enter")
+                                           .liftedBy(EditedElsewhere.lift)
+                                           .answeredBy(Qt::Key_Return);
+const FaultCase EditedElsewhereEsc = FaultCase("edited elsewhere after the first save, Esc")
+                                         .liftedBy(EditedElsewhere.lift)
+                                         .answeredBy(Qt::Key_Escape);
+// The same size, and the modification time set back (touch -d, cp -p, rsync -t).
+bool rewriteTimeSetBack(const Scene &s)
+{
+    struct stat info
+    {};
+    if (::stat(encoded(s.path()).constData(), &info) != 0 || !clockPastChangeOf(s.path()) ||
+        !writeBytes(s.path(), rewrittenSameSize(readBytes(s.path()))))
+        return false;
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    return ::utimensat(AT_FDCWD, encoded(s.path()).constData(), times, 0) == 0;
+}
+const FaultCase RewrittenTimeSetBack =
+    FaultCase("rewritten after the first save, the same size, the time set back")
+        .liftedBy(rewriteTimeSetBack);
+const FaultCase RewrittenTimeSetBackOverCapacity =
+    FaultCase("230 records, rewritten after the first save, the same size, the time set back")
+        .inChild(PaintingThreads)
+        .startingWith(Start::OverCapacity)
+        .liftedBy(rewriteTimeSetBack);
+const FaultCase ReadErrorReplaced =
+    FaultCase("read error part-way at start-up, replaced")
+        .startingWith(Start::ReadError)
+        .preparedBy(
+            [](const Scene &s) { return FailingReads::failFile(s.file("KApps.txt"), partCut()); });
+const FaultCase ReadErrorEnter = FaultCase("read error part-way at start-up, Enter")
+                                     .startingWith(Start::ReadError)
+                                     .preparedBy(ReadErrorReplaced.prepare)
+                                     .answeredBy(Qt::Key_Return);
+const FaultCase NulBlock = FaultCase("zeroed block").startingWith(Start::NulBlock);
+// A save in place that put the earlier text back is no change of another program's: the
+// next save, once the disk is well, keeps the records past the pool as before.
+const FaultCase FullDiskInPlaceOverCapacity =
+    FaultCase("230 records, full disk, written in place")
+        .inChild(FileSizeLimit)
+        .startingWith(Start::OverCapacity)
+        .preparedBy(
+            [](const Scene &s) { return writeBytes(s.path(), poolWithLF(1, OverCapacity)); })
+        // Room for the copy of the earlier text, not for the new one.
+        .arising([](const Scene &s) {
+            return secondName(s.path(), s.home) &&
+                   limitFileSize(rlim_t(poolWithLF(1, OverCapacity).size() + 50));
+        })
+        .liftedBy(noLimit);
+
 // Makes the saver of the session ready in the test process: its files and folder.
 bool prepareSaver(Saver saver, const Scene &s)
 {
@@ -1237,12 +1408,17 @@ ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
     const QString atRoot = QLatin1Char('/') + scene.target;
     const bool rootHadTarget = QFileInfo::exists(atRoot);
 
-    Window w;
-    if (fault.start == Start::OverCapacity) {
-        // A pool file of more records than fit is loaded in part, and says so.
+    Window w(fault.closeKey);
+    w.closer.answer = fault.answer;
+    FailingReads::heal();
+    if (fault.start == Start::OverCapacity || fault.start == Start::ReadError) {
+        // A pool file of more records than fit is loaded in part, and says so; so is one
+        // whose reading failed part-way.
         if (!showActive(w.form.get()))
             problems << QStringLiteral("the window did not become active");
-        const QStringList startBoxes{errorBox(TooManyApps)};
+        const QStringList startBoxes{errorBox(fault.start == Start::ReadError
+                                                  ? QStringLiteral("Cannot open file KApps.txt.")
+                                                  : TooManyApps)};
         if (described(w.closer.boxes) != startBoxes)
             problems << QStringLiteral("start-up showed ") +
                             described(w.closer.boxes).join(QLatin1Char(';'));
@@ -1427,6 +1603,7 @@ void TestFaults::cleanup()
     interruptCalls = false;
     refuseUnnamedFiles = false;
     refuseOwners = false;
+    FailingReads::heal();
     letGo();
 }
 
@@ -1576,7 +1753,13 @@ void TestFaults::faultWhileSaving_data()
             with({name + QStringLiteral(" -> thesis.txt"), QStringLiteral("thesis.txt")});
         const QStringList thesisBeside = with({name, QStringLiteral("thesis.txt")});
         const QString linkRefused = refusedFor(CauseLinkRefused);
-        row(PlantedLinkAsRoot) << refused(linkRefused, Thesis, QStringLiteral("0600 0:0"), planted)
+        // The file that was read at start is no longer the file of the name: the window asks
+        // first, and the user's "Заменить" still meets the refusal.
+        const auto askedFirst = [&](const Press &press) {
+            return asked({changedSince(name)}, press);
+        };
+        row(PlantedLinkAsRoot) << askedFirst(refused(linkRefused, Thesis,
+                                                     QStringLiteral("0600 0:0"), planted))
                                << saved(second, ownFile, thesisBeside);
         row(PlantedDanglingLinkAsRoot) << refused(linkRefused, Missing, QString(),
                                                   with({name + QStringLiteral(" -> made.txt")}))
@@ -1584,10 +1767,12 @@ void TestFaults::faultWhileSaving_data()
         const QStringList chain{QStringLiteral("drop/"), QStringLiteral("drop/data -> ../victim"),
                                 QStringLiteral("victim/"), QStringLiteral("victim/real.txt")};
         row(PlantedLinkInChain)
-            << refused(linkRefused, Thesis, QStringLiteral("0600 0:0"),
-                       with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")}))
+            << askedFirst(refused(
+                   linkRefused, Thesis, QStringLiteral("0600 0:0"),
+                   with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")})))
             << saved(second, ownFile, with(chain + QStringList{name}));
-        row(PlantedLinkAsNobody) << refused(linkRefused, Thesis, keptAs("0644", Nobody), planted)
+        row(PlantedLinkAsNobody) << askedFirst(refused(linkRefused, Thesis, keptAs("0644", Nobody),
+                                                       planted))
                                  << saved(second, keptAs("0644", Nobody), thesisBeside);
 
         // A save changes the bytes and nothing else about the file: its ACL, attributes, owner
@@ -1637,16 +1822,16 @@ void TestFaults::faultWhileSaving_data()
                                          with({name, name + QStringLiteral(".zarimbo-earlier")}))
                               << saved(second, ownFile, usual);
         // Root does not follow an ordinary user's link to what another user owns.
-        row(UsersLinkAsRoot) << refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
-                                        QStringLiteral("0600 0:0"), planted)
+        row(UsersLinkAsRoot) << askedFirst(refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
+                                                   QStringLiteral("0600 0:0"), planted))
                              << saved(second, ownFile, thesisBeside);
         row(UsersDanglingLinkAsRoot)
             << refused(refusedFor(CauseUnsafeLinkAsRoot), Missing, QString(),
                        with({name + QStringLiteral(" -> private/made.txt"),
                              QStringLiteral("private/")}))
             << saved(second, ownFile, with({name, QStringLiteral("private/")}));
-        row(PlantedFileAsNobody) << refused(refusedFor(CauseOthersFileShared), Thesis,
-                                            keptAs("0666", Colleague), usual)
+        row(PlantedFileAsNobody) << askedFirst(refused(refusedFor(CauseOthersFileShared), Thesis,
+                                                       keptAs("0666", Colleague), usual))
                                  << saved(second, keptAs("0644", Nobody), usual);
 
         if (!pool) {
@@ -1667,15 +1852,55 @@ void TestFaults::faultWhileSaving_data()
                 << saved(second, inPlace, twoNames);
         }
 
+        // Another program's edit, or a second window's save, since the window's own save: the
+        // window asks before it replaces it. "Заменить" writes; "Отмена", the default, and
+        // Esc change nothing, and the next press asks again.
+        const QStringList changed{changedSince(name)};
+        row(EditedElsewhere) << saved(first, ownFile, usual)
+                             << asked(changed, saved(second, ownFile, usual));
+        for (const FaultCase *fault : {&EditedElsewhereEnter, &EditedElsewhereEsc})
+            row(*fault) << saved(first, ownFile, usual)
+                        << cancelled(changed, editedElsewhere(first), ownFile, usual);
+        // The modification time set back hides nothing: the change time shows the rewrite.
+        row(RewrittenTimeSetBack) << saved(first, ownFile, usual)
+                                  << asked(changed, saved(second, ownFile, usual));
+
         if (pool) {
             // The records that did not fit the pool follow its rows, as they stood; once
-            // another program changed the file, the save is refused rather than guess.
+            // another program changed the file, the window asks, and says that they are not
+            // kept: nothing tells what they are now.
             const QByteArray kept = poolOf(2, OverCapacity);
             row(PoolOverCapacity) << saved(kept, ownFile, usual) << saved(kept, ownFile, usual);
-            const QByteArray changed = poolOf(1, OverCapacity + 1);
-            const QString changedSince = refusedFor(CauseChangedSinceRead);
-            row(PoolOverCapacityChanged) << refused(changedSince, changed, ownFile, usual)
-                                         << refused(changedSince, changed, ownFile, usual);
+            const QByteArray poolAlone = poolOf(2, MaxPoolApps);
+            row(PoolOverCapacityChanged)
+                << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual))
+                << saved(poolAlone, ownFile, usual);
+            row(RewrittenTimeSetBackOverCapacity)
+                << saved(kept, ownFile, usual)
+                << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual));
+
+            // A read that failed part-way loaded the first ten records: a save asks before it
+            // cuts the file to them.
+            const QByteArray readPart = poolOf(2, 10);
+            const QStringList unread{notReadWhole(name)};
+            row(ReadErrorReplaced) << asked(unread, saved(readPart, ownFile, usual))
+                                   << saved(readPart, ownFile, usual);
+            row(ReadErrorEnter) << cancelled(unread, poolOf(1, PartRecords), ownFile, usual)
+                                << cancelled(unread, poolOf(1, PartRecords), ownFile, usual);
+            // A zeroed block ends the text inside record 11: what stands of that record
+            // before it is a row, and what follows, from the NUL on, is kept as it stands.
+            const QByteArray withBlock = poolOf(2, 10) + nulPool().mid(partCut() - 5, 5) + ";\r\n" +
+                                         nulPool().mid(partCut());
+            row(NulBlock) << saved(withBlock, ownFile, usual) << saved(withBlock, ownFile, usual);
+
+            // A failed save in place put the earlier text back: the next one, once the disk
+            // is well, still writes the records past the pool after its rows.
+            const QStringList twoNames = with({name, QStringLiteral("other.txt")});
+            const QString inPlace = ownFile + QStringLiteral(" links 2");
+            row(FullDiskInPlaceOverCapacity)
+                << refused(fullDisk, poolWithLF(1, OverCapacity), inPlace, twoNames)
+                << saved(poolOf(2, MaxPoolApps) + poolWithLF(MaxPoolApps + 1, OverCapacity),
+                         inPlace, twoNames);
         }
     }
 }
@@ -1697,10 +1922,7 @@ void TestFaults::faultWhileSaving()
     QVERIFY(dir.isValid());
     const Scene scene{dir.path(), targetOf(save)};
     QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
-    QVERIFY(
-        writeBytes(scene.file("KApps.txt"), fault->start == Start::OverCapacity
-                                                ? poolOf(1, OverCapacity)
-                                                : earlierPool(fault->start == Start::LargeFiles)));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), startingPool(fault->start)));
     QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
     QVERIFY2(prepareSaver(fault->saver, scene), std::strerror(errno));
     if (!fault->prepare(scene)) {
@@ -1816,14 +2038,15 @@ void TestFaults::startAfterCutShortSave()
     press(save == Save::Pool ? w->SaveList : w->MakeButton);
     const QStringList boxes = described(w.closer.boxes.mid(before));
     if (!held) {
-        QCOMPARE(boxes, boxesFor(save, QString()));
+        QCOMPARE(boxes, boxesFor(save, saved({}, QString(), {})));
         QCOMPARE(readBytes(scene.path()), pool ? savedPool(false) : tree(DefaultTopId, {}));
         QCOMPARE(keptOf(scene.path()), twoNames);
         QCOMPARE(entriesOf(scene.home), usual);
     } else {
-        QCOMPARE(boxes,
-                 boxesFor(save, withCause(QStringLiteral("Cannot create file ") + scene.target,
-                                          CauseCopyLeft)));
+        QCOMPARE(boxes, boxesFor(save, refused(withCause(QStringLiteral("Cannot create file ") +
+                                                             scene.target,
+                                                         CauseCopyLeft),
+                                               {}, QString(), {})));
         QCOMPARE(readBytes(scene.path()), mixed);
         QCOMPARE(readBytes(copy), earlier);
     }

@@ -338,7 +338,8 @@ void ReadBackTest::whatIsNoFileIsNeitherReadNorWaitedFor()
         // Still not what a build replaces.
         press(w.MakeButton);
         QCOMPARE(textsOf(window.closer.boxes),
-                 QStringList{QStringLiteral("Cannot create file UserMenuTree.txt.")});
+                 QStringList{withCause(QStringLiteral("Cannot create file UserMenuTree.txt"),
+                                       CauseNotRegularFile)});
         struct stat info
         {};
         QCOMPARE(::stat("UserMenuTree.txt", &info), 0);

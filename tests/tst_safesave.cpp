@@ -419,6 +419,18 @@ void TestSafeSave::meets_data()
            })
         << refusal(CauseUnsafeLinkAsRoot) << QByteArray()
         << QStringList{Target, QStringLiteral("private")};
+    // Root's own file in an ordinary user's folder (a save of an earlier run as root) is
+    // saved, unless it has a second name, which may lead to any file of root's.
+    QTest::newRow("root, its own file in an ordinary user's folder")
+        << planting << Prepare([](const QString &home) {
+               return giveTo(home, Colleague) && setMode(home, 0755);
+           })
+        << QByteArray("no error") << Newer << alone;
+    QTest::newRow("root, its own file with a second name in an ordinary user's folder")
+        << planting << Prepare([=](const QString &home) {
+               return secondName(home) && giveTo(home, Colleague) && setMode(home, 0755);
+           })
+        << refusal(CauseUnsafeLinkAsRoot) << Earlier << twoNames;
     // Root's folder all may write, with the sticky bit, as /tmp, where the user nobody saves:
     // another user's file there takes nobody's text only when it is the folder owner's.
     QTest::newRow("sticky folder, another user's file, as nobody")

@@ -513,7 +513,13 @@ void TMainForm::ClearButtonClick()
 
 void TMainForm::SaveListClick()
 {
-    SaveApps(m_catalog, m_workList, AppList->count());
+    // Another program's changes, or a file not read whole, are replaced only when the user
+    // says so.
+    const SaveCheck check = CheckAppsSave(m_catalog);
+    if (check.ask() && !AskBeforeReplacing(AppsFileName, check))
+        return;
+    SaveApps(m_catalog, m_workList, AppList->count(),
+             check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     poolSaved();
 }
 
@@ -533,7 +539,11 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
-    WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()));
+    const SaveCheck check = CheckMenuTreeSave(m_catalog);
+    if (check.ask() && !AskBeforeReplacing(MenuTreeFileName, check))
+        return;
+    WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()),
+                  check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
     ShowMessage(Reminder);
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 namespace {
@@ -99,4 +100,35 @@ void ShowRecovery(const char *fileName, const Recovery &recovery)
         return;
     }
     }
+}
+
+bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(fileName));
+    QStringList lines;
+    if (check.changed)
+        lines << QStringLiteral("Файл %1 изменила другая программа или другое окно после того, "
+                                "как Zarimbo его прочитал или сохранил.")
+                     .arg(name);
+    if (check.unreadRest)
+        lines << QStringLiteral("Файл %1 не удалось прочитать целиком: остаток файла будет "
+                                "потерян.")
+                     .arg(name);
+    if (check.restLost)
+        lines << QStringLiteral("Записи файла, которые не были загружены, не сохранятся.");
+    lines << QStringLiteral("Заменить файл?");
+
+    QMessageBox box(QMessageBox::Warning, ProgramTitle, lines.join(QLatin1Char('\n')));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *const replace = box.addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
+    QPushButton *const cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    const QPointer<QWidget> wasActive = QApplication::activeWindow();
+    box.exec();
+    if (wasActive)
+        wasActive->activateWindow();
+    return box.clickedButton() == replace;
 }

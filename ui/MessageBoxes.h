@@ -1,10 +1,13 @@
 #pragma once
 
 #include "files/SafeSave.h"
+#include "files/SeenFiles.h"
 #include "text/Errors.h"
 #include "text/Text.h"
 
 #include <QString>
+
+#include <string>
 
 // The program's name: the caption of both boxes and the name the desktop lists.
 inline const QString ProgramTitle = QStringLiteral("Zarimbo");
@@ -13,6 +16,10 @@ inline const QString ProgramTitle = QStringLiteral("Zarimbo");
 void ShowErrorBox(const Text &message);
 // The same for an error, whose file name is shown as the user typed it.
 void ShowErrorBox(const Error &error);
+// The question before a save replaces fileName though it changed since this window last saw
+// it, or was not read whole, as check found: "Заменить" or "Отмена", which is the default and
+// the Esc button. Gives true for "Заменить".
+bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
 // Asks whether to close the window although work would be lost, as text says: true for
