@@ -44,7 +44,7 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
         return;
     if (rest)
         *rest = UnloadedRecords{true, reader.Stamp(), reader.NextLineOffset()};
-    throw CapacityError(toCp1251(tooMany));
+    throw PartlyLoaded(toCp1251(tooMany));
 }
 
 } // namespace

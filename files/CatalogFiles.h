@@ -9,11 +9,11 @@ inline const char GroupsFileName[] = "KGroups.txt";
 inline const char AppsFileName[] = "KApps.txt";
 
 // Reads KGroups.txt into GrpTable, every group without entries. A file of more than ten
-// groups loads the first ten and then throws CapacityError. Only the lines kept are read,
-// so a file of any size costs what it adds to the table.
+// groups loads the first ten and then throws PartlyLoaded (a CapacityError). Only the lines kept
+// are read, so a file of any size costs what it adds to the table.
 void LoadGroups(Catalog &catalog);
 // Reads KApps.txt into AppPool; more than 200 lines load the first 200, note where the
-// others begin in PoolRest, then throw CapacityError.
+// others begin in PoolRest, then throw PartlyLoaded.
 void LoadApps(Catalog &catalog);
 // Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name, followed by
 // the records the pool did not load, as they stand. Those are taken from KApps.txt only

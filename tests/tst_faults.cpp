@@ -472,6 +472,8 @@ QString iconName(QMessageBox::Icon icon)
         return QStringLiteral("no icon");
     case QMessageBox::Critical:
         return QStringLiteral("Critical");
+    case QMessageBox::Information:
+        return QStringLiteral("Information");
     default:
         return QStringLiteral("icon %1").arg(int(icon));
     }
@@ -1190,7 +1192,7 @@ ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
         // A pool file of more records than fit is loaded in part, and says so.
         if (!showActive(w.form.get()))
             problems << QStringLiteral("the window did not become active");
-        const QStringList startBoxes{errorBox(TooManyApps)};
+        const QStringList startBoxes{QStringLiteral("Zarimbo | Information | OK | ") + TooManyApps};
         if (described(w.closer.boxes) != startBoxes)
             problems << QStringLiteral("start-up showed ") +
                             described(w.closer.boxes).join(QLatin1Char(';'));

@@ -88,12 +88,14 @@ private:
     QTimer m_timer;
 };
 
-// The box every failure shows.
+// The box every failure shows; a notice of records past a table's capacity, which is no
+// failure, wears the information icon.
 void checkErrorBox(const SeenBox &box, const QString &text)
 {
     QCOMPARE(box.text, text);
     QCOMPARE(box.caption, QStringLiteral("Zarimbo"));
-    QCOMPARE(box.icon, QMessageBox::Critical);
+    const bool notice = text == TooManyGroups || text == TooManyApps;
+    QCOMPARE(box.icon, notice ? QMessageBox::Information : QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.buttonCount, 1);
 }

@@ -56,24 +56,44 @@ QChar AccessKeys::russianLetterOn(quint32 scanCode)
 bool AccessKeys::eventFilter(QObject *watched, QEvent *event)
 {
     // A key that Qt matched with a caption never comes here as a key press: with the Russian
-    // layout active, Alt+Д has already pressed its button.
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    // layout active, Alt+Д has already pressed its button, unless this took the key over
+    // first (below).
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != m_window)
         return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *key = static_cast<QKeyEvent *>(event);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
         return false;
-    const QChar letter = russianLetterOn(key->nativeScanCode());
-    if (letter.isNull())
+    QAbstractButton *button = buttonFor(*key);
+    if (!button)
         return false;
-    const QList<QAbstractButton *> buttons = m_window->findChildren<QAbstractButton *>();
-    for (QAbstractButton *button : buttons) {
-        if (accessLetter(button->text()) == letter && button->isEnabled() && button->isVisible()) {
-            button->click();
-            return true;
-        }
+    // A held key presses its button once: the keyboard's repeats are no new presses. A
+    // repeat taken over from Qt's shortcuts comes back as a key press, and ends here.
+    if (key->isAutoRepeat()) {
+        key->accept();
+        return true;
     }
-    return false;
+    if (type == QEvent::ShortcutOverride)
+        return false;
+    button->click();
+    return true;
+}
+
+QAbstractButton *AccessKeys::buttonFor(const QKeyEvent &key) const
+{
+    // The letter the Russian layout puts on the key, whichever layout is active, or the
+    // letter the active layout gives.
+    QChar letter = russianLetterOn(key.nativeScanCode());
+    if (letter.isNull() && key.key() >= 0 && key.key() <= 0xffff)
+        letter = QChar(key.key()).toLower();
+    if (letter.isNull())
+        return nullptr;
+    const QList<QAbstractButton *> buttons = m_window->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons)
+        if (accessLetter(button->text()) == letter && button->isEnabled() && button->isVisible())
+            return button;
+    return nullptr;
 }

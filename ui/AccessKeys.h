@@ -2,13 +2,15 @@
 
 #include <QObject>
 
+class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 // Lets the access keys of a window's buttons work whichever keyboard layout is active. Most
 // Russian users keep a Latin layout beside the Russian one, and with it Alt and the key that
 // carries Д sends Alt+L, which Qt matches with no caption. This presses the button whose
 // access letter the Russian layout puts on the key pressed with Alt; no other key gains a
-// meaning.
+// meaning. A held key presses its button once, in either layout; each separate press counts.
 class AccessKeys : public QObject
 {
     Q_OBJECT
@@ -25,5 +27,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The enabled, visible button of the window whose access key the key is.
+    QAbstractButton *buttonFor(const QKeyEvent &key) const;
+
     QWidget *m_window;
 };

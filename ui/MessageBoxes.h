@@ -12,5 +12,8 @@ inline const QString ProgramTitle = QStringLiteral("Zarimbo");
 void ShowErrorBox(const Text &message);
 // The same for an error, whose file name is shown as the user typed it.
 void ShowErrorBox(const Error &error);
+// The same with the information icon, for a notice that is no failure: records past a
+// table's capacity.
+void ShowNoticeBox(const Error &notice);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);

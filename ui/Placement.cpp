@@ -1,6 +1,11 @@
 #include "ui/Placement.h"
 
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
+#include <utility>
 
 QPoint placeInside(const QRect &frame, const QRect &area)
 {
@@ -11,4 +16,32 @@ QPoint placeInside(const QRect &frame, const QRect &area)
     };
     return {along(frame.x(), frame.width(), area.x(), area.width()),
             along(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+PlaceWhenFramed::PlaceWhenFramed(QWidget *window, std::function<void()> place)
+    : QObject(window), m_window(window), m_place(std::move(place))
+{
+    window->installEventFilter(this);
+}
+
+bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_placed || watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::UpdateRequest:
+        break;
+    default:
+        return false;
+    }
+    const QWindow *handle = m_window->windowHandle();
+    if (!handle || !m_window->isVisible() || handle->frameMargins().isNull())
+        return false;
+    m_placed = true;
+    m_place();
+    return false;
 }
