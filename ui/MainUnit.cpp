@@ -226,14 +226,15 @@ void TMainForm::fitOnScreen()
     // The window is drawn for 96 pixels per inch. Scaled up for a dense screen it may reach
     // past a small one at its place, where its lower buttons could not be reached and no
     // resize could bring them back.
-    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().topLeft());
+    const QRect frame = frameOf(this);
+    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft());
     if (!screen)
         screen = this->screen();
     if (!screen)
         return;
-    const QPoint fitted = placeInside(frameGeometry(), screen->availableGeometry());
-    if (fitted != frameGeometry().topLeft())
-        move(fitted);
+    const QPoint fitted = placeInside(frame, screen->availableGeometry());
+    if (fitted != frame.topLeft())
+        moveFrame(this, fitted);
 }
 
 void TMainForm::createControls()

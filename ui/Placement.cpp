@@ -18,6 +18,25 @@ QPoint placeInside(const QRect &frame, const QRect &area)
             along(frame.y(), frame.height(), area.y(), area.height())};
 }
 
+QRect frameOf(const QWidget *window)
+{
+    // The window's handle knows the frame as soon as the platform does; the widget's own
+    // frameGeometry() takes it over later, and for a moment reads an empty rectangle.
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible())
+        return handle->frameGeometry();
+    return window->frameGeometry();
+}
+
+void moveFrame(QWidget *window, const QPoint &at)
+{
+    // By its handle too: the widget, not yet knowing the frame, could take the move for
+    // none.
+    if (QWindow *handle = window->windowHandle(); handle && window->isVisible())
+        handle->setFramePosition(at);
+    else
+        window->move(at);
+}
+
 PlaceWhenFramed::PlaceWhenFramed(QWidget *window, std::function<void()> place)
     : QObject(window), m_window(window), m_place(std::move(place))
 {
@@ -34,6 +53,7 @@ bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::WindowActivate:
     case QEvent::UpdateRequest:
+    case QEvent::Paint:
         break;
     default:
         return false;

@@ -13,6 +13,12 @@ QPoint placeInside(const QRect &frame, const QRect &area);
 
 class QWidget;
 
+// The window's frame on the screen, as the platform knows it: the window's own rectangle
+// until the window manager has framed it.
+QRect frameOf(const QWidget *window);
+// Moves the window so that its frame's top-left corner is at.
+void moveFrame(QWidget *window, const QPoint &at);
+
 // Places a window again once the window manager has framed it. Until then Qt knows no frame,
 // and a window placed by its client area alone gets its title bar above the screen's top.
 // The frame is known once the manager has told its size (_NET_FRAME_EXTENTS on X11): the
