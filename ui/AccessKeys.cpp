@@ -59,25 +59,51 @@ bool AccessKeys::eventFilter(QObject *watched, QEvent *event)
     // layout active, Alt+Д has already pressed its button, unless this took the key over
     // first (below).
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
+    if (type == QEvent::WindowDeactivate && watched == m_window)
+        m_held = 0;
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride &&
+         type != QEvent::KeyRelease) ||
+        !watched->isWidgetType())
         return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    if (widget->window() != m_window)
+    // A key event is looked at once, where it arrives: at the control with the focus.
+    QWidget *focus = QApplication::focusWidget();
+    if (watched != (focus ? focus : m_window) ||
+        static_cast<QWidget *>(watched)->window() != m_window)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    const int identity = key->nativeScanCode() ? int(key->nativeScanCode()) : -key->key();
+    if (type == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat() && (identity == m_held || key->key() == Qt::Key_Alt)) {
+            m_held = 0;
+            m_released = {identity, key->timestamp()};
+        }
+        return false;
+    }
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
         return false;
     QAbstractButton *button = buttonFor(*key);
     if (!button)
         return false;
-    // A held key presses its button once: the keyboard's repeats are no new presses. A
+    // A held key presses its button once: the keyboard's repeats are no new presses. Qt
+    // marks most of them; a press of the key that is down already is one too, and so is a
+    // press at the very moment of the key's release, which is how X11 sends a repeat that
+    // Qt did not recognise (no hand lets go and presses again within a millisecond). A
     // repeat taken over from Qt's shortcuts comes back as a key press, and ends here.
-    if (key->isAutoRepeat()) {
+    const std::pair<int, quint64> press{identity, key->timestamp()};
+    // The key press of a press that Qt's shortcuts left alone comes after its override.
+    const bool overridden = type == QEvent::KeyPress && !key->isAutoRepeat() && press == m_passed;
+    const bool repeat = !overridden && (key->isAutoRepeat() || identity == m_held ||
+                                        (press.second != 0 && press == m_released));
+    m_held = identity;
+    if (repeat) {
         key->accept();
         return true;
     }
-    if (type == QEvent::ShortcutOverride)
+    if (type == QEvent::ShortcutOverride) {
+        m_passed = press;
         return false;
+    }
+    m_passed = {0, 0};
     button->click();
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 class QAbstractButton;
 class QKeyEvent;
 class QWidget;
@@ -31,4 +33,11 @@ private:
     QAbstractButton *buttonFor(const QKeyEvent &key) const;
 
     QWidget *m_window;
+    // The access key that is down: its scan code, or its negated key code where no scan code
+    // is known; 0 for none.
+    int m_held = 0;
+    // The access key last let go, and when.
+    std::pair<int, quint64> m_released{0, 0};
+    // The access key press last left to Qt's shortcuts, and when.
+    std::pair<int, quint64> m_passed{0, 0};
 };
