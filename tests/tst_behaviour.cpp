@@ -1395,7 +1395,8 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime_data()
     QTest::addColumn<int>("entry");
     QTest::addColumn<QList<int>>("after");
     QTest::addColumn<int>("held"); // 0: five quick presses; 1: held in the Russian layout,
-                                   // 2: in a Latin one
+                                   // 2: in a Latin one; 4: the same, repeats not marked
+                                   // as such (QtTest cannot time Qt's shortcut path)
 
     const struct
     {
@@ -1421,6 +1422,8 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime_data()
             << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterOne << 1;
         QTest::addRow("%s: held down in a Latin layout, four repeats", c.button)
             << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterOne << 2;
+        QTest::addRow("%s: held down in a Latin layout, repeats unmarked", c.button)
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterOne << 4;
     }
 }
 
@@ -1462,9 +1465,10 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
                                                                     {u'в', {Qt::Key_D, 40}},
                                                                     {u'н', {Qt::Key_Y, 29}}};
         const auto [latinKey, scanCode] = latin.at(letter);
-        const Qt::Key sent = held == 1 ? k : latinKey;
-        const QString text = held == 1 ? QString(letter) : QChar(latinKey).toLower();
-        holdKey(w, sent, text, scanCode, Qt::AltModifier, 4);
+        const bool russian = held % 2 == 1;
+        const Qt::Key sent = russian ? k : latinKey;
+        const QString text = russian ? QString(letter) : QChar(latinKey).toLower();
+        holdKey(w, sent, text, scanCode, Qt::AltModifier, 4, held <= 2);
     } else {
         for (int i = 0; i < 5; ++i)
             typeKey(w, letter, Qt::AltModifier);

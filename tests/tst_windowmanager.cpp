@@ -278,7 +278,8 @@ void TestWindowManager::frameOnTheScreen_data()
     // 806x722 pixels: with its frame, the window just fits the screen's height.
     QTest::newRow("scale 1.5: just fits") << QStringLiteral("1.5") << true << 1;
     // 1074x962 pixels on a 1024x768 screen: the title bar at the top, the rest below.
-    QTest::newRow("scale 2: larger than the screen") << QStringLiteral("2") << false << 0;
+    // A border of one pixel is half a pixel of the window's own: its place may round to one.
+    QTest::newRow("scale 2: larger than the screen") << QStringLiteral("2") << false << 1;
 }
 
 // The title bar, and the whole frame when it fits, on the screen's available area, once the
@@ -314,8 +315,9 @@ void TestWindowManager::frameOnTheScreen()
         if (fits)
             return room.contains(frame);
         // At the area's top-left corner, the title bar's left end and its top on it.
-        return frame.topLeft() == available.topLeft() && room.contains(titleBar.topLeft()) &&
-               titleBar.bottom() <= available.bottom();
+        const QPoint off = frame.topLeft() - available.topLeft();
+        return off.x() >= 0 && off.x() <= slack && off.y() >= 0 && off.y() <= slack &&
+               room.contains(titleBar.topLeft()) && titleBar.bottom() <= available.bottom();
     });
     QVERIFY2(placed, qPrintable(seen));
     QCOMPARE(program->state(), QProcess::Running);

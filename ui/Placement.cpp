@@ -18,21 +18,34 @@ QPoint placeInside(const QRect &frame, const QRect &area)
             along(frame.y(), frame.height(), area.y(), area.height())};
 }
 
+namespace {
+
+// Whether the platform knows the window's frame and the widget does not yet: for a moment
+// after the window manager has framed it, the widget's frameGeometry() reads the window's
+// own rectangle, or an empty one.
+bool frameOnlyInHandle(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    if (!handle || !window->isVisible() || handle->frameMargins().isNull())
+        return false;
+    const QRect frame = window->frameGeometry();
+    return !frame.isValid() || frame == window->geometry();
+}
+
+} // namespace
+
 QRect frameOf(const QWidget *window)
 {
-    // The window's handle knows the frame as soon as the platform does; the widget's own
-    // frameGeometry() takes it over later, and for a moment reads an empty rectangle.
-    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible())
-        return handle->frameGeometry();
-    return window->frameGeometry();
+    return frameOnlyInHandle(window) ? window->windowHandle()->frameGeometry()
+                                     : window->frameGeometry();
 }
 
 void moveFrame(QWidget *window, const QPoint &at)
 {
-    // By its handle too: the widget, not yet knowing the frame, could take the move for
-    // none.
-    if (QWindow *handle = window->windowHandle(); handle && window->isVisible())
-        handle->setFramePosition(at);
+    // Through the handle while the widget does not know the frame: it could take the move
+    // for none.
+    if (frameOnlyInHandle(window))
+        window->windowHandle()->setFramePosition(at);
     else
         window->move(at);
 }
