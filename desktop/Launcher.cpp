@@ -2,8 +2,11 @@
 
 #include "ui/Translation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,15 +33,49 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
+namespace {
+
+// A folder Zarimbo can work in holds at least one of its catalogs; in any other, the window
+// would start on empty tables and write new catalogs where the user never meant them.
+bool holdsCatalogs(const QString &folder)
+{
+    struct stat info;
+    for (const char *catalog : {"/KGroups.txt", "/KApps.txt"})
+        if (::stat(QFile::encodeName(folder + QLatin1String(catalog)).constData(), &info) == 0)
+            return true;
+    return false;
+}
+
+void sayNoCatalogs(const QString &folder)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zarimbo"),
+                    QStringLiteral("В папке «%1» нет ни KGroups.txt, ни KApps.txt. "
+                                   "Выберите папку, в которой они лежат.")
+                        .arg(QDir::toNativeSeparators(folder)),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+} // namespace
+
 QByteArray askForFolder(const QString &start)
 {
     // The dialog speaks the window's language: Qt's own texts (its buttons, "Look in") in
     // Russian, as its title is.
     static const bool translated = (LoadToolkitTranslation(), true);
     Q_UNUSED(translated);
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("Папка с KGroups.txt и KApps.txt"), start);
-    return QFile::encodeName(chosen);
+    QString from = start;
+    for (;;) {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("Папка с KGroups.txt и KApps.txt"), from);
+        if (chosen.isEmpty() || holdsCatalogs(chosen))
+            return QFile::encodeName(chosen);
+        // Asked again from there: the catalogs are often in a folder inside it.
+        sayNoCatalogs(chosen);
+        from = chosen;
+    }
 }
 
 namespace {

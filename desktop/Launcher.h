@@ -15,7 +15,8 @@
 QByteArray folderOf(const QByteArray &path);
 
 // Shows the desktop's folder dialog, starting in start; the chosen folder, empty on Cancel.
-// Needs a QApplication.
+// A folder that holds neither catalog is refused with a box that says so, and the dialog
+// asks again. Needs a QApplication.
 QByteArray askForFolder(const QString &start);
 
 // Starts program (with no arguments) in the folder of every path, once a folder, the first

@@ -77,7 +77,7 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
     }
     if (rest)
         *rest = UnloadedRecords{true, reader.NextLineOffset(), false};
-    throw CapacityError(toCp1251(tooMany));
+    throw PartlyLoaded(toCp1251(tooMany));
 }
 
 } // namespace

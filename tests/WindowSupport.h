@@ -220,6 +220,42 @@ inline void nativeKeyClick(TMainForm &form, Qt::Key k, const QString &text, quin
     }
 }
 
+// A key held down, as X11 reports it: Alt goes down, then the key, then the keyboard's
+// repeats of it (each a release and a press at the same moment), then both come up. Qt
+// marks the repeats as such when it sees the pair together; marked false, they come as Qt
+// sends them when it does not. Each press is offered to Qt's shortcuts first, as the
+// platform does, and goes on to the window as a key, with the key's scan code, when no
+// shortcut takes it.
+inline void holdKey(TMainForm &form, Qt::Key k, const QString &text, quint32 scanCode,
+                    Qt::KeyboardModifiers modifiers, int repeats, bool marked = true)
+{
+    QWindow *window = form.windowHandle();
+    ulong time = 1000;
+    const auto send = [window, &time](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods,
+                                      quint32 scan, const QString &typed, bool repeat) {
+        if (type == QEvent::KeyPress &&
+            qt_sendShortcutOverrideEvent(window, time, key, mods, typed, repeat))
+            return;
+        QKeyEvent event(type, key, mods, scan, 0, 0, typed, repeat);
+        event.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(window, &event);
+    };
+    constexpr quint32 AltScanCode = 64;
+    send(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier, AltScanCode, QString(), false);
+    time += 10;
+    send(QEvent::KeyPress, k, modifiers, scanCode, text, false);
+    for (int i = 0; i < repeats; ++i) {
+        time += 500;
+        send(QEvent::KeyRelease, k, modifiers, scanCode, text, marked);
+        send(QEvent::KeyPress, k, modifiers, scanCode, text, marked);
+    }
+    time += 500;
+    send(QEvent::KeyRelease, k, modifiers, scanCode, text, false);
+    time += 10;
+    send(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier, AltScanCode, QString(), false);
+}
+
 // Types text, Cyrillic included, into the control that has the focus. A character outside
 // the Basic Multilingual Plane (an emoji) comes as one key with both its UTF-16 halves, as
 // a keyboard or an input method sends it.

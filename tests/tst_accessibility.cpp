@@ -6,7 +6,9 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -80,6 +82,10 @@ private slots:
     void accessKeysAreAnnounced();
     void tabbingAround();
     void rowsAreReadByTheirNames();
+    void theWindowIsAWindow();
+    void labelsAreAnnounced();
+    void identifierCanBeCopied_data();
+    void identifierCanBeCopied();
 
 private:
     std::unique_ptr<WorkingDirectory> m_dir;
@@ -181,13 +187,20 @@ void TestAccessibility::everyControlIsNamed()
         ++reachable;
         const QString what = QString::fromLatin1(widget->metaObject()->className()) +
                              QStringLiteral(" at ") + QDebug::toString(widget->geometry());
-        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(what));
         QAccessibleInterface *face = accessible(widget);
         QVERIFY2(face, qPrintable(what));
+        // A label is read by the text it shows, and its description says what that is.
+        if (qobject_cast<QLabel *>(widget)) {
+            QCOMPARE(nameRead(face), qobject_cast<QLabel *>(widget)->text());
+            QVERIFY2(!face->text(QAccessible::Description).isEmpty(), qPrintable(what));
+            continue;
+        }
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(what));
         QCOMPARE(nameRead(face), widget->accessibleName());
     }
-    // The three lists, the two edit fields and the eleven buttons.
-    QCOMPARE(reachable, 16);
+    // The three lists, the two edit fields, the eleven buttons and the two labels whose
+    // text can be selected.
+    QCOMPARE(reachable, 18);
 }
 
 void TestAccessibility::accessKeysAreAnnounced_data()
@@ -273,6 +286,78 @@ void TestAccessibility::rowsAreReadByTheirNames()
     QVERIFY(first);
     QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Шахматы"));
     QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("Mail"));
+}
+
+// A screen reader meets a window, named by its caption, not a filler among others.
+void TestAccessibility::theWindowIsAWindow()
+{
+    Window w;
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    QAccessibleInterface *face = accessible(w.form.get());
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Window);
+    QCOMPARE(face->text(QAccessible::Name), w->windowHandle()->title());
+    QVERIFY(face->childCount() >= 20);
+}
+
+// Tag and Name are read by what they show, and say what that is.
+void TestAccessibility::labelsAreAnnounced()
+{
+    Window w;
+    QVERIFY2(w.start(), qPrintable(w.problem));
+
+    const auto heard = [](QLabel *label) {
+        QAccessibleInterface *face = accessible(label);
+        return face ? face->text(QAccessible::Name) + QStringLiteral(", ") +
+                          face->text(QAccessible::Description)
+                    : QStringLiteral("<no interface>");
+    };
+    QCOMPARE(heard(w->Tag), QStringLiteral("???, Идентификатор"));
+    QCOMPARE(heard(w->Name), QStringLiteral("???, Название"));
+
+    clickRow(w->AppList, 1);
+
+    QCOMPARE(heard(w->Tag), QString::fromLatin1(idOf(12)) + QStringLiteral(", Идентификатор"));
+    QCOMPARE(heard(w->Name), QStringLiteral("Mail, Название"));
+}
+
+void TestAccessibility::identifierCanBeCopied_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("selected with the keyboard") << false;
+    QTest::newRow("selected with the mouse") << true;
+}
+
+// The identifier in Tag can be selected and copied: typed over by hand it would be wrong
+// sooner or later.
+void TestAccessibility::identifierCanBeCopied()
+{
+    QFETCH(bool, byMouse);
+
+    Window w;
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    clickRow(w->AppList, 0);
+    const QString id = QString::fromLatin1(idOf(11));
+    QCOMPARE(w->Tag->text(), id);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // The label centres the identifier: the drag runs from its left edge to its right.
+    const QRect shown(QPoint(0, 0), w->Tag->size());
+    if (byMouse) {
+        QTest::mousePress(w->Tag, Qt::LeftButton, Qt::NoModifier, {shown.left() + 1, 8});
+        QTest::mouseMove(w->Tag, shown.center());
+        QTest::mouseMove(w->Tag, {shown.right() - 1, 8});
+        QTest::mouseRelease(w->Tag, Qt::LeftButton, Qt::NoModifier, {shown.right() - 1, 8});
+    } else {
+        QTest::mouseClick(w->Tag, Qt::LeftButton, Qt::NoModifier, shown.center());
+        key(*w.form, Qt::Key_A, Qt::ControlModifier);
+    }
+    QCOMPARE(w->Tag->selectedText(), id);
+    key(*w.form, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), id);
+    // Selecting it leaves the choice as it was.
+    QCOMPARE(w.catalog->SelApp, 0);
+    QCOMPARE(w->Tag->text(), id);
 }
 
 QTEST_MAIN(TestAccessibility)

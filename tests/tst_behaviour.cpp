@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -1423,7 +1424,9 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime_data()
     QTest::addColumn<QList<int>>("fill");
     QTest::addColumn<int>("entry");
     QTest::addColumn<QList<int>>("after");
-    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("held"); // 0: five quick presses; 1: held in the Russian layout,
+                                   // 2: in a Latin one; 4: the same, repeats not marked
+                                   // as such (QtTest cannot time Qt's shortcut path)
 
     const struct
     {
@@ -1431,19 +1434,26 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime_data()
         int group;
         QList<int> fill;
         int entry;
-        QList<int> after;
+        QList<int> afterFive; // five presses
+        QList<int> afterOne;  // one press
+        Qt::Key latinKey;     // the key that carries the letter, in a Latin layout
+        quint32 scanCode;
     } cases[] = {
         // The app chosen last is pool row 2.
-        {"Add", 1, {}, -1, {2, 2, 2, 2, 2}},
-        {"Remove", 0, {0, 1, 2, 3, 4, 3}, 0, {3}},
-        {"Up", 0, {0, 1, 2, 3, 4, 1}, 5, {1, 0, 1, 2, 3, 4}},
-        {"Down", 0, {1, 0, 1, 2, 3, 4}, 0, {0, 1, 2, 3, 4, 1}},
+        {"Add", 1, {}, -1, {2, 2, 2, 2, 2}, {2}, Qt::Key_L, 46},
+        {"Remove", 0, {0, 1, 2, 3, 4, 3}, 0, {3}, {1, 2, 3, 4, 3}, Qt::Key_E, 26},
+        {"Up", 0, {0, 1, 2, 3, 4, 1}, 5, {1, 0, 1, 2, 3, 4}, {0, 1, 2, 3, 1, 4}, Qt::Key_D, 40},
+        {"Down", 0, {1, 0, 1, 2, 3, 4}, 0, {0, 1, 2, 3, 4, 1}, {0, 1, 1, 2, 3, 4}, Qt::Key_Y, 29},
     };
     for (const auto &c : cases) {
         QTest::addRow("%s: five quick presses", c.button)
-            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.after << false;
-        QTest::addRow("%s: held down, four repeats", c.button)
-            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.after << true;
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterFive << 0;
+        QTest::addRow("%s: held down in the Russian layout, four repeats", c.button)
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterOne << 1;
+        QTest::addRow("%s: held down in a Latin layout, four repeats", c.button)
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterOne << 2;
+        QTest::addRow("%s: held down in a Latin layout, repeats unmarked", c.button)
+            << QString::fromLatin1(c.button) << c.group << c.fill << c.entry << c.afterOne << 4;
     }
 }
 
@@ -1454,7 +1464,7 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
     QFETCH(QList<int>, fill);
     QFETCH(int, entry);
     QFETCH(QList<int>, after);
-    QFETCH(bool, held);
+    QFETCH(int, held);
 
     Session s;
     QVERIFY2(s.ready, qPrintable(s.problem));
@@ -1477,24 +1487,25 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
     QCOMPARE(int(k), int(letter.toUpper().unicode()));
 
     QSignalSpy clicked(target, &QAbstractButton::clicked);
-    QWindow *window = w.windowHandle();
     if (held) {
-        // As the keyboard sends a held key: one press, then repeated presses, one release.
-        QTest::simulateEvent(window, true, Qt::Key_Alt, Qt::NoModifier, QString(), false);
-        QTest::simulateEvent(window, true, k, Qt::AltModifier, letter, false);
-        for (int i = 0; i < 4; ++i) {
-            QTest::simulateEvent(window, false, k, Qt::AltModifier, letter, true);
-            QTest::simulateEvent(window, true, k, Qt::AltModifier, letter, true);
-        }
-        QTest::simulateEvent(window, false, k, Qt::AltModifier, letter, false);
-        QTest::simulateEvent(window, false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+        // As the keyboard sends a held key: one press, then repeated presses, one release;
+        // the key as the active layout reports it, with the scan code of the key itself.
+        const std::map<QChar, std::pair<Qt::Key, quint32>> latin = {{u'д', {Qt::Key_L, 46}},
+                                                                    {u'у', {Qt::Key_E, 26}},
+                                                                    {u'в', {Qt::Key_D, 40}},
+                                                                    {u'н', {Qt::Key_Y, 29}}};
+        const auto [latinKey, scanCode] = latin.at(letter);
+        const bool russian = held % 2 == 1;
+        const Qt::Key sent = russian ? k : latinKey;
+        const QString text = russian ? QString(letter) : QChar(latinKey).toLower();
+        holdKey(w, sent, text, scanCode, Qt::AltModifier, 4, held <= 2);
     } else {
         for (int i = 0; i < 5; ++i)
             typeKey(w, letter, Qt::AltModifier);
     }
 
-    // Every press counts, at once.
-    QCOMPARE(clicked.count(), 5);
+    // Every press counts, at once; a key held down is one press.
+    QCOMPARE(clicked.count(), held ? 1 : 5);
     QStringList entries;
     for (int app : after)
         entries << AppNames[app];

@@ -866,7 +866,8 @@ void TestCatalogFiles::saveAfterOutsideChange()
     if (asks) {
         // Without the user's word, nothing is replaced.
         QCOMPARE(save(IfChanged::Refuse),
-                 QByteArray("EFCreateError: Cannot create file KApps.txt"));
+                 "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                                  CauseChangedSinceRead));
         QCOMPARE(readBytes(path), before);
     }
     QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
@@ -952,7 +953,8 @@ void TestCatalogFiles::fileNotReadWhole()
         QVERIFY(check.unreadRest);
         QVERIFY(!check.changed);
         QCOMPARE(save(IfChanged::Refuse),
-                 QByteArray("EFCreateError: Cannot create file KApps.txt"));
+                 "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                                  CauseChangedSinceRead));
         QCOMPARE(readBytes(path), file);
         QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
         QCOMPARE(readBytes(path), pool);

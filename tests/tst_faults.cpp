@@ -477,6 +477,8 @@ QString iconName(QMessageBox::Icon icon)
         return QStringLiteral("no icon");
     case QMessageBox::Critical:
         return QStringLiteral("Critical");
+    case QMessageBox::Information:
+        return QStringLiteral("Information");
     default:
         return QStringLiteral("icon %1").arg(int(icon));
     }
@@ -1416,9 +1418,10 @@ ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
         // whose reading failed part-way.
         if (!showActive(w.form.get()))
             problems << QStringLiteral("the window did not become active");
-        const QStringList startBoxes{errorBox(fault.start == Start::ReadError
-                                                  ? QStringLiteral("Cannot open file KApps.txt.")
-                                                  : TooManyApps)};
+        const QStringList startBoxes{fault.start == Start::ReadError
+                                         ? errorBox(QStringLiteral("Cannot open file KApps.txt."))
+                                         : QStringLiteral("Zarimbo | Information | OK | ") +
+                                               TooManyApps};
         if (described(w.closer.boxes) != startBoxes)
             problems << QStringLiteral("start-up showed ") +
                             described(w.closer.boxes).join(QLatin1Char(';'));

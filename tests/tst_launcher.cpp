@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -26,9 +27,6 @@ namespace {
 
 // The program the launcher starts in these tests: the Zarimbo of this build.
 const QByteArray Program = realPath(ZARIMBO_PROGRAM);
-
-// What the user does in the folder dialog once it shows.
-enum class Answer { TypeFolder, Cancel };
 
 // Puts text in at once, as a paste or an input method does.
 void pasteText(QWidget *widget, const QString &text)
@@ -76,8 +74,12 @@ void TestLauncher::init()
 {
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
-    for (const char *folder : {"Меню", "Меню/Вложенная", "Другое меню"})
+    for (const char *folder : {"Меню", "Меню/Вложенная", "Другое меню", "Пустая"})
         QVERIFY(QDir().mkpath(QFile::decodeName(path(folder))));
+    // Catalog folders hold one catalog or both; "Пустая" holds neither.
+    for (const char *catalog : {"Меню/KGroups.txt", "Меню/KApps.txt", "Меню/Вложенная/KGroups.txt",
+                                "Другое меню/KApps.txt"})
+        QVERIFY(writeBytes(QFile::decodeName(path(catalog)), "x;y\r\n"));
     QVERIFY(QDir::setCurrent(m_tmp->path()));
 }
 
@@ -174,71 +176,109 @@ void TestLauncher::startsInTheFolder()
 
 void TestLauncher::askForFolder_data()
 {
-    QTest::addColumn<Answer>("answer");
-    QTest::addColumn<QByteArray>("typed"); // into the dialog's name box
-    QTest::addColumn<bool>("pasted");      // all at once, not key by key
+    QTest::addColumn<QByteArrayList>("answers"); // one a dialog: typed into its name box,
+                                                 // or empty for Esc
+    QTest::addColumn<bool>("pasted");            // all at once, not key by key
     QTest::addColumn<QByteArray>("chosen");
 
     // A row's folders are in the test's folder, where the dialog starts; "/" stands for it.
     QTest::newRow("a folder's whole path pasted")
-        << Answer::TypeFolder << QByteArray("/Меню") << true << QByteArray("Меню");
-    QTest::newRow("a folder's name typed")
-        << Answer::TypeFolder << QByteArray("Другое меню") << false << QByteArray("Другое меню");
+        << QByteArrayList{"/Меню"} << true << QByteArray("Меню");
+    QTest::newRow("a folder's name typed, with only KApps.txt")
+        << QByteArrayList{"Другое меню"} << false << QByteArray("Другое меню");
     // Pasted: typed key by key, the "/" would open the folder while the rest is typed.
-    QTest::newRow("a folder inside a folder pasted")
-        << Answer::TypeFolder << QByteArray("Меню/Вложенная") << true
-        << QByteArray("Меню/Вложенная");
-    QTest::newRow("Esc") << Answer::Cancel << QByteArray() << false << QByteArray();
+    QTest::newRow("a folder inside a folder pasted, with only KGroups.txt")
+        << QByteArrayList{"Меню/Вложенная"} << true << QByteArray("Меню/Вложенная");
+    QTest::newRow("Esc") << QByteArrayList{QByteArray()} << false << QByteArray();
+    // A folder without catalogs is refused, and the dialog asks again from there.
+    QTest::newRow("a folder without catalogs, then Esc")
+        << QByteArrayList{"/Пустая", QByteArray()} << true << QByteArray();
+    QTest::newRow("a folder without catalogs, then a catalog folder")
+        << QByteArrayList{"/Пустая", "/Меню"} << true << QByteArray("Меню");
 }
 
 // The dialog a user meets when starting Zarimbo from the menu: it asks for a folder, not a
 // file, says which, starts where the launcher was started, and gives the folder chosen;
-// Esc gives nothing.
+// Esc gives nothing. A folder that holds no catalog is refused in a box, in Russian.
 void TestLauncher::askForFolder()
 {
-    QFETCH(Answer, answer);
-    QFETCH(QByteArray, typed);
+    QFETCH(QByteArrayList, answers);
     QFETCH(bool, pasted);
     QFETCH(QByteArray, chosen);
 
-    if (typed.startsWith('/'))
-        typed = path(typed.mid(1));
+    for (QByteArray &typed : answers)
+        if (typed.startsWith('/'))
+            typed = path(typed.mid(1));
     if (!chosen.isEmpty())
         chosen = path(chosen);
-    QString seen; // what the dialog showed, or why it could not be answered
+    QStringList seen; // what each dialog and box showed, or why it could not be answered
+    QStringList expected;
+    qsizetype next = 0;
+    QString start = QDir(m_tmp->path()).canonicalPath();
+    for (const QByteArray &typed : std::as_const(answers)) {
+        expected << QStringLiteral("Папка с KGroups.txt и KApps.txt|") + start +
+                        QStringLiteral("|Отмена");
+        if (typed.isEmpty() || QFile::decodeName(typed).endsWith(QStringLiteral("Пустая"))) {
+            if (typed.isEmpty())
+                break;
+            start = QDir(QFile::decodeName(typed)).canonicalPath();
+            expected << QStringLiteral("Zarimbo|Warning|В папке «") + start +
+                            QStringLiteral("» нет ни KGroups.txt, ни KApps.txt. Выберите папку, "
+                                           "в которой они лежат.");
+        }
+    }
     QTimer driver;
     driver.setInterval(10);
+    QPointer<QWidget> answered;
     connect(&driver, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == answered)
             return;
-        driver.stop();
-        seen = dialog->windowTitle() + QLatin1Char('|') + dialog->directory().absolutePath();
+        answered = modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen << box->windowTitle() + QStringLiteral("|") +
+                        (box->icon() == QMessageBox::Warning ? QStringLiteral("Warning")
+                                                             : QStringLiteral("other icon")) +
+                        QStringLiteral("|") + box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return;
+        QString shown =
+            dialog->windowTitle() + QLatin1Char('|') + dialog->directory().absolutePath();
         // Qt's own texts speak the window's language too.
         const auto *buttons = dialog->findChild<QDialogButtonBox *>();
         const QPushButton *cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
-        seen += QLatin1Char('|') + (cancel ? cancel->text() : QStringLiteral("no Cancel button"));
+        shown += QLatin1Char('|') + (cancel ? cancel->text() : QStringLiteral("no Cancel button"));
         if (dialog->fileMode() != QFileDialog::Directory)
-            seen += QStringLiteral("|not a folder dialog");
+            shown += QStringLiteral("|not a folder dialog");
         QPointer<QFileDialog> alive(dialog);
-        if (answer == Answer::Cancel) {
+        const QByteArray typed = next < answers.size() ? answers.at(next) : QByteArray();
+        ++next;
+        if (typed.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
             // A user types once the folder's contents show: until then the dialog's
             // completer, fed by a thread of its own, may still change what is typed.
             auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
-            const auto shown = [list] {
-                return list && list->model()->rowCount(list->rootIndex()) >= 2;
+            const qsizetype folders =
+                dialog->directory().entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+            const auto ready = [list, folders] {
+                return list && list->rootIndex().isValid() &&
+                       list->model()->rowCount(list->rootIndex()) >=
+                           std::min<qsizetype>(folders, 2);
             };
             QElapsedTimer waited;
             waited.start();
-            while (!shown() && waited.elapsed() < ProcessTimeoutMs)
+            while (!ready() && waited.elapsed() < ProcessTimeoutMs)
                 QTest::qWait(10);
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!shown())
-                seen += QStringLiteral("|the folder's contents never showed");
+            if (!ready())
+                shown += QStringLiteral("|the folder's contents never showed");
             if (!name)
-                seen += QStringLiteral("|no name box");
+                shown += QStringLiteral("|no name box");
             else {
                 // Enter takes the folder named in the box.
                 if (pasted)
@@ -248,6 +288,7 @@ void TestLauncher::askForFolder()
                 QTest::keyClick(name, Qt::Key_Return);
             }
         }
+        seen << shown;
         // Whatever went wrong, the test goes on; a dialog that closed keeps its answer.
         if (alive && alive->isVisible())
             alive->reject();
@@ -255,8 +296,7 @@ void TestLauncher::askForFolder()
     driver.start();
 
     const QByteArray result = ::askForFolder(m_tmp->path());
-    QCOMPARE(seen, QStringLiteral("Папка с KGroups.txt и KApps.txt|") +
-                       QDir(m_tmp->path()).canonicalPath() + QStringLiteral("|Отмена"));
+    QCOMPARE(seen, expected);
     QCOMPARE(result, chosen);
 }
 

@@ -4,10 +4,13 @@
 #include "CatalogFixtures.h"
 #include "Messages.h"
 #include "WindowSupport.h"
+#include "ui/ShownText.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,8 @@
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -193,6 +198,10 @@ private slots:
     void focusIsPlain_data();
     void focusIsPlain();
     void scrollBarThumbStandsOut();
+    void highlightedRowIsReadable_data();
+    void highlightedRowIsReadable();
+    void rowShowsItsWholeNameAsTooltip_data();
+    void rowShowsItsWholeNameAsTooltip();
     void keysOnFocusedButton_data();
     void keysOnFocusedButton();
     void inertButtons_data();
@@ -273,8 +282,10 @@ void TestLayout::window()
     Window &w = openWindow();
     QVERIFY2(w.start(), qPrintable(w.problem));
 
-    // The caption the desktop shows; a "*" follows it while work would be lost.
-    QCOMPARE(w->windowHandle()->title(), QStringLiteral("Zarimbo by Orvath"));
+    // The caption the desktop shows names the folder the window works in; a "*" follows it
+    // while work would be lost.
+    QCOMPARE(w->windowHandle()->title(),
+             QStringLiteral("Zarimbo by Orvath — ") + QFileInfo(m_dir->path()).fileName());
     QVERIFY(w->isWindow());
     QCOMPARE(w->size(), QSize(537, 481));
     QCOMPARE(w->minimumSize(), QSize(537, 481));
@@ -896,6 +907,105 @@ void TestLayout::inertButtons()
     QCOMPARE(w.catalog->SelGrp, catalogBefore.SelGrp);
     QCOMPARE(w.catalog->SelGrpApp, catalogBefore.SelGrpApp);
     QCOMPARE(w.catalog->GrpTable[1].AppCount, 0);
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
+}
+
+void TestLayout::highlightedRowIsReadable_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("the list has the focus") << true;
+    QTest::newRow("another control has the focus") << false;
+}
+
+// The text of the highlighted row against the highlight: at least 4.5:1, as the web's
+// accessibility guidelines ask of text, whether or not the list has the focus.
+void TestLayout::highlightedRowIsReadable()
+{
+    QFETCH(bool, focused);
+
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games")));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), record(11, "WWWWWWWWWW") + record(12, "MMMM")));
+    Window &w = openWindow();
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    clickRow(w->AppList, 0);
+    if (!focused)
+        w->UberSection->setFocus();
+    QCOMPARE(w->AppList->hasFocus(), focused);
+    QVERIFY(w->AppList->item(0)->isSelected());
+
+    // The highlight is the colour most of the row wears: the one the palette gives, which
+    // the text is drawn on in the palette's colour for highlighted text. (Measured on the
+    // pixels, the smoothed edges of small letters would never reach the text's colour.)
+    const QRect row = w->AppList->visualItemRect(w->AppList->item(0));
+    const QImage image = w->AppList->viewport()->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb drawn = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(drawn))
+            drawn = it.key();
+    const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
+    const QPalette palette = w->AppList->palette();
+    // The style may shade it a little.
+    QVERIFY2(contrast(drawn, palette.color(group, QPalette::Highlight).rgb()) < 1.1,
+             qPrintable(QString::number(drawn, 16)));
+    const QRgb text = palette.color(group, QPalette::HighlightedText).rgb();
+    const double ratio = contrast(text, drawn);
+    QVERIFY2(
+        ratio >= 4.5,
+        qPrintable(QStringLiteral("%1:1, %2 on %3").arg(ratio).arg(text, 0, 16).arg(drawn, 0, 16)));
+    // And the letters are there, in that colour: the pixel that stands out most from the
+    // highlight comes close to it.
+    double inked = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        inked = std::max(inked, contrast(it.key(), drawn));
+    QVERIFY2(inked >= 0.8 * ratio, qPrintable(QString::number(inked)));
+    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
+}
+
+void TestLayout::rowShowsItsWholeNameAsTooltip_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QByteArray>("name");
+
+    const QByteArray longName = "Office suite with a name far too long for the list, " +
+                                QByteArray(300, 'x') + "  and blanks  at the end";
+    QTest::newRow("pool, a long name") << "AppList" << longName;
+    QTest::newRow("pool, Cyrillic and markup")
+        << "AppList" << QByteArray("\xCA\xE0\xEB\xFC\xEA <b>&amp;</b>");
+    QTest::newRow("groups, a long name") << "CatList" << longName;
+    QTest::newRow("group entries, a long name") << "Apps" << longName;
+}
+
+// Resting the pointer on a row shows its whole name, which the row cuts at the list's edge.
+void TestLayout::rowShowsItsWholeNameAsTooltip()
+{
+    QFETCH(QString, list);
+    QFETCH(QByteArray, name);
+
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"), record(1, "Games") + record(2, name)));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), record(11, "Chess") + record(12, name)));
+    Window &w = openWindow();
+    QVERIFY2(w.start(), qPrintable(w.problem));
+    if (list == QLatin1String("Apps")) {
+        clickRow(w->AppList, 1);
+        clickRow(w->CatList, 0);
+        QTest::mouseClick(w->Add, Qt::LeftButton);
+    }
+    auto *view = w->findChild<QListWidget *>(list);
+    QVERIFY(view);
+    const int row = view->count() - 1;
+    QVERIFY(row >= 0);
+
+    const QPoint at = view->visualItemRect(view->item(row)).center();
+    QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    QCOMPARE(QTextDocumentFragment::fromHtml(text).toPlainText(), shownText(bytes(name)));
     QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
 }
 

@@ -6,8 +6,10 @@
 #include "SampleCatalog.h"
 #include "WindowSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QWindow>
 #include <QtTest>
 
@@ -475,8 +477,9 @@ void ReadBackTest::closeAsksWhenWorkWouldBeLost()
     const QString question = closeQuestion(groupsLost, poolLost);
     QCOMPARE(w.isWindowModified(), !question.isEmpty());
     // The caption says so too.
-    QCOMPARE(w.windowHandle()->title(), question.isEmpty() ? QStringLiteral("Zarimbo by Orvath")
-                                                           : QStringLiteral("Zarimbo by Orvath*"));
+    const QString caption =
+        QStringLiteral("Zarimbo by Orvath — ") + QFileInfo(QDir::currentPath()).fileName();
+    QCOMPARE(w.windowHandle()->title(), question.isEmpty() ? caption : caption + QLatin1Char('*'));
 
     // The user closes the window; Enter presses the default button, "Отмена".
     const bool closed = w.close();

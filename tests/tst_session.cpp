@@ -123,12 +123,13 @@ struct Model : CatalogModel
     void count(const char *event) { ++(*seen)[event]; }
     void error(const QString &text) { boxes.push_back({text, QMessageBox::Critical}); }
     // The error box for the outcome of a step of the catalog model, if it failed; true then.
-    bool errorOf(const std::string &outcome)
+    // A load cut short at a table's capacity is a notice, with the information icon.
+    bool errorOf(const std::string &outcome, QMessageBox::Icon icon = QMessageBox::Critical)
     {
         const size_t colon = outcome.find(": ");
         if (colon == std::string::npos)
             return false;
-        error(errorText(outcome.substr(colon + 2)));
+        boxes.push_back({errorText(outcome.substr(colon + 2)), icon});
         return true;
     }
 
@@ -138,12 +139,12 @@ struct Model : CatalogModel
         if (groupsFile.kind != FileState::Holds) {
             error(QStringLiteral("Cannot open file KGroups.txt."));
         } else {
-            errorOf(loadGroups(linesOf(groupsFile.bytes)));
+            errorOf(loadGroups(linesOf(groupsFile.bytes)), QMessageBox::Information);
         }
         if (appsFile.kind != FileState::Holds) {
             error(QStringLiteral("Cannot open file KApps.txt."));
         } else {
-            errorOf(loadApps(linesOf(appsFile.bytes)));
+            errorOf(loadApps(linesOf(appsFile.bytes)), QMessageBox::Information);
             if (const size_t past = offsetOfLine(appsFile.bytes, PoolCapacity); past != Bytes::npos)
                 appsTail = appsFile.bytes.substr(past);
         }

@@ -98,3 +98,11 @@ class CapacityError : public Error
 public:
     using Error::Error;
 };
+
+// A catalog file holds more records than its table: the first ones are loaded and the rest
+// is kept for the save of the pool. A notice rather than a failure.
+class PartlyLoaded : public CapacityError
+{
+public:
+    using CapacityError::CapacityError;
+};

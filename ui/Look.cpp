@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+#include <cmath>
+
 FocusRing::FocusRing(QWidget *window) : QWidget(window)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,6 +53,36 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), colour());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double s) {
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void makeHighlightReadable(QWidget *view)
+{
+    constexpr double Readable = 4.5;
+    QPalette palette = view->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = palette.color(group, QPalette::HighlightedText);
+        QColor highlight = palette.color(group, QPalette::Highlight);
+        // Away from the text's lightness, a step at a time, keeping the hue.
+        const bool lightText = text.lightness() >= 128;
+        for (int step = 0; step < 20 && contrastOf(text, highlight) < Readable; ++step)
+            highlight = lightText ? highlight.darker(110) : highlight.lighter(110);
+        if (contrastOf(text, highlight) < Readable)
+            highlight = lightText ? Qt::black : Qt::white;
+        palette.setColor(group, QPalette::Highlight, highlight);
+    }
+    view->setPalette(palette);
 }
 
 void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,

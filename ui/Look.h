@@ -31,6 +31,14 @@ private:
     QPointer<QWidget> m_control;
 };
 
+// Gives a view's highlighted rows a highlight against which their text has a contrast of
+// at least 4.5:1, as readable text needs, with the focus in the view and elsewhere; the
+// style's own blue gives white text little more than 3:1.
+void makeHighlightReadable(QWidget *view);
+
+// The contrast of two colours as the web's accessibility guidelines count it: 1 to 21.
+double contrastOf(const QColor &a, const QColor &b);
+
 // Draws the thumb of a scroll bar darker than the groove it slides in; Qt's own is nearly
 // white on white.
 class ScrollBarStyle : public QProxyStyle

@@ -11,10 +11,15 @@
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,8 +31,10 @@
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,9 +43,18 @@ const QString Reminder = QStringLiteral("Не забудь пересохран�
 
 constexpr int RowHeight = 13;
 
+// However long a name is, a row or a label lays out only as much of it as it can show: a
+// thousand characters fill the widest control many times over, while laying out megabytes
+// takes seconds at every repaint. The catalog keeps every name whole.
+constexpr size_t ShownLength = 1000;
+
+// The name of a list's row, from the table the list shows; null for no row.
+using RowName = std::function<const Text *(int row)>;
+
 // Every row of the lists is 13 pixels high, the height the layout was drawn for, and no wider
 // than the list: a row is cut at the list's edge, so no scroll bar is ever needed across,
-// and no text has to be measured to size it.
+// and no text has to be measured to size it. The row's whole name shows as its tooltip,
+// taken from the table when asked for, so that no name is held twice.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -47,12 +63,40 @@ public:
     {
         return {0, RowHeight};
     }
+    void setNames(RowName nameOf) { m_nameOf = std::move(nameOf); }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const Text *name = m_nameOf && index.isValid() ? m_nameOf(index.row()) : nullptr;
+        if (event->type() != QEvent::ToolTip || !name)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::showText(event->globalPos(), toolTipText(*name), view, view->visualRect(index));
+        return true;
+    }
+
+private:
+    // Wrapped, with blanks as they are; a name longer than a label shows is cut with "…".
+    static QString toolTipText(const Text &name)
+    {
+        QString text = shownText(name.substr(0, ShownLength));
+        if (name.size() > ShownLength)
+            text += QChar(0x2026);
+        return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    }
+
+    RowName m_nameOf;
 };
 
-// However long a name is, a row or a label lays out only as much of it as it can show: a
-// thousand characters fill the widest control many times over, while laying out megabytes
-// takes seconds at every repaint. The catalog keeps every name whole.
-constexpr size_t ShownLength = 1000;
+// A screen reader meets the window as a window; Qt would present a plain widget as a filler.
+QAccessibleInterface *windowInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TMainForm::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 
 // A row shows the beginning of its name.
 QString rowText(const Text &name)
@@ -77,6 +121,15 @@ QFont sansSerif(int pointSize)
     return font;
 }
 
+// The name of the folder the window works in, for its caption: windows on several folders
+// tell themselves apart.
+QString workingFolderName()
+{
+    const QString path = QDir::currentPath();
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
 QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *list = new ListBox(parent);
@@ -87,6 +140,7 @@ QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
     list->setTextElideMode(Qt::ElideNone);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setItemDelegate(new RowDelegate(list));
+    makeHighlightReadable(list);
     // The style lives as long as the list whose scroll bar draws with it.
     auto *style = new ScrollBarStyle();
     style->setParent(list);
@@ -168,15 +222,21 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_catalog(catalog), m_workList(workList)
 {
-    // "[*]" shows as "*" while work would be lost on a close.
-    setWindowTitle(QStringLiteral("Zarimbo by Orvath[*]"));
+    // "[*]" shows as "*" while work would be lost on a close; one in the folder's name is
+    // written twice, which shows it as it is.
+    QString folder = workingFolderName();
+    folder.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("Zarimbo by Orvath — ") + folder + QStringLiteral("[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/zarimbo.png")));
+    static const bool windowRole = (QAccessible::installFactory(windowInterface), true);
+    Q_UNUSED(windowRole);
     setFont(sansSerif(8));
     setFixedSize(537, 481);
     move(192, 114);
 
     createControls();
     connectHandlers();
+    new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
     new FocusRing(this);
     FormCreate();
@@ -194,14 +254,15 @@ void TMainForm::fitOnScreen()
     // The window is drawn for 96 pixels per inch. Scaled up for a dense screen it may reach
     // past a small one at its place, where its lower buttons could not be reached and no
     // resize could bring them back.
-    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().topLeft());
+    const QRect frame = frameOf(this);
+    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft());
     if (!screen)
         screen = this->screen();
     if (!screen)
         return;
-    const QPoint fitted = placeInside(frameGeometry(), screen->availableGeometry());
-    if (fitted != frameGeometry().topLeft())
-        move(fitted);
+    const QPoint fitted = placeInside(frame, screen->availableGeometry());
+    if (fitted != frame.topLeft())
+        moveFrame(this, fitted);
 }
 
 void TMainForm::createControls()
@@ -213,6 +274,10 @@ void TMainForm::createControls()
         makeLabel(this, "InfoLabel3", QStringLiteral("Имя Надсекции"), {160, 416, 119, 20});
     Tag->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The identifier, or the name, can be selected and copied, by mouse or keyboard once
+    // clicked into.
+    for (QLabel *label : {Tag, Name})
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     AppList = makeList(this, "AppList", {8, 32, 145, 409});
     CatList = makeList(this, "CatList", {384, 8, 145, 113});
@@ -242,12 +307,28 @@ void TMainForm::createControls()
     LootBox->addItems({QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
                        QStringLiteral("SysRegistry")});
     LootBox->setItemDelegate(new RowDelegate(LootBox));
+    makeHighlightReadable(LootBox->view());
 
     Delete2Btn = makeButton(this, "Delete2Btn", QStringLiteral("< Удалить"), {160, 64, 105, 25});
     Custom = makeButton(this, "Custom", QStringLiteral("< Ввести"), {160, 96, 105, 25});
     Custom->setEnabled(false);
     ClearButton =
         makeButton(this, "ClearButton", QStringLiteral("< Очистить"), {160, 256, 105, 25});
+
+    // Each list's rows show the names of its table.
+    const auto names = [](QListWidget *list, RowName nameOf) {
+        static_cast<RowDelegate *>(list->itemDelegate())->setNames(std::move(nameOf));
+    };
+    names(AppList, [this](int row) -> const Text * {
+        return row < m_catalog.PoolCount ? &m_catalog.AppPool[row].Name : nullptr;
+    });
+    names(CatList, [this](int row) -> const Text * {
+        return row < m_catalog.GrpCount ? &m_catalog.GrpTable[row].Name : nullptr;
+    });
+    names(Apps, [this](int row) -> const Text * {
+        const GrpItem *group = m_catalog.groupInUse(m_catalog.SelGrp);
+        return group && row < group->AppCount ? &group->Apps[row].Name : nullptr;
+    });
 
     QWidget *const tabOrder[] = {AppList,    CatList,    Apps,   Add,        Remove,   UberSection,
                                  MakeButton, Up,         Down,   CardButton, SaveList, LoadList,
@@ -259,6 +340,9 @@ void TMainForm::createControls()
     // What a screen reader says for each control. The lists have no caption on screen; the
     // buttons' arrows say nothing when read aloud, so their names say what they act on,
     // beginning with the caption's words.
+    // The two labels are read by what they show, and say what that is.
+    Tag->setAccessibleDescription(QStringLiteral("Идентификатор"));
+    Name->setAccessibleDescription(QStringLiteral("Название"));
     AppList->setAccessibleName(QStringLiteral("Пул приложений"));
     CatList->setAccessibleName(QStringLiteral("Группы"));
     Apps->setAccessibleName(QStringLiteral("Приложения группы"));

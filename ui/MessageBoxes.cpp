@@ -25,7 +25,7 @@ void showModal(QMessageBox &box)
 }
 
 // The error box for a text as the user reads it.
-void showErrorText(QString text)
+void showErrorText(QString text, QMessageBox::Icon icon = QMessageBox::Critical)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
@@ -36,7 +36,7 @@ void showErrorText(QString text)
     if (!text.isEmpty() && text.back().unicode() > u'.')
         text += QLatin1Char('.');
 
-    QMessageBox box(QMessageBox::Critical, ProgramTitle, text, QMessageBox::Ok);
+    QMessageBox box(icon, ProgramTitle, text, QMessageBox::Ok);
     showModal(box);
 }
 
@@ -47,11 +47,25 @@ void ShowErrorBox(const Text &message)
     showErrorText(shownText(message));
 }
 
+namespace {
+
+QString messageOf(const Error &error)
+{
+    return shownText(Text(error.messageBeforeName())) +
+           QFile::decodeName(QByteArray::fromStdString(error.fileName())) +
+           shownText(Text(error.messageAfterName()));
+}
+
+} // namespace
+
 void ShowErrorBox(const Error &error)
 {
-    showErrorText(shownText(Text(error.messageBeforeName())) +
-                  QFile::decodeName(QByteArray::fromStdString(error.fileName())) +
-                  shownText(Text(error.messageAfterName())));
+    showErrorText(messageOf(error));
+}
+
+void ShowNoticeBox(const Error &notice)
+{
+    showErrorText(messageOf(notice), QMessageBox::Information);
 }
 
 void ShowMessage(const QString &text)

@@ -20,6 +20,9 @@ void ShowErrorBox(const Error &error);
 // it, or was not read whole, as check found: "Заменить" or "Отмена", which is the default and
 // the Esc button. Gives true for "Заменить".
 bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check);
+// The same with the information icon, for a notice that is no failure: records past a
+// table's capacity.
+void ShowNoticeBox(const Error &notice);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
 // Asks whether to close the window although work would be lost, as text says: true for

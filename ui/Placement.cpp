@@ -1,6 +1,11 @@
 #include "ui/Placement.h"
 
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
+#include <utility>
 
 QPoint placeInside(const QRect &frame, const QRect &area)
 {
@@ -11,4 +16,65 @@ QPoint placeInside(const QRect &frame, const QRect &area)
     };
     return {along(frame.x(), frame.width(), area.x(), area.width()),
             along(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+namespace {
+
+// Whether the platform knows the window's frame and the widget does not yet: for a moment
+// after the window manager has framed it, the widget's frameGeometry() reads the window's
+// own rectangle, or an empty one.
+bool frameOnlyInHandle(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    if (!handle || !window->isVisible() || handle->frameMargins().isNull())
+        return false;
+    const QRect frame = window->frameGeometry();
+    return !frame.isValid() || frame == window->geometry();
+}
+
+} // namespace
+
+QRect frameOf(const QWidget *window)
+{
+    return frameOnlyInHandle(window) ? window->windowHandle()->frameGeometry()
+                                     : window->frameGeometry();
+}
+
+void moveFrame(QWidget *window, const QPoint &at)
+{
+    // Through the handle while the widget does not know the frame: it could take the move
+    // for none.
+    if (frameOnlyInHandle(window))
+        window->windowHandle()->setFramePosition(at);
+    else
+        window->move(at);
+}
+
+PlaceWhenFramed::PlaceWhenFramed(QWidget *window, std::function<void()> place)
+    : QObject(window), m_window(window), m_place(std::move(place))
+{
+    window->installEventFilter(this);
+}
+
+bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_placed || watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::UpdateRequest:
+    case QEvent::Paint:
+        break;
+    default:
+        return false;
+    }
+    const QWindow *handle = m_window->windowHandle();
+    if (!handle || !m_window->isVisible() || handle->frameMargins().isNull())
+        return false;
+    m_placed = true;
+    m_place();
+    return false;
 }

@@ -12,6 +12,8 @@ template <typename Step> bool runGuarded(Step &&step)
     try {
         step();
         return true;
+    } catch (const PartlyLoaded &notice) {
+        ShowNoticeBox(notice);
     } catch (const Error &error) {
         ShowErrorBox(error);
     } catch (const std::exception &error) {

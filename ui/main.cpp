@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunGuarded.h"
+#include "ui/SingleInstance.h"
 #include "ui/Translation.h"
 
 #include <QApplication>
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, argv);
     // Only the name, never a display name: Qt would append that to the window's caption.
     QApplication::setApplicationName(ProgramTitle);
+    // One window a folder: a start in a folder that has one brings that window forward.
+    SingleInstance instance;
+    if (instance.handedOver())
+        return 0;
     LoadToolkitTranslation();
 
     // The catalog is made before the window and lives until the program ends.
@@ -22,6 +27,7 @@ int main(int argc, char *argv[])
     LineList workList;
     runGuarded([&] {
         TMainForm MainForm(*catalog, workList);
+        instance.setWindow(&MainForm);
         MainForm.show();
         QApplication::exec();
     });
