@@ -142,9 +142,11 @@ void TestPackage::initTestCase()
 
     // A developer's tree has been built, by scripts/build and scripts/hardening.
     for (const char *file : {"build/CMakeCache.txt", "build/ui/zarimbo", "build-asan/ui/zarimbo",
-                             "build-fuzz/corpus/lines/0123"})
-        QVERIFY(
-            writeBytes(m_source + QLatin1Char('/') + QLatin1String(file), QByteArray(100000, 'x')));
+                             "build-fuzz/corpus/lines/0123"}) {
+        const QString built = m_source + QLatin1Char('/') + QLatin1String(file);
+        QVERIFY(QDir().mkpath(QFileInfo(built).path()));
+        QVERIFY(writeBytes(built, QByteArray(100000, 'x')));
+    }
 
     // As a Debian developer builds the source and the binary package, at once: the source
     // first, then the binary from the tree, without the tests, which are the neighbours of
