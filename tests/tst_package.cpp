@@ -36,7 +36,6 @@ const QStringList PackagedFiles = {
     QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/zarimbo.svg"),
     QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo-open.1.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo.1.gz"),
-    QStringLiteral("-rw-r--r-- ./usr/share/lintian/overrides/zarimbo"),
     QStringLiteral("-rw-r--r-- ./usr/share/metainfo/org.orvath.zarimbo.metainfo.xml"),
     QStringLiteral("-rw-r--r-- ./usr/share/mime/packages/zarimbo.xml"),
 };
@@ -264,7 +263,9 @@ void TestPackage::sourceLeavesOutBuildTrees()
         if (!entry.endsWith(QLatin1Char('/')))
             files << entry.mid(top.size());
     }
+    // dpkg-source leaves out git's own files of its own accord.
     QStringList expected = m_sourceFiles;
+    expected.removeIf([](const QString &name) { return name.startsWith(QLatin1String(".git")); });
     expected.sort();
     files.sort();
     QCOMPARE(files, expected);
@@ -374,14 +375,14 @@ void TestPackage::hardened_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("properties"); // what hardening-check must find, "yes"
 
+    // Both programs have calls the compiler checks (the options' messages, at least): the
+    // fortify flags reach the compiler.
     const QStringList always = {
         QStringLiteral("Position Independent Executable"), QStringLiteral("Stack protected"),
-        QStringLiteral("Read-only relocations"), QStringLiteral("Immediate binding")};
-    // The program has no call that the compiler could check (see its lintian override);
-    // the launcher's checked calls show that the fortify flags reach the compiler.
+        QStringLiteral("Read-only relocations"), QStringLiteral("Immediate binding"),
+        QStringLiteral("Fortify Source functions")};
     QTest::newRow("program") << "zarimbo" << always;
-    QTest::newRow("launcher") << "zarimbo-open"
-                              << always + QStringList{QStringLiteral("Fortify Source functions")};
+    QTest::newRow("launcher") << "zarimbo-open" << always;
 }
 
 // The programs carry Debian's hardening, and no library search path of their own.
