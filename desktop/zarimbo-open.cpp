@@ -1,4 +1,5 @@
 #include "desktop/Launcher.h"
+#include "ui/CommandLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,15 +20,27 @@ QByteArray programBeside()
     return path.left(path.lastIndexOf('/') + 1) + "zarimbo";
 }
 
+const CommandLineHelp Help = {
+    "zarimbo-open",
+    "Usage: zarimbo-open [--] [PATH...]\n"
+    "       zarimbo-open --help | --version\n"
+    "\n"
+    "Starts Zarimbo in the folder of each catalog file PATH, or in PATH when it is a\n"
+    "folder, one window a folder. Without PATH it asks for the folder in a dialog.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         end of the options: every argument after it is a PATH, also one\n"
+    "             that begins with \"-\"\n"};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // The paths are taken as bytes: a folder's name need not be valid in any encoding.
-    // There are no options: a path that begins with "-" is a path too.
     QByteArrayList paths;
-    for (int i = 1; i < argc; ++i)
-        paths << QByteArray(argv[i]);
+    if (const int status = readCommandLine(argc, argv, Help, &paths); status >= 0)
+        return status;
 
     const auto ask = [&argc, argv] {
         // Only the dialog needs a display; Qt's own options stay out of the paths above.

@@ -111,6 +111,8 @@ private slots:
     void severalCatalogsAtOnce_data();
     void severalCatalogsAtOnce();
     void menuStartWithoutDisplay();
+    void commandLineOptions_data();
+    void commandLineOptions();
     void uninstallRestoresThePrefix_data();
     void uninstallRestoresThePrefix();
 
@@ -366,8 +368,10 @@ void TestDesktop::launcherFromTerminal_data()
         << onPath << QByteArrayList{"Меню/"} << QByteArray() << QByteArray("Меню");
     QTest::newRow("folder named -")
         << onPath << QByteArrayList{"-"} << QByteArray() << QByteArray("-");
-    QTest::newRow("folder named like an option")
-        << onPath << QByteArrayList{"-P/KApps.txt"} << QByteArray() << QByteArray("-P");
+    QTest::newRow("folder named like an option, after --")
+        << onPath << QByteArrayList{"--", "-P/KApps.txt"} << QByteArray() << QByteArray("-P");
+    QTest::newRow("folder named like an option, by a relative path")
+        << onPath << QByteArrayList{"./-P/KApps.txt"} << QByteArray() << QByteArray("-P");
     QTest::newRow("a folder of the same name on CDPATH")
         << onPath << QByteArrayList{"Меню/KGroups.txt"} << QByteArray("elsewhere")
         << QByteArray("Меню");
@@ -467,6 +471,70 @@ void TestDesktop::menuStartWithoutDisplay()
     QVERIFY2(!launch.ok(), launch.all().constData());
     QVERIFY2(launch.err.contains("could not connect to display"), launch.all().constData());
     QVERIFY(processesRunning(m_program).isEmpty());
+}
+
+void TestDesktop::commandLineOptions_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // how standard output begins
+    QTest::addColumn<QByteArray>("err"); // all of standard error
+
+    const QByteArray version = " " PROJECT_VERSION "\n";
+    const QStringList help = {QStringLiteral("--help")};
+    QTest::newRow("help") << QByteArray("zarimbo") << help << 0 << QByteArray("Usage: zarimbo\n")
+                          << QByteArray();
+    QTest::newRow("version") << QByteArray("zarimbo") << QStringList{QStringLiteral("--version")}
+                             << 0 << QByteArray("zarimbo" + version) << QByteArray();
+    QTest::newRow("launcher help")
+        << QByteArray("zarimbo-open") << help << 0
+        << QByteArray("Usage: zarimbo-open [--] [PATH...]\n") << QByteArray();
+    QTest::newRow("launcher version")
+        << QByteArray("zarimbo-open") << QStringList{QStringLiteral("--version")} << 0
+        << QByteArray("zarimbo-open" + version) << QByteArray();
+    // The first option counts, wherever it is; a path before it starts nothing.
+    QTest::newRow("launcher help after a path")
+        << QByteArray("zarimbo-open") << QStringList{QStringLiteral("KApps.txt"), help[0]} << 0
+        << QByteArray("Usage: zarimbo-open") << QByteArray();
+    QTest::newRow("help after arguments")
+        << QByteArray("zarimbo") << QStringList{QStringLiteral("KApps.txt"), help[0]} << 0
+        << QByteArray("Usage: zarimbo\n") << QByteArray();
+    QTest::newRow("unknown option")
+        << QByteArray("zarimbo") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")}
+        << 2 << QByteArray()
+        << QByteArray("zarimbo: unknown option '-platform'\nTry 'zarimbo --help'.\n");
+    QTest::newRow("launcher unknown option")
+        << QByteArray("zarimbo-open") << QStringList{QStringLiteral("-h")} << 2 << QByteArray()
+        << QByteArray("zarimbo-open: unknown option '-h'\nTry 'zarimbo-open --help'.\n");
+    QTest::newRow("option misspelt")
+        << QByteArray("zarimbo-open") << QStringList{QStringLiteral("--versions")} << 2
+        << QByteArray()
+        << QByteArray("zarimbo-open: unknown option '--versions'\nTry 'zarimbo-open --help'.\n");
+}
+
+// --help and --version as every command-line tool has them: on standard output, with
+// status 0 and no display; an unknown option is refused on standard error. No window
+// starts either way.
+void TestDesktop::commandLineOptions()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    QProcessEnvironment env = m_env;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    QVERIFY(writeFile(path("KApps.txt"), CatalogBytes));
+    const Ran ran = run(QFile::decodeName(m_prefix + "/bin/" + command), arguments, env,
+                        QFile::decodeName(m_root));
+    QCOMPARE(ran.status, status);
+    QVERIFY2(ran.out.startsWith(out), ran.out.constData());
+    QCOMPARE(ran.out.isEmpty(), out.isEmpty());
+    QCOMPARE(ran.err, err);
+    QVERIFY(zarimboProcesses().isEmpty());
 }
 
 void TestDesktop::uninstallRestoresThePrefix_data()

@@ -1,14 +1,18 @@
-// The Debian source package, and the package dpkg-buildpackage builds from a copy of the
-// sources: its name, its files and their modes, its control fields and dependencies, the
-// hardening of its programs, what Debian's checkers say of them, how its parts refer to
-// each other, and that dpkg installs it and removes every file again.
+// The Debian source package and the binary package that one dpkg-buildpackage makes from a
+// copy of the sources with a developer's build trees in it: what the source leaves out,
+// the binary package's name, its files and their modes, its control fields and
+// dependencies, the hardening of its programs, what Debian's checkers say of both, how its
+// parts refer to each other and to the one version, and that dpkg installs it and removes
+// every file again.
 
 #include "InstallSupport.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 namespace {
@@ -18,7 +22,7 @@ const QStringList PackagedFiles = {
     QStringLiteral("-rwxr-xr-x ./usr/bin/zarimbo"),
     QStringLiteral("-rwxr-xr-x ./usr/bin/zarimbo-open"),
     QStringLiteral("-rw-r--r-- ./usr/share/applications/zarimbo.desktop"),
-    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/README.md.gz"),
+    QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/guide.md.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/changelog.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/copyright"),
     QStringLiteral("-rw-r--r-- ./usr/share/doc/zarimbo/examples/CardRegistry"),
@@ -32,7 +36,6 @@ const QStringList PackagedFiles = {
     QStringLiteral("-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/zarimbo.svg"),
     QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo-open.1.gz"),
     QStringLiteral("-rw-r--r-- ./usr/share/man/man1/zarimbo.1.gz"),
-    QStringLiteral("-rw-r--r-- ./usr/share/lintian/overrides/zarimbo"),
     QStringLiteral("-rw-r--r-- ./usr/share/metainfo/org.orvath.zarimbo.metainfo.xml"),
     QStringLiteral("-rw-r--r-- ./usr/share/mime/packages/zarimbo.xml"),
 };
@@ -77,15 +80,20 @@ private slots:
     void files();
     void control_data();
     void control();
+    void sourceLeavesOutBuildTrees();
+    void buildRunsTheTests();
     void dependsCoverTheProgram();
-    void recommendsTheFont();
+    void recommends();
     void hardened_data();
     void hardened();
     void docsAndSamples_data();
     void docsAndSamples();
+    void guideLinksLeadToInstalledFiles();
     void checkers_data();
     void checkers();
     void partsAgree();
+    void commandsSayTheVersion_data();
+    void commandsSayTheVersion();
     void installAndRemove();
 
 private:
@@ -96,7 +104,8 @@ private:
     }
 
     QTemporaryDir m_tmp;
-    QString m_source; // the copy of the sources the package is built from
+    QString m_source;          // the copy of the sources the package is built from
+    QStringList m_sourceFiles; // the files of that copy, as git tracks them
     QByteArray m_buildLog;
     QString m_deb;
     QString m_changes;
@@ -117,7 +126,6 @@ void TestPackage::initTestCase()
              QStringLiteral("--exclude-standard")});
     QVERIFY2(listed.ok(), listed.all().constData());
     m_source = m_tmp.filePath(QStringLiteral("zarimbo-" PROJECT_VERSION));
-    int copied = 0;
     for (const QByteArray &name : listed.out.split('\0')) {
         const QString relative = QString::fromUtf8(name);
         const QFileInfo from(QStringLiteral(SOURCE_DIR "/") + relative);
@@ -127,26 +135,28 @@ void TestPackage::initTestCase()
         const QString to = m_source + QLatin1Char('/') + relative;
         QVERIFY(QDir().mkpath(QFileInfo(to).path()));
         QVERIFY2(QFile::copy(from.filePath(), to), qPrintable(relative));
-        ++copied;
+        m_sourceFiles << relative;
     }
-    QVERIFY2(copied > 50, qPrintable(QString::number(copied)));
+    QVERIFY2(m_sourceFiles.size() > 50, qPrintable(QString::number(m_sourceFiles.size())));
 
-    // The source package, before the build leaves anything in the tree.
-    const Ran source = run(QStringLiteral("dpkg-source"),
-                           {QStringLiteral("-b"), QStringLiteral("zarimbo-" PROJECT_VERSION)},
-                           QProcessEnvironment::systemEnvironment(), m_tmp.path());
-    QVERIFY2(source.ok(), source.all().constData());
-    m_dsc = m_tmp.filePath(QStringLiteral("zarimbo_" PROJECT_VERSION ".dsc"));
-    QVERIFY(QFileInfo::exists(m_dsc));
+    // A developer's tree has been built, by scripts/build and scripts/hardening.
+    for (const char *file : {"build/CMakeCache.txt", "build/ui/zarimbo", "build-asan/ui/zarimbo",
+                             "build-fuzz/corpus/lines/0123"}) {
+        const QString built = m_source + QLatin1Char('/') + QLatin1String(file);
+        QVERIFY(QDir().mkpath(QFileInfo(built).path()));
+        QVERIFY(writeBytes(built, QByteArray(100000, 'x')));
+    }
 
-    // As a Debian developer builds a binary package; the tests of the package build are
-    // this program and its neighbours, so the package build runs none.
+    // As a Debian developer builds the source and the binary package, at once: the source
+    // first, then the binary from the tree, without the tests, which are the neighbours of
+    // this program (buildRunsTheTests shows that they are run otherwise).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DEB_BUILD_OPTIONS"), QStringLiteral("nocheck"));
+    // On every processor, as dpkg-buildpackage -J does.
+    env.insert(QStringLiteral("DEB_BUILD_OPTIONS"),
+               QStringLiteral("nocheck parallel=%1").arg(QThread::idealThreadCount()));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     const Ran build = run(QStringLiteral("dpkg-buildpackage"),
-                          {QStringLiteral("-us"), QStringLiteral("-uc"), QStringLiteral("-b")}, env,
-                          m_source, 1800000);
+                          {QStringLiteral("-us"), QStringLiteral("-uc")}, env, m_source, 1800000);
     QVERIFY2(build.ok(), build.all().right(8000).constData());
     m_buildLog = build.all();
 
@@ -163,6 +173,8 @@ void TestPackage::initTestCase()
         QDir(m_tmp.path()).entryList({QStringLiteral("*.changes")}, QDir::Files);
     QCOMPARE(changes.size(), 1);
     m_changes = m_tmp.filePath(changes.first());
+    m_dsc = m_tmp.filePath(QStringLiteral("zarimbo_" PROJECT_VERSION ".dsc"));
+    QVERIFY(QFileInfo::exists(m_dsc));
 
     const Ran unpack = run(QStringLiteral("dpkg-deb"),
                            {QStringLiteral("-x"), m_deb, m_tmp.filePath(QStringLiteral("root"))});
@@ -236,13 +248,76 @@ void TestPackage::control()
         QCOMPARE(field(QStringLiteral("Architecture")), m_arch);
 }
 
+// The source package holds the files git tracks and nothing of the build trees beside
+// them, whose bytes would make it a hundred times larger.
+void TestPackage::sourceLeavesOutBuildTrees()
+{
+    const QString tarball = m_tmp.filePath(QStringLiteral("zarimbo_" PROJECT_VERSION ".tar.xz"));
+    const Ran list = run(QStringLiteral("tar"), {QStringLiteral("-tJf"), tarball});
+    QVERIFY2(list.ok(), list.all().constData());
+    QStringList files;
+    const QString top = QStringLiteral("zarimbo-" PROJECT_VERSION "/");
+    for (const QByteArray &line : list.out.trimmed().split('\n')) {
+        const QString entry = QString::fromUtf8(line);
+        QVERIFY2(entry.startsWith(top), qPrintable(entry));
+        if (!entry.endsWith(QLatin1Char('/')))
+            files << entry.mid(top.size());
+    }
+    // dpkg-source leaves out git's own files of its own accord.
+    QStringList expected = m_sourceFiles;
+    expected.removeIf([](const QString &name) { return name.startsWith(QLatin1String(".git")); });
+    expected.sort();
+    files.sort();
+    QCOMPARE(files, expected);
+    QVERIFY2(QFileInfo(tarball).size() < 2 * 1024 * 1024,
+             qPrintable(QString::number(QFileInfo(tarball).size())));
+}
+
+// The package build runs every test but the two that install and package Zarimbo, and
+// DEB_BUILD_OPTIONS=nocheck builds none: this build with nocheck configured without them,
+// and the tests that the rules choose are those of the development build with the label.
+void TestPackage::buildRunsTheTests()
+{
+    QVERIFY2(m_buildLog.contains("-DBUILD_TESTING=OFF"), m_buildLog.left(4000).constData());
+    QVERIFY2(!m_buildLog.contains("ctest"), m_buildLog.right(4000).constData());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DEB_BUILD_OPTIONS"));
+    const Ran rules =
+        run(QStringLiteral("make"),
+            {QStringLiteral("-s"), QStringLiteral("-n"), QStringLiteral("-f"),
+             QStringLiteral("debian/rules"), QStringLiteral("override_dh_auto_configure"),
+             QStringLiteral("override_dh_auto_test")},
+            env, m_source);
+    QVERIFY2(rules.ok(), rules.all().constData());
+    QVERIFY2(!rules.out.contains("BUILD_TESTING"), rules.out.constData());
+    const QRegularExpression exclusion(QStringLiteral("--label-exclude (\\w+)"));
+    const QString label = exclusion.match(QString::fromUtf8(rules.out)).captured(1);
+    QVERIFY2(!label.isEmpty(), rules.out.constData());
+
+    const auto tests = [](const QStringList &options) {
+        const Ran listed = run(QStringLiteral("ctest"), QStringList{QStringLiteral("-N")} + options,
+                               QProcessEnvironment::systemEnvironment(), QStringLiteral(BUILD_DIR));
+        QStringList names;
+        const QRegularExpression test(QStringLiteral("Test +#\\d+: (\\S+)"));
+        for (auto it = test.globalMatch(QString::fromUtf8(listed.out)); it.hasNext();)
+            names << it.next().captured(1);
+        return names;
+    };
+    const QStringList all = tests({});
+    const QStringList run = tests({QStringLiteral("--label-exclude"), label});
+    QVERIFY2(all.size() > 10, qPrintable(all.join(QLatin1Char(' '))));
+    QStringList left = all;
+    left.removeIf([&run](const QString &name) { return run.contains(name); });
+    QCOMPARE(left, (QStringList{QStringLiteral("tst_desktop"), QStringLiteral("tst_package")}));
+}
+
 // Every library the packaged program loads comes from a package it depends on, with the
-// least version it needs; Qt's Russian texts are a dependency too.
+// least version it needs.
 void TestPackage::dependsCoverTheProgram()
 {
     const QString depends = field(QStringLiteral("Depends"));
     const QStringList names = packageNames(depends);
-    QVERIFY2(names.contains(QStringLiteral("qt6-translations-l10n")), qPrintable(depends));
     for (const char *qt : {"libqt6core6", "libqt6gui6", "libqt6widgets6"})
         QVERIFY2(names.contains(QLatin1String(qt)), qPrintable(depends));
 
@@ -281,16 +356,18 @@ void TestPackage::dependsCoverTheProgram()
     QVERIFY2(libraries >= 4, dynamic.out.constData());
 }
 
-// The window's font is only recommended: any sans-serif stands in for it. So is what gives
-// the launcher GNOME's own folder dialog: elsewhere Qt's stands in.
-void TestPackage::recommendsTheFont()
+// What the program does without is only recommended: the window's font (any sans-serif
+// stands in for it), what gives the launcher GNOME's own folder dialog (elsewhere Qt's
+// stands in) and Qt's own Russian texts (without them, Qt's few texts are English).
+void TestPackage::recommends()
 {
-    QCOMPARE(packageNames(field(QStringLiteral("Recommends"))),
-             (QStringList{QStringLiteral("fonts-liberation2"),
-                          QStringLiteral("qt6-gtk-platformtheme")}));
+    const QStringList recommended = {QStringLiteral("fonts-liberation2"),
+                                     QStringLiteral("qt6-gtk-platformtheme"),
+                                     QStringLiteral("qt6-translations-l10n")};
+    QCOMPARE(packageNames(field(QStringLiteral("Recommends"))), recommended);
     const QString depends = field(QStringLiteral("Depends"));
-    QVERIFY2(!packageNames(depends).contains(QStringLiteral("fonts-liberation2")),
-             qPrintable(depends));
+    for (const QString &name : recommended)
+        QVERIFY2(!packageNames(depends).contains(name), qPrintable(depends));
 }
 
 void TestPackage::hardened_data()
@@ -298,14 +375,14 @@ void TestPackage::hardened_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("properties"); // what hardening-check must find, "yes"
 
+    // Both programs have calls the compiler checks (the options' messages, at least): the
+    // fortify flags reach the compiler.
     const QStringList always = {
         QStringLiteral("Position Independent Executable"), QStringLiteral("Stack protected"),
-        QStringLiteral("Read-only relocations"), QStringLiteral("Immediate binding")};
-    // The program has no call that the compiler could check (see its lintian override);
-    // the launcher's checked calls show that the fortify flags reach the compiler.
+        QStringLiteral("Read-only relocations"), QStringLiteral("Immediate binding"),
+        QStringLiteral("Fortify Source functions")};
     QTest::newRow("program") << "zarimbo" << always;
-    QTest::newRow("launcher") << "zarimbo-open"
-                              << always + QStringList{QStringLiteral("Fortify Source functions")};
+    QTest::newRow("launcher") << "zarimbo-open" << always;
 }
 
 // The programs carry Debian's hardening, and no library search path of their own.
@@ -347,8 +424,8 @@ void TestPackage::docsAndSamples_data()
     QTest::addColumn<QString>("installed"); // under /usr/share/doc/zarimbo
     QTest::addColumn<QString>("source");
 
-    QTest::newRow("guide") << "README.md.gz"
-                           << "README.md";
+    QTest::newRow("guide") << "guide.md.gz"
+                           << "docs/guide.md";
     QTest::newRow("groups") << "examples/KGroups.txt"
                             << "examples/KGroups.txt";
     QTest::newRow("pool") << "examples/KApps.txt"
@@ -379,6 +456,31 @@ void TestPackage::docsAndSamples()
     QCOMPARE(bytes, original);
 }
 
+// The installed guide is the user's, not the developers' README, and every link in it
+// leads to a file installed beside it.
+void TestPackage::guideLinksLeadToInstalledFiles()
+{
+    const QString folder = m_tmp.filePath(QStringLiteral("root/usr/share/doc/zarimbo"));
+    const Ran unzip = run(QStringLiteral("gzip"),
+                          {QStringLiteral("-dc"), folder + QStringLiteral("/guide.md.gz")});
+    QVERIFY2(unzip.ok(), unzip.all().constData());
+    const QString guide = QString::fromUtf8(unzip.out);
+    QVERIFY(!guide.contains(QLatin1String("scripts/")));
+
+    // [text](target) and ![text](target), and <target> for a bare address.
+    const QRegularExpression link(QStringLiteral("\\]\\(([^)\\s]+)\\)|<([a-z]+:[^>]+)>"));
+    int links = 0;
+    for (auto it = link.globalMatch(guide); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString target = match.captured(1).section(QLatin1Char('#'), 0, 0);
+        QVERIFY2(!target.isEmpty() && !target.contains(QLatin1Char(':')),
+                 qPrintable(match.captured(0) + QStringLiteral(" leads off the system")));
+        QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + target), qPrintable(target));
+        ++links;
+    }
+    QVERIFY(links > 0);
+}
+
 void TestPackage::checkers_data()
 {
     QTest::addColumn<QString>("program");
@@ -397,16 +499,12 @@ void TestPackage::checkers_data()
                                          QStringLiteral("--warnings"), QStringLiteral("-l"),
                                          QStringLiteral("usr/share/man/man1/zarimbo.1.gz"),
                                          QStringLiteral("usr/share/man/man1/zarimbo-open.1.gz")};
-    QTest::newRow("Debian policy")
+    // The .changes names the source package and the binary one: lintian checks both.
+    QTest::newRow("Debian policy, source and binary")
         << "lintian"
         << QStringList{QStringLiteral("--pedantic"), QStringLiteral("-I"),
                        QStringLiteral("--fail-on"), QStringLiteral("error,warning,info,pedantic"),
                        QStringLiteral("{changes}")};
-    QTest::newRow("Debian policy, source")
-        << "lintian"
-        << QStringList{QStringLiteral("--pedantic"), QStringLiteral("-I"),
-                       QStringLiteral("--fail-on"), QStringLiteral("error,warning,info,pedantic"),
-                       QStringLiteral("{dsc}")};
 }
 
 // The checkers find nothing to report, not even a hint or a pedantic remark.
@@ -416,7 +514,6 @@ void TestPackage::checkers()
     QFETCH(QStringList, arguments);
 
     arguments.replaceInStrings(QStringLiteral("{changes}"), m_changes);
-    arguments.replaceInStrings(QStringLiteral("{dsc}"), m_dsc);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
@@ -484,9 +581,8 @@ void TestPackage::partsAgree()
                                                   binary + QStringLiteral(".1.gz"))),
                  qPrintable(binary));
 
-    // The newest release in the metadata and in the changelog is the packaged version.
-    QCOMPARE(xmlValues(meta, QStringLiteral("release"), QStringLiteral("version")).value(0),
-             QStringLiteral(PROJECT_VERSION));
+    // The newest release in the changelog is the packaged version, and the metadata and
+    // the manual pages give it with its date.
     const Ran changelog =
         run(QStringLiteral("gzip"),
             {QStringLiteral("-dc"),
@@ -494,6 +590,48 @@ void TestPackage::partsAgree()
     QVERIFY2(changelog.ok(), changelog.all().constData());
     QCOMPARE(QString::fromUtf8(changelog.out).section(QLatin1Char(' '), 0, 1),
              QStringLiteral("zarimbo (" PROJECT_VERSION ")"));
+    const QRegularExpression trailer(QStringLiteral("^ -- .*>  (.+)$"),
+                                     QRegularExpression::MultilineOption);
+    const QString stamp = trailer.match(QString::fromUtf8(changelog.out)).captured(1);
+    const QDateTime released = QDateTime::fromString(stamp, Qt::RFC2822Date);
+    QVERIFY2(released.isValid(), qPrintable(stamp));
+    const QString date = released.date().toString(Qt::ISODate);
+    QCOMPARE(xmlValues(meta, QStringLiteral("release"), QStringLiteral("version")).value(0),
+             QStringLiteral(PROJECT_VERSION));
+    QCOMPARE(xmlValues(meta, QStringLiteral("release"), QStringLiteral("date")).value(0), date);
+    for (const QString &binary : binaries) {
+        const Ran page =
+            run(QStringLiteral("gzip"),
+                {QStringLiteral("-dc"), m_tmp.filePath(QStringLiteral("root/usr/share/man/man1/") +
+                                                       binary + QStringLiteral(".1.gz"))});
+        QVERIFY2(page.ok(), page.all().constData());
+        const QString heading = QString::fromUtf8(page.out).section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(heading, QStringLiteral(".TH ") + binary.toUpper() + QStringLiteral(" 1 ") + date +
+                              QStringLiteral(" \"Zarimbo " PROJECT_VERSION "\" \"User Commands\""));
+    }
+}
+
+void TestPackage::commandsSayTheVersion_data()
+{
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("program") << "zarimbo";
+    QTest::newRow("launcher") << "zarimbo-open";
+}
+
+// Each packaged command tells its version as the changelog gives it, with no display.
+void TestPackage::commandsSayTheVersion()
+{
+    QFETCH(QString, program);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    const Ran version = run(m_tmp.filePath(QStringLiteral("root/usr/bin/") + program),
+                            {QStringLiteral("--version")}, env, m_tmp.path());
+    QVERIFY2(version.ok(), version.all().constData());
+    QCOMPARE(version.out, (program + QStringLiteral(" " PROJECT_VERSION "\n")).toUtf8());
+    QCOMPARE(version.err, QByteArray());
 }
 
 // dpkg installs the package into an empty system of its own and removes every file of it

@@ -469,12 +469,12 @@ void TestStartup::program_data()
     QTest::newRow("catalogs present") << records(2, "Group") << records(3, "App") << QStringList();
     // The error box waits for the user.
     QTest::newRow("catalogs missing") << Missing << Missing << QStringList();
-    // Qt's own options are ignored like everything else on the command line.
+    // Arguments are ignored, and so are Qt's own options after "--".
     QTest::newRow("arguments ignored")
         << records(2, "Group") << records(3, "App")
-        << QStringList{QStringLiteral("-platform"), QStringLiteral("none"),
-                       QStringLiteral("-qwindowtitle"), QStringLiteral("Other"),
-                       QStringLiteral("KApps.txt")};
+        << QStringList{QStringLiteral("KApps.txt"),     QStringLiteral("--"),
+                       QStringLiteral("-platform"),     QStringLiteral("none"),
+                       QStringLiteral("-qwindowtitle"), QStringLiteral("Other")};
 }
 
 void TestStartup::program()

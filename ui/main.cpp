@@ -1,3 +1,4 @@
+#include "ui/CommandLine.h"
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunGuarded.h"
@@ -8,10 +9,29 @@
 
 #include <memory>
 
+namespace {
+
+const CommandLineHelp Help = {
+    "zarimbo", "Usage: zarimbo\n"
+               "       zarimbo --help | --version\n"
+               "\n"
+               "Opens the Zarimbo window on the catalogs of the current directory, the menu\n"
+               "groups in KGroups.txt and the application pool in KApps.txt. To start it in\n"
+               "the folder of a catalog file, or in a folder chosen in a dialog, use\n"
+               "zarimbo-open.\n"
+               "\n"
+               "  --help     show this help and exit\n"
+               "  --version  show the version and exit\n"};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    // The command line is ignored, Qt's own options too: "-qwindowtitle", "-qwindowgeometry",
-    // "-reverse" or "-platform" would change the window or stop the program before it starts.
+    // Before Qt, which would need a display: --help and --version print and end.
+    if (const int status = readCommandLine(argc, argv, Help); status >= 0)
+        return status;
+    // Every other argument is ignored, Qt's own options too: "-qwindowtitle", "-reverse" or
+    // "-platform" (after "--") would change the window or stop the program before it starts.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     // Only the name, never a display name: Qt would append that to the window's caption.
