@@ -1,6 +1,7 @@
 #include "ui/Placement.h"
 
 #include <QEvent>
+#include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -62,6 +63,11 @@ bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::Show:
+        // A window manager answers within moments; one that has not after ten seconds
+        // frames no window of this program.
+        m_looksLeft = 200;
+        m_lookAgain.start(50, this);
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:
@@ -71,10 +77,27 @@ bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+    placeIfFramed();
+    return false;
+}
+
+void PlaceWhenFramed::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_lookAgain.timerId())
+        return QObject::timerEvent(event);
+    if (placeIfFramed() || --m_looksLeft <= 0)
+        m_lookAgain.stop();
+}
+
+bool PlaceWhenFramed::placeIfFramed()
+{
+    if (m_placed)
+        return true;
     const QWindow *handle = m_window->windowHandle();
     if (!handle || !m_window->isVisible() || handle->frameMargins().isNull())
         return false;
     m_placed = true;
+    m_lookAgain.stop();
     m_place();
-    return false;
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -23,7 +24,9 @@ void moveFrame(QWidget *window, const QPoint &at);
 // and a window placed by its client area alone gets its title bar above the screen's top.
 // The frame is known once the manager has told its size (_NET_FRAME_EXTENTS on X11): the
 // first event of the window after that places it, once; a platform that draws no frame
-// never does.
+// never does. Qt sends the window no event of its own when the size arrives, and a busy
+// machine may have shown, moved and painted the window before it: for a while after the
+// window is shown, it is also looked for now and then.
 class PlaceWhenFramed : public QObject
 {
 public:
@@ -31,9 +34,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Places the window if its frame is known now; true once it has been placed.
+    bool placeIfFramed();
+
     QWidget *m_window;
     std::function<void()> m_place;
     bool m_placed = false;
+    QBasicTimer m_lookAgain;
+    int m_looksLeft = 0;
 };
