@@ -6,6 +6,8 @@
 // differ from them only while a test has made a file fail. Include this header in one
 // source file of a test program only.
 
+#include "InterposedCalls.h"
+
 #include <QFile>
 #include <QString>
 
@@ -61,17 +63,12 @@ inline ssize_t readable(int fd, size_t count, off_t at)
     return ssize_t(failFrom - at);
 }
 
-template <typename Function> Function next(const char *name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
 using Read = ssize_t (*)(int, void *, size_t);
 using PRead = ssize_t (*)(int, void *, size_t, off_t);
 // Looked up before the tests start: a forked child then never looks one up.
-inline const Read nextRead = next<Read>("read");
-inline const PRead nextPRead = next<PRead>("pread");
-inline const PRead nextPRead64 = next<PRead>("pread64");
+inline const Read nextRead = nextOf<Read>("read");
+inline const PRead nextPRead = nextOf<PRead>("pread");
+inline const PRead nextPRead64 = nextOf<PRead>("pread64");
 
 } // namespace FailingReads
 

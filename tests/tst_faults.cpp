@@ -18,6 +18,7 @@
 #include "CatalogFixtures.h"
 #include "ChildProcess.h"
 #include "FailingReads.h"
+#include "InterposedCalls.h"
 #include "Messages.h"
 #include "Users.h"
 #include "WindowSupport.h"
@@ -102,21 +103,6 @@ int flushOrFail(int fd, int (*flush)(int))
     return flush(fd);
 }
 
-// The C library's own function of a name. Each is looked up once, the first time, and all
-// before the tests start: a forked child then never looks one up.
-template <typename Function> Function nextOf(const char *name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
-#define NEXT(name, type)                                                                           \
-    using Next_##name = type;                                                                      \
-    Next_##name next_##name()                                                                      \
-    {                                                                                              \
-        static const auto next = nextOf<Next_##name>(#name);                                       \
-        return next;                                                                               \
-    }                                                                                              \
-    [[maybe_unused]] const auto early_##name = next_##name();
 NEXT(fsync, int (*)(int))
 NEXT(fdatasync, int (*)(int))
 NEXT(syncfs, int (*)(int))
@@ -127,12 +113,6 @@ NEXT(openat64, int (*)(int, const char *, int, ...))
 NEXT(close, int (*)(int))
 NEXT(flock, int (*)(int, int))
 NEXT(fchown, int (*)(int, uid_t, gid_t))
-
-// The mode argument of an open call, which is there only when a file may be created.
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
-}
 
 } // namespace
 
@@ -167,23 +147,10 @@ extern "C" int syncfs(int fd)
         va_end(arguments);                                                                         \
         return interruptedNow() ? -1 : next_##name()(path, flags, mode);                           \
     }
-#define INTERRUPTED_OPENAT(name)                                                                   \
-    extern "C" int name(int folder, const char *path, int flags, ...)                              \
-    {                                                                                              \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        const mode_t mode = modeOf(flags, arguments);                                              \
-        va_end(arguments);                                                                         \
-        if (refuseUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {                              \
-            errno = EOPNOTSUPP;                                                                    \
-            return -1;                                                                             \
-        }                                                                                          \
-        return interruptedNow() ? -1 : next_##name()(folder, path, flags, mode);                   \
-    }
 INTERRUPTED_OPEN(open)
 INTERRUPTED_OPEN(open64)
-INTERRUPTED_OPENAT(openat)
-INTERRUPTED_OPENAT(openat64)
+INTERPOSED_OPENAT(openat, refuseUnnamedFiles, interruptedNow)
+INTERPOSED_OPENAT(openat64, refuseUnnamedFiles, interruptedNow)
 
 extern "C" int close(int fd)
 {

@@ -8,6 +8,7 @@
 
 #include "CatalogFixtures.h"
 #include "ChildProcess.h"
+#include "InterposedCalls.h"
 #include "Messages.h"
 #include "Outcome.h"
 #include "TestSupport.h"
@@ -50,19 +51,6 @@ bool failsNow()
     return true;
 }
 
-template <typename Function> Function nextOf(const char *name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
-#define NEXT(name, type)                                                                           \
-    using Next_##name = type;                                                                      \
-    Next_##name next_##name()                                                                      \
-    {                                                                                              \
-        static const auto next = nextOf<Next_##name>(#name);                                       \
-        return next;                                                                               \
-    }                                                                                              \
-    [[maybe_unused]] const auto early_##name = next_##name();
 NEXT(pwrite, ssize_t (*)(int, const void *, size_t, off_t))
 NEXT(pwrite64, ssize_t (*)(int, const void *, size_t, off_t))
 NEXT(fsync, int (*)(int))
@@ -75,11 +63,6 @@ NEXT(linkat, int (*)(int, const char *, int, const char *, int))
 NEXT(unlinkat, int (*)(int, const char *, int))
 NEXT(openat, int (*)(int, const char *, int, ...))
 NEXT(openat64, int (*)(int, const char *, int, ...))
-
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
-}
 
 int truncated(int fd, off_t size, int (*next)(int, off_t))
 {
@@ -133,21 +116,8 @@ extern "C" int unlinkat(int folder, const char *name, int flags)
 {
     return failsNow() ? -1 : next_unlinkat()(folder, name, flags);
 }
-#define FAILING_OPENAT(name)                                                                       \
-    extern "C" int name(int folder, const char *path, int flags, ...)                              \
-    {                                                                                              \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        const mode_t mode = modeOf(flags, arguments);                                              \
-        va_end(arguments);                                                                         \
-        if (refuseUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {                              \
-            errno = EOPNOTSUPP;                                                                    \
-            return -1;                                                                             \
-        }                                                                                          \
-        return failsNow() ? -1 : next_##name()(folder, path, flags, mode);                         \
-    }
-FAILING_OPENAT(openat)
-FAILING_OPENAT(openat64)
+INTERPOSED_OPENAT(openat, refuseUnnamedFiles, failsNow)
+INTERPOSED_OPENAT(openat64, refuseUnnamedFiles, failsNow)
 
 namespace {
 
