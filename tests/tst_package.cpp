@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -295,9 +296,22 @@ void TestPackage::buildRunsTheTests()
     const QString label = exclusion.match(QString::fromUtf8(rules.out)).captured(1);
     QVERIFY2(!label.isEmpty(), rules.out.constData());
 
-    const auto tests = [](const QStringList &options) {
+    // ctest writes the log of its last run into the folder whose tests it lists, even with
+    // -N: it lists a copy of the build's test lists, so that the log of the run going on
+    // now, which scripts/test reads for the skipped rows, stays whole.
+    const QString lists = m_tmp.filePath(QStringLiteral("test-lists"));
+    const QDir build(QStringLiteral(BUILD_DIR));
+    QDirIterator found(build.path(), {QStringLiteral("CTestTestfile.cmake")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QString list = found.next();
+        const QString copy = lists + QLatin1Char('/') + build.relativeFilePath(list);
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(QFile::copy(list, copy));
+    }
+    const auto tests = [&lists](const QStringList &options) {
         const Ran listed = run(QStringLiteral("ctest"), QStringList{QStringLiteral("-N")} + options,
-                               QProcessEnvironment::systemEnvironment(), QStringLiteral(BUILD_DIR));
+                               QProcessEnvironment::systemEnvironment(), lists);
         QStringList names;
         const QRegularExpression test(QStringLiteral("Test +#\\d+: (\\S+)"));
         for (auto it = test.globalMatch(QString::fromUtf8(listed.out)); it.hasNext();)
