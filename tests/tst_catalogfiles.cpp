@@ -338,7 +338,9 @@ void TestCatalogFiles::hugeCatalogsLoadOnlyWhatFits()
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    const qint64 size = qint64(8) << 20;
+    // Files of a size that the reader's own few MiB stay well below half of, also under
+    // AddressSanitizer, whose allocator keeps some 4 MiB more.
+    const qint64 size = qint64(16) << 20;
     QVERIFY(writeLarge(dir.file(QStringLiteral("KGroups.txt")), head, block, size));
     QVERIFY(writeLarge(dir.file(QStringLiteral("KApps.txt")), head, block, size));
 

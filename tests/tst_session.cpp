@@ -145,8 +145,13 @@ struct Model : CatalogModel
             error(QStringLiteral("Cannot open file KApps.txt."));
         } else {
             errorOf(loadApps(linesOf(appsFile.bytes)), QMessageBox::Information);
+            // What the pool does not hold is kept as it stands: the records past its
+            // capacity, or, where a NUL ends the text sooner, the bytes from the NUL on.
+            const size_t nul = appsFile.bytes.find('\0');
             if (const size_t past = offsetOfLine(appsFile.bytes, PoolCapacity); past != Bytes::npos)
                 appsTail = appsFile.bytes.substr(past);
+            else if (nul != Bytes::npos)
+                appsTail = appsFile.bytes.substr(nul);
         }
         highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
         highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
@@ -816,13 +821,17 @@ private:
         TMainForm &w = form();
         if (m_rng.chance(0.6)) {
             const QString typed = m_rng.chance(0.1) ? QString() : randomTyping(m_rng, 40);
+            const QString before = w.UberSection->text();
             note(QStringLiteral("type \"%1\" into UberSection").arg(typed));
             retype(w, w.UberSection, typed);
-            // The box leaves out what Windows-1251 cannot hold.
+            // The box leaves out what Windows-1251 cannot hold; where it holds none of what
+            // was typed over the whole text, that text stays, as no key changed it.
             QString kept;
             for (const QChar c : typed)
                 if (shownText(cp1251Of(QString(c))) == QString(c))
                     kept += c;
+            if (kept.isEmpty() && !typed.isEmpty())
+                kept = before;
             QCOMPARE(w.UberSection->text(), kept);
             m.topSection = cp1251Of(kept);
         }
@@ -877,8 +886,25 @@ private:
         case FileState::Blocked:
             QVERIFY2(info.isDir(), qPrintable(name));
             break;
-        case FileState::Holds:
-            QCOMPARE(readBytes(name), qbytes(file.bytes));
+        case FileState::Holds: {
+            // The first byte that differs, with what stands around it in both.
+            const QByteArray got = readBytes(name);
+            const QByteArray wanted = qbytes(file.bytes);
+            qsizetype at = 0;
+            while (at < got.size() && at < wanted.size() && got[at] == wanted[at])
+                ++at;
+            if (got != wanted)
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 differs from byte %2 of %3 (%4 expected): "
+                                   "\"%5\", expected \"%6\"")
+                        .arg(name)
+                        .arg(at)
+                        .arg(got.size())
+                        .arg(wanted.size())
+                        .arg(QString::fromLatin1(got.mid(at - 40, 120).toPercentEncoding(" ;")),
+                             QString::fromLatin1(
+                                 wanted.mid(at - 40, 120).toPercentEncoding(" ;")))));
+        }
         }
     }
 

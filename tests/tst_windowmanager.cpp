@@ -81,6 +81,15 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        // Under AddressSanitizer, the strict check of C strings takes libxkbcommon's
+        // strndup of a counted keymap name, which has no NUL, for an overflow, and the
+        // program ends before it shows its window: that check is not for the X libraries.
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty()) {
+            asan.replace(QStringLiteral("strict_string_checks=1"),
+                         QStringLiteral("strict_string_checks=0"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        }
         return env;
     }
 
