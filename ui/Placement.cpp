@@ -1,6 +1,7 @@
 #include "ui/Placement.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
@@ -85,8 +86,19 @@ void PlaceWhenFramed::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_lookAgain.timerId())
         return QObject::timerEvent(event);
-    if (placeIfFramed() || --m_looksLeft <= 0)
+    if (--m_looksLeft <= 0) {
         m_lookAgain.stop();
+        return;
+    }
+    if (!m_placed) {
+        placeIfFramed();
+        return;
+    }
+    // A busy window manager may answer an earlier request after the window was placed, and
+    // put the title bar back above the screen: while the looks last, it is placed again.
+    const QScreen *screen = m_window->screen();
+    if (screen && frameOf(m_window).top() < screen->availableGeometry().top())
+        m_place();
 }
 
 bool PlaceWhenFramed::placeIfFramed()
@@ -97,7 +109,6 @@ bool PlaceWhenFramed::placeIfFramed()
     if (!handle || !m_window->isVisible() || handle->frameMargins().isNull())
         return false;
     m_placed = true;
-    m_lookAgain.stop();
     m_place();
     return true;
 }
