@@ -6,13 +6,10 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+// The request, the answer and the waits are those of the program's own socket.
 namespace {
 
 const QByteArray Request = QByteArrayLiteral("raise\n");
-const QByteArray Done = QByteArrayLiteral("done\n");
-constexpr int ConnectMs = 5000;
-constexpr int AnswerMs = 10000;
-constexpr int LockMs = 20000;
 
 } // namespace
 
@@ -23,15 +20,15 @@ bool QtNetworkInstance::handedOver()
     if (path.isEmpty())
         return false;
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockMs))
+    if (!lock.tryLock(20000))
         return false;
 
     QLocalSocket first;
     first.connectToServer(path);
-    if (first.waitForConnected(ConnectMs)) {
+    if (first.waitForConnected(5000)) {
         first.write(Request);
-        first.waitForBytesWritten(ConnectMs);
-        while (first.bytesAvailable() < Done.size() && first.waitForReadyRead(AnswerMs)) {
+        first.waitForBytesWritten(5000);
+        while (first.bytesAvailable() < 5 && first.waitForReadyRead(10000)) {
         }
         return true;
     }
@@ -60,6 +57,6 @@ void QtNetworkInstance::answer(QLocalSocket *request)
     const QByteArray asked = request->read(Request.size());
     request->readAll();
     if (asked == Request)
-        request->write(Done);
+        request->write("done\n");
     request->disconnectFromServer();
 }
