@@ -7,6 +7,7 @@
 #include "ProcessState.h"
 #include "Users.h"
 #include "WindowSupport.h"
+#include "ui/FolderLock.h"
 #include "ui/SingleInstance.h"
 
 #include <QDir>
@@ -15,10 +16,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -91,6 +96,8 @@ public:
                 process->waitForFinished(StartTimeoutMs)) &&
                process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     }
+
+    QString runtime() const { return m_runtime.path(); }
 
 private:
     QTemporaryDir m_runtime;
@@ -198,6 +205,7 @@ private slots:
     void outOfReach();
     void outOfReachBox_data();
     void outOfReachBox();
+    void windowEnding();
 };
 
 // One window a folder: of two starts at the same moment one ends with status 0 and the other
@@ -374,6 +382,56 @@ void TestOneWindow::outOfReachBox()
     QCOMPARE(QDir(otherRuntime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
     QCOMPARE(window->state(), QProcess::Running);
+}
+
+// A window that is ending (its user closed it) takes a request and closes it unanswered, and
+// lets the folder go a moment later. A start at that moment opens its own window once the
+// folder is free, instead of ending as if the window had come forward.
+void TestOneWindow::windowEnding()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("catalogs"));
+    QVERIFY(makeCatalogFolder(folder));
+    Starts starts;
+    struct stat identity;
+    QVERIFY(::stat(QFile::encodeName(folder).constData(), &identity) == 0);
+    const QByteArray name = QFile::encodeName(starts.runtime()) + "/zarimbo-" +
+                            QByteArray::number(::geteuid()) + '-' +
+                            QByteArray::number(quint64(identity.st_dev), 16) + '-' +
+                            QByteArray::number(quint64(identity.st_ino), 16);
+
+    // The ending window: the folder held, and a socket at its name.
+    const QString folderWas = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(folderWas); });
+    QVERIFY(QDir::setCurrent(folder));
+    auto held = std::make_unique<FolderLock>();
+    QVERIFY(held->state() == FolderLock::State::Held);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeListening = qScopeGuard([listening] { ::close(listening); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QVERIFY(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listening, 4) == 0);
+    OpensIn opens(folder);
+    QVERIFY(opens.isValid());
+
+    QProcess *next = starts.start(folder);
+    pollfd asked{listening, POLLIN, 0};
+    QVERIFY2(::poll(&asked, 1, StartTimeoutMs) == 1, qPrintable(whyNot(next)));
+    const int request = ::accept(listening, nullptr, nullptr);
+    QVERIFY(request >= 0);
+    pollfd sent{request, POLLIN, 0};
+    QVERIFY(::poll(&sent, 1, StartTimeoutMs) == 1);
+    ::close(request);
+    held.reset();
+
+    QTRY_VERIFY2_WITH_TIMEOUT(opens.names().contains(QStringLiteral("KApps.txt")),
+                              qPrintable(whyNot(next)), StartTimeoutMs);
+    QVERIFY2(waitsForUser(next), qPrintable(whyNot(next)));
+    QVERIFY(Starts::handedOver(starts.start(folder)));
+    QCOMPARE(next->state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestOneWindow)

@@ -3,10 +3,26 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
-FolderLock::FolderLock()
+namespace {
+
+// One try at the lock, without waiting; errno tells why it failed.
+bool tryLock(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
+
+} // namespace
+
+FolderLock::FolderLock(int waitMs)
 {
     // Read-only, as reading a folder needs: the lock does not ask for more. The descriptor
     // stays with this process alone, and lives as long as the lock.
@@ -15,11 +31,15 @@ FolderLock::FolderLock()
     while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         return;
-    int locked;
-    do
-        locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
+    // A window that is ending lets the folder go a moment after its socket: tried again
+    // every few milliseconds for as long as asked.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool locked = tryLock(m_fd);
+    while (!locked && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        locked = tryLock(m_fd);
+    }
+    if (locked) {
         m_state = State::Held;
         return;
     }

@@ -19,8 +19,8 @@ public:
         CannotTell,    // the folder could not be opened (no right to read it) or locked
     };
 
-    // Tries the working folder, without waiting.
-    FolderLock();
+    // Tries the working folder, for up to waitMs while another process holds it.
+    explicit FolderLock(int waitMs = 0);
     ~FolderLock();
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;

@@ -47,8 +47,9 @@ bool waitFor(int fd, short events, int ms)
     return ready > 0;
 }
 
-// Reads the answer, until "done\n", the end of the stream or the time is up.
-void awaitAnswer(int fd)
+// Reads the answer, until "done\n" or the time is up (a window busy with a box or a save);
+// false when the window closed the request first, without a word.
+bool awaitAnswer(int fd)
 {
     QByteArray answer;
     while (answer.size() < Done.size() && waitFor(fd, POLLIN, AnswerMs)) {
@@ -57,9 +58,10 @@ void awaitAnswer(int fd)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return;
+            return !answer.isEmpty();
         answer.append(buffer, got);
     }
+    return true;
 }
 
 // A request being answered: its bytes come in pieces, as a stream gives them.
@@ -123,10 +125,11 @@ RaiseAsked askToRaise(const QByteArray &path)
         // A window too busy to take the request in time is there all the same.
         return error == EAGAIN ? RaiseAsked::Answered : RaiseAsked::Unreachable;
     }
-    if (::send(fd, Request.constData(), size_t(Request.size()), MSG_NOSIGNAL) == Request.size())
+    const bool answered =
+        ::send(fd, Request.constData(), size_t(Request.size()), MSG_NOSIGNAL) == Request.size() &&
         awaitAnswer(fd);
     ::close(fd);
-    return RaiseAsked::Answered;
+    return answered ? RaiseAsked::Answered : RaiseAsked::Closing;
 }
 
 RaiseListener::RaiseListener(const QByteArray &path, std::function<void()> raise, QObject *parent)

@@ -15,6 +15,7 @@
 enum class RaiseAsked {
     Answered,     // a window listens there: it was asked (whether or not it answered in time)
     NoOneListens, // no socket, or one that a start left behind when it ended without closing it
+    Closing,      // a window took the request and closed it unanswered: it is ending
     Unreachable,  // the socket could not be tried (a name too long, no right to it)
 };
 

@@ -20,6 +20,10 @@ namespace {
 // How long two starts at the same moment wait for each other.
 constexpr int LockMs = 20000;
 
+// How long a start waits for the folder of a window that closed its request unanswered,
+// which it does only as it ends.
+constexpr int EndingMs = 3000;
+
 // A folder that only this user may enter, and no link.
 bool isPrivateFolder(const QByteArray &path)
 {
@@ -44,7 +48,14 @@ QByteArray runtimeFolder()
 } // namespace
 
 SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() = default;
+
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the folder: a start that still reached it sees its request
+    // closed unanswered and waits the moment until the folder is free.
+    delete m_listener;
+    m_lock.reset();
+}
 
 QString SingleInstance::socketPath()
 {
@@ -74,7 +85,7 @@ SingleInstance::Claim SingleInstance::claimFolder()
     if (asked == RaiseAsked::Answered)
         return Claim::HandedOver;
 
-    m_lock = std::make_unique<FolderLock>();
+    m_lock = std::make_unique<FolderLock>(asked == RaiseAsked::Closing ? EndingMs : 0);
     switch (m_lock->state()) {
     case FolderLock::State::HeldByAnother:
         return Claim::HeldElsewhere;
@@ -87,7 +98,7 @@ SingleInstance::Claim SingleInstance::claimFolder()
         // Only the socket tells: a name nobody listens on was left by a start that ended
         // without closing it; one that could not be reached for another reason is left
         // alone, and this window opens without one.
-        if (asked == RaiseAsked::NoOneListens)
+        if (asked == RaiseAsked::NoOneListens || asked == RaiseAsked::Closing)
             listen(path);
         return Claim::Ours;
     }
