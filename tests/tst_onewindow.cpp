@@ -105,15 +105,18 @@ private:
 };
 
 // Waits until the start has come up and waits for the user, in its window or in a box: its
-// event loop sleeps with nothing left to do. False when it ended instead.
+// event loop sleeps with nothing left to do (a window wakes now and then to look at its
+// frame, so once is enough). False when it ended instead.
 bool waitsForUser(QProcess *process)
 {
     QElapsedTimer waited;
     waited.start();
-    while (process->state() == QProcess::Running && !waitsForEvents(process->processId()) &&
-           waited.elapsed() < StartTimeoutMs)
+    while (process->state() == QProcess::Running && waited.elapsed() < StartTimeoutMs) {
+        if (waitsForEvents(process->processId()))
+            return true;
         process->waitForFinished(10);
-    return process->state() == QProcess::Running && waitsForEvents(process->processId());
+    }
+    return false;
 }
 
 QString whyNot(QProcess *process)
