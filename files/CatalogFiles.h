@@ -23,9 +23,13 @@ void LoadApps(Catalog &catalog);
 SaveCheck CheckAppsSave(const Catalog &catalog);
 // Writes the first rows pool rows (those the user sees) to KApps.txt as Id;Name, followed by
 // the records the pool did not load, as they stand. Those are taken from KApps.txt only
-// while it is the file that was loaded, unchanged. Where the file changed since, or was not
-// read whole, the save throws EFCreateError and the file stays as it was, unless ifChanged
-// says to replace it: then the records not loaded are kept only where CheckAppsSave keeps
-// them. The lines are built in workList, which is left empty.
+// while it is the file that was loaded, unchanged. The file is checked once (CheckAppsSave);
+// where it changed since, was not read whole, or the check cannot tell, askToReplace is
+// asked first: false leaves the file as it was, and SaveApps gives false. Once it agreed,
+// the records not loaded are kept where the check keeps them. The lines are built in
+// workList, which is left empty.
+bool SaveApps(Catalog &catalog, LineList &workList, int32_t rows, const AskToReplace &askToReplace);
+// The same, asking nothing: where the check would ask, the save throws EFCreateError and the
+// file stays as it was, unless ifChanged says to replace it.
 void SaveApps(Catalog &catalog, LineList &workList, int32_t rows,
               IfChanged ifChanged = IfChanged::Refuse);

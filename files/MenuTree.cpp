@@ -32,9 +32,13 @@ SaveCheck CheckMenuTreeSave(const Catalog &catalog)
     return CheckBeforeSave(MenuTreeFileName, catalog.MenuTreeFile);
 }
 
-void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfChanged ifChanged)
+bool WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId,
+                   const AskToReplace &askToReplace)
 {
     workList.Clear();
+    const SaveCheck check = CheckMenuTreeSave(catalog);
+    if (check.ask() && !askToReplace(MenuTreeFileName, check))
+        return false;
     workList.Add(sectionHeader(topId));
     Text groups = ItemsPrefix;
     for (int32_t g = 0; g < catalog.GrpCount; ++g)
@@ -49,10 +53,13 @@ void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfCh
             entries += group.Apps[j].Id + ';';
         workList.Add(std::move(entries));
     }
-    const SaveCheck check = CheckMenuTreeSave(catalog);
-    if (check.ask() && ifChanged == IfChanged::Refuse)
-        throw EFCreateError(MenuTreeFileName, CauseText(SaveCause::ChangedSinceRead));
     SaveChecked(MenuTreeFileName, workList.GetText(), check, catalog.MenuTreeFile);
+    return true;
+}
+
+void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfChanged ifChanged)
+{
+    WriteMenuTree(catalog, workList, topId, Answer(ifChanged));
 }
 
 namespace {
@@ -166,14 +173,15 @@ void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
     struct stat info
     {};
     if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode)) {
-        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
+        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName, 0);
         return;
     }
     std::unique_ptr<LineReader> opened;
     try {
         opened = std::make_unique<LineReader>(MenuTreeFileName);
     } catch (const EFOpenError &) {
-        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
+        const int error = errno;
+        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName, error);
         throw;
     }
     LineReader &reader = *opened;

@@ -53,8 +53,13 @@ public:
 // group empty; one whose contents do not all fit places what fits and throws NotPlacedError.
 // readBack tells what was read, also when it throws.
 void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack);
-// Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError, and
-// EFCreateError too where the file changed since it was seen, unless ifChanged says to
-// replace it. MenuTreeFile learns what the write left, also when it failed.
+// Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError. The
+// file is checked once (CheckMenuTreeSave): where it changed since it was seen, or the check
+// cannot tell, askToReplace is asked first; false leaves the file, and gives false.
+// MenuTreeFile learns what the write left, also when it failed.
+bool WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId,
+                   const AskToReplace &askToReplace);
+// The same, asking nothing: where the check would ask, EFCreateError, unless ifChanged says
+// to replace the file.
 void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId,
                    IfChanged ifChanged = IfChanged::Refuse);

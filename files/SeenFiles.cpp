@@ -1,12 +1,16 @@
 #include "files/SeenFiles.h"
 
+#include "files/Descriptors.h"
+#include "text/Cp1251.h"
+#include "text/Errors.h"
+
 #include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -24,46 +28,28 @@ constexpr long UnstableNumbers[] = {
     0x517B,     // SMB
 };
 
-class ReadFd
-{
-public:
-    explicit ReadFd(const std::string &name)
-    {
-        do
-            m_fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        while (m_fd < 0 && errno == EINTR);
-    }
-    ~ReadFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadFd(const ReadFd &) = delete;
-    ReadFd &operator=(const ReadFd &) = delete;
-    int get() const { return m_fd; }
+// What a look at a file found: the bytes asked for are there (Yes), they are not (No: the
+// file is shorter, or holds others), or the read failed (Failed, errno set).
+enum class Found { Yes, No, Failed };
 
-private:
-    int m_fd = -1;
-};
-
-// Reads count bytes at offset `at`; false when they are not all there.
-bool readAt(int fd, char *into, size_t count, uint64_t at)
+// Reads count bytes at offset `at`.
+Found readAt(int fd, char *into, size_t count, uint64_t at)
 {
     while (count > 0) {
-        const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
+        const ssize_t got = ReadSomeAt(fd, into, count, at);
+        if (got < 0)
+            return Found::Failed;
+        if (got == 0)
+            return Found::No;
         into += got;
         count -= static_cast<size_t>(got);
         at += static_cast<uint64_t>(got);
     }
-    return true;
+    return Found::Yes;
 }
 
-// Whether the first bytes of the file have the digest `seen`.
-bool sameText(int fd, const TextDigest &seen)
+// Whether the first bytes of the file have the digest `seen`: the bytes the load read.
+Found sameText(int fd, const TextDigest &seen)
 {
     constexpr size_t Piece = size_t(64) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
@@ -71,22 +57,35 @@ bool sameText(int fd, const TextDigest &seen)
     while (now.length < seen.length) {
         const size_t count =
             static_cast<size_t>(std::min<uint64_t>(Piece, seen.length - now.length));
-        if (!readAt(fd, buffer.get(), count, now.length))
-            return false;
+        const Found read = readAt(fd, buffer.get(), count, now.length);
+        if (read != Found::Yes)
+            return read;
         now.add(buffer.get(), count);
     }
-    return now == seen;
+    return now == seen ? Found::Yes : Found::No;
 }
 
 // Whether the records not loaded still begin where they did: after a line break, or at the
 // NUL that ended the text.
-bool restStartsThere(int fd, const UnloadedRecords &rest)
+Found restStartsThere(int fd, const UnloadedRecords &rest)
 {
+    if (!rest.AtNul && rest.From == 0)
+        return Found::Yes;
     char byte = 0;
-    if (rest.AtNul)
-        return readAt(fd, &byte, 1, rest.From) && byte == '\0';
-    return rest.From == 0 ||
-           (readAt(fd, &byte, 1, rest.From - 1) && (byte == '\r' || byte == '\n'));
+    const Found read = readAt(fd, &byte, 1, rest.AtNul ? rest.From : rest.From - 1);
+    if (read != Found::Yes)
+        return read;
+    const bool there = rest.AtNul ? byte == '\0' : byte == '\r' || byte == '\n';
+    return there ? Found::Yes : Found::No;
+}
+
+// Whether a look that failed with `error` is one the save itself refuses for and names: no
+// permission, a link loop, a path that is no path. Any other (EIO, a stale handle, no memory)
+// may be gone by the time the save looks, and so tells nothing.
+bool saveRefusesToo(int error)
+{
+    return error == EACCES || error == EPERM || error == ELOOP || error == ENOTDIR ||
+           error == ENAMETOOLONG;
 }
 
 } // namespace
@@ -96,14 +95,35 @@ SeenFile SeenByReader(const LineReader &reader, bool readWhole)
     return SeenFile{SeenFile::State::Present, reader.Stamp(), reader.Digest(), readWhole};
 }
 
-SeenFile SeenUnopened(const std::string &fileName)
+SeenFile SeenUnopened(const std::string &fileName, int error)
 {
     struct stat info
     {};
     SeenFile seen;
-    if (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT)
+    if (::stat(fileName.c_str(), &info) != 0 && errno == ENOENT) {
         seen.state = SeenFile::State::Absent;
+    } else {
+        seen.state = SeenFile::State::Unread;
+        seen.error = error;
+    }
     return seen;
+}
+
+AskToReplace Answer(IfChanged ifChanged)
+{
+    return [ifChanged](const std::string &fileName, const SaveCheck &) {
+        if (ifChanged == IfChanged::Refuse)
+            throw EFCreateError(fileName, CauseText(SaveCause::ChangedSinceRead));
+        return true;
+    };
+}
+
+std::string ReadCauseText(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return toCp1251(u"Нет прав на чтение этого файла.");
+    const std::string cause = CauseText(CauseOfErrno(error));
+    return cause.empty() ? toCp1251(u"Причина неизвестна.") : cause;
 }
 
 bool InodeNumbersStable(int fd)
@@ -118,6 +138,39 @@ bool InodeNumbersStable(int fd)
     return true;
 }
 
+namespace {
+
+SaveCheck cannotTell(SaveCheck check, int error)
+{
+    check.seen = Seen::CannotTell;
+    check.error = error;
+    return check;
+}
+
+// Whether the file `now`, open as fd, is the one seen, as far as its stamp tells; Unchanged
+// also where only the change time moved and the bytes the load read are the same.
+SaveCheck compareStamps(SaveCheck check, int fd, const SeenFile &seen)
+{
+    const FileStamp &was = seen.stamp;
+    const FileStamp &now = check.file;
+    bool same = now.device == was.device && now.size == was.size &&
+                now.modifiedSec == was.modifiedSec && now.modifiedNsec == was.modifiedNsec;
+    if (same && now.inode != was.inode && InodeNumbersStable(fd))
+        same = false;
+    // The change time moves with the text and with what is no text (mode, owner, names):
+    // the bytes that were read tell which.
+    if (same && (now.changedSec != was.changedSec || now.changedNsec != was.changedNsec)) {
+        const Found text = sameText(fd, seen.digest);
+        if (text == Found::Failed)
+            return cannotTell(check, errno);
+        same = text == Found::Yes;
+    }
+    check.seen = same ? Seen::Unchanged : Seen::Changed;
+    return check;
+}
+
+} // namespace
+
 SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
                           const UnloadedRecords *rest)
 {
@@ -129,39 +182,50 @@ SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
     {};
     if (::stat(fileName.c_str(), &info) != 0) {
         // Gone: the save makes the file anew, and loses only the records it did not load.
-        if (errno == ENOENT && seen.state == SeenFile::State::Present && hasRest)
-            check.changed = check.restLost = true;
-        return check;
+        if (errno == ENOENT) {
+            if (seen.state == SeenFile::State::Present && hasRest) {
+                check.seen = Seen::Changed;
+                check.restLost = true;
+            }
+            return check;
+        }
+        return saveRefusesToo(errno) ? check : cannotTell(check, errno);
     }
     // What is no regular file is never replaced, nor opened here (a device may act on an
-    // open): the save refuses it and says so. So does it a file that cannot be read.
+    // open): the save refuses it and says so.
     if (!S_ISREG(info.st_mode))
         return check;
-    const ReadFd file(fileName);
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (seen.state == SeenFile::State::Unread) {
+        check.neverRead = true;
+        return cannotTell(check, seen.error);
+    }
+    check.unreadRest = !seen.readWhole;
+    const Fd file = OpenAt(AT_FDCWD, fileName.c_str(), O_RDONLY | O_NONBLOCK);
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0) {
+        if (saveRefusesToo(errno))
+            return check;
+        // The save takes the records not loaded only from the file as it was read.
+        check.file = seen.stamp;
+        check.restKept = hasRest && seen.readWhole;
+        check.restLost = hasRest && !check.restKept;
+        return cannotTell(check, errno);
+    }
+    if (!S_ISREG(info.st_mode))
         return check;
     check.file = stampOf(info);
-    check.unreadRest = !seen.readWhole;
     if (seen.state == SeenFile::State::Absent) {
-        check.changed = true;
+        check.seen = Seen::Changed;
         return check;
     }
-
-    const FileStamp &was = seen.stamp;
-    const FileStamp &now = check.file;
-    bool same = now.device == was.device && now.size == was.size &&
-                now.modifiedSec == was.modifiedSec && now.modifiedNsec == was.modifiedNsec;
-    if (same && now.inode != was.inode && InodeNumbersStable(file.get()))
-        same = false;
-    // The change time moves with the text and with what is no text (mode, owner, names):
-    // where the digest spans the whole file, the text tells which.
-    if (same && (now.changedSec != was.changedSec || now.changedNsec != was.changedNsec))
-        same = seen.digest.length == static_cast<uint64_t>(now.size) &&
-               sameText(file.get(), seen.digest);
-    if (same && hasRest)
-        same = restStartsThere(file.get(), *rest);
-    check.changed = !same;
-    check.restKept = hasRest && same && seen.readWhole;
+    check = compareStamps(check, file.get(), seen);
+    if (check.seen != Seen::Changed && hasRest) {
+        const Found there = restStartsThere(file.get(), *rest);
+        if (there == Found::Failed)
+            check = cannotTell(check, errno);
+        else if (there == Found::No)
+            check.seen = Seen::Changed;
+    }
+    check.restKept = hasRest && check.seen != Seen::Changed && seen.readWhole;
     check.restLost = hasRest && !check.restKept;
     return check;
 }
@@ -191,7 +255,7 @@ void SaveChecked(const std::string &fileName, std::string_view text, const SaveC
         case AfterFailure::Holds::EarlierText:
             // The text seen, put back: only its stamp is new. Another program's text put
             // back stays another's.
-            if (!check.changed && seen.state == SeenFile::State::Present)
+            if (check.seen == Seen::Unchanged && seen.state == SeenFile::State::Present)
                 seen.stamp = failure.file;
             break;
         case AfterFailure::Holds::Unknown:
@@ -199,7 +263,7 @@ void SaveChecked(const std::string &fileName, std::string_view text, const SaveC
             // the next save of this run starts from: that save need not ask whether another
             // program wrote it. Records not loaded are in the copy only, and a save that
             // cannot prove them still asks.
-            if (!check.changed && seen.state == SeenFile::State::Present &&
+            if (check.seen == Seen::Unchanged && seen.state == SeenFile::State::Present &&
                 !(rest && rest->Present))
                 seen.stamp = failure.file;
             break;

@@ -5,6 +5,8 @@
 #include "files/CatalogFiles.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "files/MenuTree.h"
+#include "files/Registry.h"
 #include "text/Cp1251.h"
 #include "text/Errors.h"
 
@@ -27,6 +29,15 @@
 #include <unistd.h>
 
 #include <memory>
+
+// Opens of a file that a test makes fail, as a failing medium's (FailingReads::failOpens).
+namespace {
+NEXT(openat, int (*)(int, const char *, int, ...))
+NEXT(openat64, int (*)(int, const char *, int, ...))
+} // namespace
+#define OPEN_FAILS [&] { return FailingReads::openFails(folder, path); }
+INTERPOSED_OPENAT(openat, false, OPEN_FAILS)
+INTERPOSED_OPENAT(openat64, false, OPEN_FAILS)
 
 // Id and Name of one row.
 using Record = QPair<QByteArray, QByteArray>;
@@ -189,6 +200,11 @@ private slots:
     void saveAfterOutsideChange();
     void fileNotReadWhole_data();
     void fileNotReadWhole();
+    void recheckCannotLook_data();
+    void recheckCannotLook();
+    void catalogNotReadAtStart_data();
+    void catalogNotReadAtStart();
+    void menuTreeNotReadAtStart();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -616,11 +632,11 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
     QTest::newRow("CR LF across two pieces") << Meanwhile::Nothing << false << true;
     QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false << false;
     QTest::newRow("saved twice") << Meanwhile::SavedTwice << false << false;
-    // Once the file is no longer the one loaded, nothing tells what its records are.
-    // A second name given since moves the change time, as a rewrite with the modification
-    // time set back does: records never read cannot be told apart.
+    // A second name given since moves the change time only: the bytes the load read are the
+    // same, so the records past them are the file's own, and are kept.
     QTest::newRow("another program gave it a second name since")
-        << Meanwhile::LinkedSince << true << false;
+        << Meanwhile::LinkedSince << false << false;
+    // Once the file is no longer the one loaded, nothing tells what its records are.
     QTest::newRow("another program appended a record") << Meanwhile::Appended << true << false;
     QTest::newRow("another program put an equal file in its place")
         << Meanwhile::Replaced << true << false;
@@ -710,8 +726,9 @@ enum class Outside {
     RewrittenTimeSetBack, // the same size, the modification time set back (touch -d)
     EqualFilePutInPlace,  // renamed over it: another inode of a file system that keeps them
     Removed,
-    MadeWhereNone,  // there was no file at the load
-    RewrittenUnseen // as where no stamp shows a rewrite: a record now begins elsewhere
+    MadeWhereNone,   // there was no file at the load
+    RewrittenUnseen, // as where no stamp shows a rewrite: a record now begins elsewhere
+    SecondName       // a hard link made to it
 };
 Q_DECLARE_METATYPE(Outside)
 
@@ -760,9 +777,13 @@ void TestCatalogFiles::saveAfterOutsideChange_data()
     QTest::newRow("mode changed") << Outside::ModeChanged << 3 << 0 << false << false;
     QTest::newRow("mode changed, 230 short records")
         << Outside::ModeChanged << 230 << 0 << false << false;
-    // Records never read cannot be told apart from a rewrite.
+    // The bytes the load read are the same: the records past them are the file's own, and
+    // are kept as they stand.
     QTest::newRow("mode changed, 230 records")
-        << Outside::ModeChanged << 230 << 3000 << true << true;
+        << Outside::ModeChanged << 230 << 3000 << false << false;
+    QTest::newRow("a second name") << Outside::SecondName << 3 << 0 << false << false;
+    QTest::newRow("a second name, 230 records")
+        << Outside::SecondName << 230 << 3000 << false << false;
     QTest::newRow("rewritten, time set back")
         << Outside::RewrittenTimeSetBack << 3 << 0 << true << false;
     QTest::newRow("rewritten, time set back, 230 records")
@@ -828,6 +849,9 @@ void TestCatalogFiles::saveAfterOutsideChange()
         break;
     case Outside::Removed:
         QCOMPARE(::unlink("KApps.txt"), 0);
+        break;
+    case Outside::SecondName:
+        QCOMPARE(::link("KApps.txt", "other.txt"), 0);
         break;
     case Outside::MadeWhereNone:
         QVERIFY(writeBytes(path, numberedRecords(1, 2)));
@@ -953,7 +977,7 @@ void TestCatalogFiles::fileNotReadWhole()
         const SaveCheck check = CheckAppsSave(*catalog);
         QVERIFY(check.ask());
         QVERIFY(check.unreadRest);
-        QVERIFY(!check.changed);
+        QVERIFY(!check.changed());
         QCOMPARE(save(IfChanged::Refuse),
                  "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
                                                   CauseChangedSinceRead));
@@ -965,6 +989,192 @@ void TestCatalogFiles::fileNotReadWhole()
         break;
     }
     }
+}
+
+enum class LookFails { Open, HeadAfterModeChange, WhereTheRestBegins };
+Q_DECLARE_METATYPE(LookFails)
+
+void TestCatalogFiles::recheckCannotLook_data()
+{
+    QTest::addColumn<LookFails>("fails");
+    QTest::newRow("the open fails once") << LookFails::Open;
+    QTest::newRow("a read of the head fails, after a chmod") << LookFails::HeadAfterModeChange;
+    QTest::newRow("the read where the rest begins fails") << LookFails::WhereTheRestBegins;
+}
+
+// A check before a save that cannot look at the file (a failing medium: EIO) cannot tell
+// whether another program changed it: the save asks, and never writes fewer records than the
+// file held unless the user removed them. Where the records past the pool cannot be read
+// either, the save fails and the file stays whole.
+void TestCatalogFiles::recheckCannotLook()
+{
+    QFETCH(LookFails, fails);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    // Records past the pool lie beyond what the load reads.
+    const QByteArray file = numberedRecords(1, 230, 3000);
+    QVERIFY(writeBytes(path, file));
+    struct stat loadedInfo
+    {};
+    QCOMPARE(::stat("KApps.txt", &loadedInfo), 0);
+    auto catalog = emptyCatalog();
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
+    // The user removes the first record: 199 rows and the 30 records not loaded.
+    catalog->SelApp = 0;
+    catalog->DeleteFromPool();
+    const QByteArray kept = savedBytes(poolOf(*catalog)) + numberedRecords(201, 230, 3000);
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+    const auto fail = [&] {
+        switch (fails) {
+        case LookFails::Open:
+            return FailingReads::failOpens(path, 1);
+        case LookFails::HeadAfterModeChange:
+            return FailingReads::failFile(path, 1000);
+        case LookFails::WhereTheRestBegins:
+            return FailingReads::failFile(path, file.indexOf("id-201;") - 1);
+        }
+        return false;
+    };
+    if (fails == LookFails::HeadAfterModeChange) {
+        QVERIFY(clockPast(loadedInfo.st_ctim));
+        QCOMPARE(::chmod("KApps.txt", 0640), 0);
+    }
+
+    QVERIFY(fail());
+    const SaveCheck check = CheckAppsSave(*catalog);
+    QVERIFY(check.ask());
+    QVERIFY(!check.restLost);
+    LineList workList;
+    const auto save = [&](IfChanged ifChanged) {
+        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+    };
+    // Without the user's word, nothing is replaced.
+    QVERIFY(fail());
+    QCOMPARE(save(IfChanged::Refuse),
+             "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                              CauseChangedSinceRead));
+    FailingReads::heal();
+    QCOMPARE(readBytes(path), file);
+
+    QVERIFY(fail());
+    if (fails == LookFails::Open) {
+        // The save's own open works: the records not loaded follow the rows.
+        QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
+        QCOMPARE(readBytes(path), kept);
+    } else {
+        // The records past the pool cannot be read: the save fails, the file stays.
+        QCOMPARE(save(IfChanged::Replace),
+                 "EWriteError: " +
+                     messageBytes(QStringLiteral("Stream write error"), CauseDiskFailed));
+        FailingReads::heal();
+        QCOMPARE(readBytes(path), file);
+        // Once the medium reads again, the file is the one read, and nothing is asked.
+        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
+        QCOMPARE(readBytes(path), kept);
+    }
+    QVERIFY(!CheckAppsSave(*catalog).ask());
+}
+
+enum class NotRead { OpenFails, NoReadPermission, GoneSince };
+Q_DECLARE_METATYPE(NotRead)
+
+void TestCatalogFiles::catalogNotReadAtStart_data()
+{
+    QTest::addColumn<NotRead>("how");
+    QTest::newRow("the open fails (EIO)") << NotRead::OpenFails;
+    QTest::newRow("mode 0200, then given back") << NotRead::NoReadPermission;
+    // Nothing stands there to lose: no question.
+    QTest::newRow("the open fails, and the file is gone since") << NotRead::GoneSince;
+}
+
+// A KApps.txt that stood there but could not be opened at the load leaves an empty pool. A
+// save after an import would replace its records with the one imported: it asks first, as
+// the text was never read.
+void TestCatalogFiles::catalogNotReadAtStart()
+{
+    QFETCH(NotRead, how);
+
+    const bool root = ::geteuid() == 0;
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    const QByteArray file = numberedRecords(1, 150);
+    QVERIFY(writeBytes(path, file));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")),
+                       "[" + IdA + "]\r\nName = Imported\r\n"));
+    const QByteArray imported = IdA + ";Imported\r\n";
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+
+    // Loaded, imported, saved without a word, then saved once the user agrees; in a child of
+    // nobody's where root would read a file of mode 0200 all the same.
+    if (how == NotRead::NoReadPermission) {
+        QCOMPARE(::chmod(".", 0777), 0);
+        QCOMPARE(::chmod("KApps.txt", 0200), 0);
+        if (root)
+            QCOMPARE(::chown("KApps.txt", Nobody, Nobody), 0);
+    } else {
+        QVERIFY(FailingReads::failOpens(path, 1));
+    }
+    const QByteArray report = reportFromChild([&] {
+        if (how == NotRead::NoReadPermission && root && !dropToNobody())
+            return QByteArray("cannot become nobody");
+        auto catalog = emptyCatalog();
+        QByteArray outcomes = outcomeOf([&] { LoadApps(*catalog); });
+        if (how == NotRead::NoReadPermission && ::chmod("KApps.txt", 0600) != 0)
+            return QByteArray("cannot give the mode back");
+        if (how == NotRead::GoneSince && ::unlink("KApps.txt") != 0)
+            return QByteArray("cannot remove the file");
+        outcomes += " | " + outcomeOf([&] { ImportRegistry(*catalog, "CardRegistry"); });
+        outcomes += CheckAppsSave(*catalog).ask() ? " | asks" : " | asks nothing";
+        LineList workList;
+        outcomes += " | " + outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        outcomes += " | " + readBytes(QStringLiteral("KApps.txt")).left(16);
+        outcomes += " | " + outcomeOf([&] { SaveApps(*catalog, workList, 1, IfChanged::Replace); });
+        return outcomes;
+    });
+    const QByteArray opened = "EFOpenError: Cannot open file KApps.txt | no error";
+    if (how == NotRead::GoneSince)
+        QCOMPARE(report,
+                 opened + " | asks nothing | no error | " + imported.left(16) + " | no error");
+    else
+        QCOMPARE(report, opened + " | asks | EFCreateError: " +
+                             messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                          CauseChangedSinceRead) +
+                             " | " + file.left(16) + " | no error");
+    QCOMPARE(readBytes(path), imported);
+}
+
+// UserMenuTree.txt that stood there but could not be opened at start was never read: a build
+// asks before it replaces it.
+void TestCatalogFiles::menuTreeNotReadAtStart()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("UserMenuTree.txt"));
+    const QByteArray tree = "[top]\r\nItems = g1;\r\n[g1]\r\nItems = a;b;\r\n";
+    QVERIFY(writeBytes(path, tree));
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+    QVERIFY(FailingReads::failOpens(path, 1));
+
+    auto catalog = emptyCatalog();
+    catalog->GrpCount = 1;
+    catalog->GrpTable[0].Id = "g1";
+    MenuTreeReadBack readBack;
+    QCOMPARE(outcomeOf([&] { ReadMenuTree(*catalog, readBack); }),
+             QByteArray("EFOpenError: Cannot open file UserMenuTree.txt"));
+    QVERIFY(CheckMenuTreeSave(*catalog).ask());
+    LineList workList;
+    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); }),
+             "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
+                                              CauseChangedSinceRead));
+    QCOMPARE(readBytes(path), tree);
+    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top", IfChanged::Replace); }),
+             QByteArray("no error"));
+    QCOMPARE(readBytes(path), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = \r\n"));
+    QVERIFY(!CheckMenuTreeSave(*catalog).ask());
 }
 
 void TestCatalogFiles::saveApps_data()

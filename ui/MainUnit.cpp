@@ -599,12 +599,8 @@ void TMainForm::SaveListClick()
 {
     // Another program's changes, or a file not read whole, are replaced only when the user
     // says so.
-    const SaveCheck check = CheckAppsSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(AppsFileName, check))
-        return;
-    SaveApps(m_catalog, m_workList, AppList->count(),
-             check.ask() ? IfChanged::Replace : IfChanged::Refuse);
-    poolSaved();
+    if (SaveApps(m_catalog, m_workList, AppList->count(), AskBeforeReplacing))
+        poolSaved();
 }
 
 void TMainForm::CardButtonClick()
@@ -623,11 +619,8 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
-    const SaveCheck check = CheckMenuTreeSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(MenuTreeFileName, check))
+    if (!WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()), AskBeforeReplacing))
         return;
-    WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()),
-                  check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
     ShowMessage(Reminder);
 }
