@@ -174,9 +174,10 @@ void measureLongName(const Options &options, const fs::path &dir, std::vector<Ro
     const double nameMiB = static_cast<double>(nameSize) / MiB;
 
     auto catalog = std::make_unique<Catalog>();
+    FileSession session;
     const auto load = [&] {
         try {
-            LoadApps(*catalog);
+            LoadApps(*catalog, session);
         } catch (const CapacityError &) {
         }
         if (catalog->PoolCount != MaxPoolApps || catalog->AppPool[0].Name != name)
@@ -193,7 +194,8 @@ void measureLongName(const Options &options, const fs::path &dir, std::vector<Ro
                            "long-name-memory-after"));
 
     LineList workList;
-    const ChildCost saved = inChild(load, [&] { SaveApps(*catalog, workList, MaxPoolApps); });
+    const ChildCost saved =
+        inChild(load, [&] { SaveApps(*catalog, session, workList, MaxPoolApps); });
     rows.push_back(makeRow({"long-name-save", "SaveApps of that pool of the long name, memory "
                                               "after the save over that before"},
                            "MiB", 1, saved.residentMiB, NoBaseline, {}));
@@ -206,9 +208,10 @@ void measureWriting(const Options &options, std::vector<Row> &rows)
     progress("writing");
     const auto catalog = std::make_unique<Catalog>();
     fillCatalog(*catalog);
+    FileSession session;
     LineList list;
     const Text topId = DefaultTopId;
-    WriteMenuTree(*catalog, list, topId);
+    WriteMenuTree(*catalog, session, list, topId);
     const std::string menuTree = list.GetText();
     std::string apps;
     for (int i = 0; i < MaxPoolApps; ++i)
@@ -216,13 +219,15 @@ void measureWriting(const Options &options, std::vector<Row> &rows)
                 catalog->AppPool[static_cast<size_t>(i)].Name + "\r\n";
 
     const auto [treeMs, treePlainMs] = interleaved(
-        options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
+        options.writeRuns,
+        [&] { return timed([&] { WriteMenuTree(*catalog, session, list, topId); }); },
         [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
     rows.push_back(makeRow({"write-tree", "WriteMenuTree, 10 groups of 100 entries (" +
                                               std::to_string(menuTree.size()) + " bytes)"},
                            "ms", 2, treeMs, treePlainMs, WritePlain));
     const auto [appsMs, appsPlainMs] = interleaved(
-        options.writeRuns, [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
+        options.writeRuns,
+        [&] { return timed([&] { SaveApps(*catalog, session, list, MaxPoolApps); }); },
         [&] { return timed([&] { writePlain("plain.txt", apps); }); });
     rows.push_back(makeRow(
         {"write-apps", "SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)"},

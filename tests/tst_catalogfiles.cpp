@@ -136,14 +136,15 @@ bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &b
 // much the child's peak memory grew meanwhile ("peakGrowthKiB") and how many bytes it read
 // ("bytesRead"). checkRows may look at the loaded pool in the child and give what it finds
 // ("rows").
-ChildReport loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {})
+ChildReport loadInChild(const std::function<QByteArray(Catalog &, FileSession &)> &checkRows = {})
 {
     return fieldsFromChild([&] {
         const long before = peakMemoryKiB();
         const long long readBefore = bytesReadSoFar();
         auto catalog = std::make_unique<Catalog>();
+        FileSession session;
         const QByteArray groups = outcomeOf([&] { LoadGroups(*catalog); });
-        const QByteArray apps = outcomeOf([&] { LoadApps(*catalog); });
+        const QByteArray apps = outcomeOf([&] { LoadApps(*catalog, session); });
         const long growth = peakMemoryKiB() - before;
         const long long read = bytesReadSoFar() - readBefore;
         ChildReport report;
@@ -154,7 +155,7 @@ ChildReport loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = 
             .set(QStringLiteral("peakGrowthKiB"), qlonglong(growth))
             .set(QStringLiteral("bytesRead"), qlonglong(read));
         if (checkRows)
-            report.set(QStringLiteral("rows"), checkRows(*catalog));
+            report.set(QStringLiteral("rows"), checkRows(*catalog, session));
         return report;
     });
 }
@@ -287,8 +288,9 @@ void TestCatalogFiles::loadRecords()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     LoadGroups(*catalog);
-    LoadApps(*catalog);
+    LoadApps(*catalog, session);
 
     QCOMPARE(groupsOf(*catalog), records);
     QCOMPARE(catalog->GrpCount, int32_t(records.size()));
@@ -318,8 +320,9 @@ void TestCatalogFiles::loadRecordsAcrossPieces()
         QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), first + file));
 
         auto catalog = emptyCatalog();
+        FileSession session;
         LoadGroups(*catalog);
-        LoadApps(*catalog);
+        LoadApps(*catalog, session);
         const Records expected = Records{{IdB, name}} + records;
         const QByteArray where = "boundary before byte " + QByteArray::number(shift);
         QVERIFY2(groupsOf(*catalog) == expected, where);
@@ -392,20 +395,22 @@ void TestCatalogFiles::longNameIsKeptWhole()
                        qint64(name.size()) * 8));
     const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size();
 
-    const ChildReport report = loadInChild([&](Catalog &catalog) -> QByteArray {
-        if (bytesOf(catalog.AppPool[0].Name) != name)
-            return "name changed";
-        LineList workList;
-        SaveApps(catalog, workList, catalog.PoolCount);
-        // The records beyond the pool are saved too: the file comes back as it was.
-        if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
-            return "the file changed its size";
-        auto reloaded = std::make_unique<Catalog>();
-        if (outcomeOf([&] { LoadApps(*reloaded); }) != AppsDoNotFit)
-            return "the records beyond the pool were lost";
-        return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
-                                                          : "name changed on the way";
-    });
+    const ChildReport report =
+        loadInChild([&](Catalog &catalog, FileSession &session) -> QByteArray {
+            if (bytesOf(catalog.AppPool[0].Name) != name)
+                return "name changed";
+            LineList workList;
+            SaveApps(catalog, session, workList, catalog.PoolCount);
+            // The records beyond the pool are saved too: the file comes back as it was.
+            if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
+                return "the file changed its size";
+            auto reloaded = std::make_unique<Catalog>();
+            FileSession reloadedSession;
+            if (outcomeOf([&] { LoadApps(*reloaded, reloadedSession); }) != AppsDoNotFit)
+                return "the records beyond the pool were lost";
+            return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
+                                                              : "name changed on the way";
+        });
     QVERIFY2(report.problem.isEmpty(), report.problem.constData());
     QCOMPARE(report.text(QStringLiteral("groups")), QByteArray("no error"));
     QCOMPARE(report.number(QStringLiteral("groupCount")), 1LL);
@@ -446,11 +451,12 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     const ChildReport report = fieldsFromChild([nameSize] {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         auto catalog = emptyCatalog();
+        FileSession session;
         catalog->AppPool[0] = {IdA.toStdString(), Text(nameSize, 'n')};
         catalog->PoolCount = 1;
         LineList workList;
         const long before = residentMemoryKiB();
-        const QByteArray outcome = outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        const QByteArray outcome = outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
         const long after = residentMemoryKiB();
         return ChildReport()
             .set(QStringLiteral("outcome"), outcome)
@@ -500,9 +506,10 @@ void TestCatalogFiles::zeroByteGroupsThenApps()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), IdA + ";x\r\n" + IdB + ";y\r\n"));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     QCOMPARE(outcomeOf([&] { LoadGroups(*catalog); }), QByteArray("no error"));
     QCOMPARE(catalog->GrpCount, 0);
-    LoadApps(*catalog);
+    LoadApps(*catalog, session);
     QCOMPARE(poolOf(*catalog), (Records{{IdA, "x"}, {IdB, "y"}}));
 }
 
@@ -551,9 +558,10 @@ void TestCatalogFiles::missingFiles()
     }
 
     auto catalog = emptyCatalog();
+    FileSession session;
     QCOMPARE(outcomeOf([&] { LoadGroups(*catalog); }), groupsFailure);
     QCOMPARE(catalog->GrpCount, grpCount);
-    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), appsFailure);
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog, session); }), appsFailure);
     QCOMPARE(catalog->PoolCount, poolCount);
     // Nothing was created in place of a missing file.
     QCOMPARE(QFileInfo::exists(dir.file(QStringLiteral("KGroups.txt"))),
@@ -596,12 +604,13 @@ void TestCatalogFiles::capacities()
     QVERIFY(writeBytes(dir.file(fileName), file));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     const bool isGroups = fileName == QLatin1String("KGroups.txt");
     QCOMPARE(outcomeOf([&] {
                  if (isGroups)
                      LoadGroups(*catalog);
                  else
-                     LoadApps(*catalog);
+                     LoadApps(*catalog, session);
              }),
              failure);
 
@@ -670,7 +679,8 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
         QCOMPARE(::link("KApps.txt", "other.txt"), 0);
 
     auto catalog = emptyCatalog();
-    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
+    FileSession session;
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog, session); }), AppsDoNotFit);
     catalog->AppPool[0].Name = "First";
     QByteArray pool = bytesOf(catalog->AppPool[0].Id) + ";First\r\n";
     for (int i = 1; i < MaxPoolApps; ++i)
@@ -698,7 +708,9 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     }
     const QByteArray before = readBytes(path);
     LineList workList;
-    const auto save = [&] { return outcomeOf([&] { SaveApps(*catalog, workList, MaxPoolApps); }); };
+    const auto save = [&] {
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, MaxPoolApps); });
+    };
     QCOMPARE(save(), refused ? "EFCreateError: " +
                                    messageBytes(QStringLiteral("Cannot create file KApps.txt"),
                                                 CauseChangedSinceRead)
@@ -820,7 +832,8 @@ void TestCatalogFiles::saveAfterOutsideChange()
     ::stat("KApps.txt", &loadedInfo);
 
     auto catalog = emptyCatalog();
-    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog); });
+    FileSession session;
+    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog, session); });
     QCOMPARE(loaded, outside == Outside::MadeWhereNone ? QByteArray("EFOpenError: Cannot open "
                                                                     "file KApps.txt")
                      : records > MaxPoolApps           ? AppsDoNotFit
@@ -870,12 +883,12 @@ void TestCatalogFiles::saveAfterOutsideChange()
         struct stat now
         {};
         QCOMPARE(::stat("KApps.txt", &now), 0);
-        catalog->AppsFile.stamp = stampOf(now);
+        session.AppsFile.stamp = stampOf(now);
         break;
     }
     }
 
-    const SaveCheck check = CheckAppsSave(*catalog);
+    const SaveCheck check = CheckAppsSave(session);
     QCOMPARE(check.ask(), asks);
     QCOMPARE(check.restLost, restLost);
     QVERIFY(!check.unreadRest);
@@ -887,7 +900,8 @@ void TestCatalogFiles::saveAfterOutsideChange()
         records > MaxPoolApps ? numberedRecords(MaxPoolApps + 1, records, pad) : QByteArray();
     LineList workList;
     const auto save = [&](IfChanged ifChanged) {
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+        return outcomeOf(
+            [&] { SaveApps(*catalog, session, workList, catalog->PoolCount, ifChanged); });
     };
     if (asks) {
         // Without the user's word, nothing is replaced.
@@ -899,7 +913,7 @@ void TestCatalogFiles::saveAfterOutsideChange()
     QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
     QCOMPARE(readBytes(path), restLost ? pool : pool + rest);
     // The file as saved is the one seen: the next save asks nothing and keeps what it kept.
-    QVERIFY(!CheckAppsSave(*catalog).ask());
+    QVERIFY(!CheckAppsSave(session).ask());
     QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
     QCOMPARE(readBytes(path), restLost ? pool : pool + rest);
 }
@@ -939,11 +953,13 @@ void TestCatalogFiles::fileNotReadWhole()
         QVERIFY(FailingReads::failFile(path, cut));
 
     auto catalog = emptyCatalog();
-    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog); });
+    FileSession session;
+    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog, session); });
     FailingReads::heal();
     LineList workList;
     const auto save = [&](IfChanged ifChanged) {
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+        return outcomeOf(
+            [&] { SaveApps(*catalog, session, workList, catalog->PoolCount, ifChanged); });
     };
     QByteArray pool;
     for (const Record &record : poolOf(*catalog))
@@ -955,7 +971,7 @@ void TestCatalogFiles::fileNotReadWhole()
         QCOMPARE(loaded, QByteArray("no error"));
         QCOMPARE(catalog->PoolCount, 46);
         QCOMPARE(catalog->AppPool[45].Id, std::string("id-"));
-        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QVERIFY(!CheckAppsSave(session).ask());
         QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
         QCOMPARE(readBytes(path), pool + file.mid(cut));
         // And again at the next save, with a row fewer.
@@ -974,7 +990,7 @@ void TestCatalogFiles::fileNotReadWhole()
     case NotWhole::ReadError: {
         QCOMPARE(loaded, QByteArray("EFOpenError: Cannot open file KApps.txt"));
         QCOMPARE(catalog->PoolCount, 45);
-        const SaveCheck check = CheckAppsSave(*catalog);
+        const SaveCheck check = CheckAppsSave(session);
         QVERIFY(check.ask());
         QVERIFY(check.unreadRest);
         QVERIFY(!check.changed());
@@ -985,7 +1001,7 @@ void TestCatalogFiles::fileNotReadWhole()
         QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
         QCOMPARE(readBytes(path), pool);
         // Once written whole, the file is the one seen.
-        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QVERIFY(!CheckAppsSave(session).ask());
         break;
     }
     }
@@ -1020,7 +1036,8 @@ void TestCatalogFiles::recheckCannotLook()
     {};
     QCOMPARE(::stat("KApps.txt", &loadedInfo), 0);
     auto catalog = emptyCatalog();
-    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
+    FileSession session;
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog, session); }), AppsDoNotFit);
     // The user removes the first record: 199 rows and the 30 records not loaded.
     catalog->SelApp = 0;
     catalog->DeleteFromPool();
@@ -1043,12 +1060,13 @@ void TestCatalogFiles::recheckCannotLook()
     }
 
     QVERIFY(fail());
-    const SaveCheck check = CheckAppsSave(*catalog);
+    const SaveCheck check = CheckAppsSave(session);
     QVERIFY(check.ask());
     QVERIFY(!check.restLost);
     LineList workList;
     const auto save = [&](IfChanged ifChanged) {
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+        return outcomeOf(
+            [&] { SaveApps(*catalog, session, workList, catalog->PoolCount, ifChanged); });
     };
     // Without the user's word, nothing is replaced.
     QVERIFY(fail());
@@ -1071,11 +1089,11 @@ void TestCatalogFiles::recheckCannotLook()
         FailingReads::heal();
         QCOMPARE(readBytes(path), file);
         // Once the medium reads again, the file is the one read, and nothing is asked.
-        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QVERIFY(!CheckAppsSave(session).ask());
         QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
         QCOMPARE(readBytes(path), kept);
     }
-    QVERIFY(!CheckAppsSave(*catalog).ask());
+    QVERIFY(!CheckAppsSave(session).ask());
 }
 
 enum class NotRead { OpenFails, NoReadPermission, GoneSince };
@@ -1122,17 +1140,20 @@ void TestCatalogFiles::catalogNotReadAtStart()
         if (how == NotRead::NoReadPermission && root && !dropToNobody())
             return QByteArray("cannot become nobody");
         auto catalog = emptyCatalog();
-        QByteArray outcomes = outcomeOf([&] { LoadApps(*catalog); });
+        FileSession session;
+        QByteArray outcomes = outcomeOf([&] { LoadApps(*catalog, session); });
         if (how == NotRead::NoReadPermission && ::chmod("KApps.txt", 0600) != 0)
             return QByteArray("cannot give the mode back");
         if (how == NotRead::GoneSince && ::unlink("KApps.txt") != 0)
             return QByteArray("cannot remove the file");
         outcomes += " | " + outcomeOf([&] { ImportRegistry(*catalog, "CardRegistry"); });
-        outcomes += CheckAppsSave(*catalog).ask() ? " | asks" : " | asks nothing";
+        outcomes += CheckAppsSave(session).ask() ? " | asks" : " | asks nothing";
         LineList workList;
-        outcomes += " | " + outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        outcomes += " | " + outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
         outcomes += " | " + readBytes(QStringLiteral("KApps.txt")).left(16);
-        outcomes += " | " + outcomeOf([&] { SaveApps(*catalog, workList, 1, IfChanged::Replace); });
+        outcomes += " | " + outcomeOf([&] {
+                        SaveApps(*catalog, session, workList, 1, IfChanged::Replace);
+                    });
         return outcomes;
     });
     const QByteArray opened = "EFOpenError: Cannot open file KApps.txt | no error";
@@ -1160,21 +1181,23 @@ void TestCatalogFiles::menuTreeNotReadAtStart()
     QVERIFY(FailingReads::failOpens(path, 1));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     catalog->GrpCount = 1;
     catalog->GrpTable[0].Id = "g1";
     MenuTreeReadBack readBack;
-    QCOMPARE(outcomeOf([&] { ReadMenuTree(*catalog, readBack); }),
+    QCOMPARE(outcomeOf([&] { ReadMenuTree(*catalog, session, readBack); }),
              QByteArray("EFOpenError: Cannot open file UserMenuTree.txt"));
-    QVERIFY(CheckMenuTreeSave(*catalog).ask());
+    QVERIFY(CheckMenuTreeSave(session).ask());
     LineList workList;
-    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); }),
+    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top"); }),
              "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
                                               CauseChangedSinceRead));
     QCOMPARE(readBytes(path), tree);
-    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top", IfChanged::Replace); }),
-             QByteArray("no error"));
+    QCOMPARE(
+        outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top", IfChanged::Replace); }),
+        QByteArray("no error"));
     QCOMPARE(readBytes(path), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = \r\n"));
-    QVERIFY(!CheckMenuTreeSave(*catalog).ask());
+    QVERIFY(!CheckMenuTreeSave(session).ask());
 }
 
 void TestCatalogFiles::saveApps_data()
@@ -1211,20 +1234,21 @@ void TestCatalogFiles::saveApps()
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, pool);
     // Whatever an earlier operation left in the work list is not saved.
     LineList workList;
     workList.Add("left over");
 
     QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("KApps.txt"))));
-    SaveApps(*catalog, workList, rows);
+    SaveApps(*catalog, session, workList, rows);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
     QCOMPARE(poolOf(*catalog), pool);
 
     // An existing, longer file that another program wrote since is replaced whole, once the
     // user agrees.
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), QByteArray(4096, 'o')));
-    SaveApps(*catalog, workList, rows, IfChanged::Replace);
+    SaveApps(*catalog, session, workList, rows, IfChanged::Replace);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
 }
@@ -1252,12 +1276,13 @@ void TestCatalogFiles::saveAndReload()
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto saved = emptyCatalog();
+    FileSession session;
     fillPool(*saved, pool);
     LineList workList;
-    SaveApps(*saved, workList, saved->PoolCount);
+    SaveApps(*saved, session, workList, saved->PoolCount);
 
     auto loaded = emptyCatalog();
-    LoadApps(*loaded);
+    LoadApps(*loaded, session);
     QCOMPARE(poolOf(*loaded), reloaded);
 }
 
@@ -1287,14 +1312,16 @@ void TestCatalogFiles::loadThenSave()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), loaded));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     LineList workList;
-    LoadApps(*catalog);
-    SaveApps(*catalog, workList, catalog->PoolCount);
+    LoadApps(*catalog, session);
+    SaveApps(*catalog, session, workList, catalog->PoolCount);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), saved);
 }
 
 void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
 {
+    FileSession session;
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     const QByteArray earlier = IdA + ";Calculator\r\n" + IdB + ";" + NameRu + "\r\n";
@@ -1308,7 +1335,7 @@ void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return QByteArray("cannot limit the file size");
         LineList workList;
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount); });
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, catalog->PoolCount); });
     });
 
     QCOMPARE(report,
@@ -1318,7 +1345,7 @@ void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
 
     // With room on the disk the same save goes through.
     LineList workList;
-    SaveApps(*catalog, workList, catalog->PoolCount);
+    SaveApps(*catalog, session, workList, catalog->PoolCount);
     const QByteArray full = readBytes(dir.file(QStringLiteral("KApps.txt")));
     QCOMPARE(full.size(), MaxPoolApps * (36 + 1 + 1000 + 2));
     QCOMPARE(full, savedBytes(poolOf(*catalog)));
@@ -1332,9 +1359,10 @@ void TestCatalogFiles::saveRefusedOnDirectory()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt/inside.txt")), "inside\r\n"));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    QCOMPARE(outcomeOf([&] { SaveApps(*catalog, workList, 1); }),
+    QCOMPARE(outcomeOf([&] { SaveApps(*catalog, session, workList, 1); }),
              "EFCreateError: " +
                  messageBytes(QStringLiteral("Cannot create file KApps.txt"), CauseNotRegularFile));
 
@@ -1397,12 +1425,13 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
     QCOMPARE(::chmod("shared/KApps.txt", mode), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
         if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
-        return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
     });
 
     QCOMPARE(report, refused ? "EFCreateError: " +
@@ -1441,12 +1470,13 @@ void TestCatalogFiles::saveInFolderUserMayNotRead()
     QCOMPARE(::chmod("shared", 0300), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
         if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
-        return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
     });
 
     if (!root)
@@ -1497,9 +1527,10 @@ void TestCatalogFiles::saveThroughSymbolicLink()
     QCOMPARE(::symlink(QFile::encodeName(linkTarget).constData(), "KApps.txt"), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}, {IdB, NameRu}});
     LineList workList;
-    SaveApps(*catalog, workList, 2);
+    SaveApps(*catalog, session, workList, 2);
 
     // The link is still a link, to the same name, and the file it names holds the pool.
     QVERIFY(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).isSymLink());
@@ -1567,9 +1598,10 @@ void TestCatalogFiles::saveFollowsEveryLink()
         before << all.next();
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    SaveApps(*catalog, workList, 1);
+    SaveApps(*catalog, session, workList, 1);
 
     // The file at the end of the links holds the pool; every link is still the same link,
     // and nothing else has come or gone.
@@ -1601,9 +1633,10 @@ void TestCatalogFiles::saveKeepsOtherHardLinks()
     QCOMPARE(::link("KApps.txt", "copy.txt"), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    SaveApps(*catalog, workList, 1);
+    SaveApps(*catalog, session, workList, 1);
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");
     QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), IdA + ";Calculator\r\n");
@@ -1646,11 +1679,12 @@ void TestCatalogFiles::savedFilePermissions()
     }
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     {
         const UmaskGuard guard(mask);
         LineList workList;
-        SaveApps(*catalog, workList, 1);
+        SaveApps(*catalog, session, workList, 1);
     }
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");

@@ -409,7 +409,7 @@ void TMainForm::FormCreate()
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
     runGuarded([this] { LoadGroups(m_catalog); });
     ShowGroups();
-    runGuarded([this] { LoadApps(m_catalog); });
+    runGuarded([this] { LoadApps(m_catalog, m_files); });
     ShowPool();
     poolSaved();
     readMenuTreeBack();
@@ -425,7 +425,7 @@ void TMainForm::readMenuTreeBack()
             if (m_readBack.Placed)
                 UberSection->setText(shownText(m_readBack.TopId));
         });
-        ReadMenuTree(m_catalog, m_readBack);
+        ReadMenuTree(m_catalog, m_files, m_readBack);
     });
 }
 
@@ -599,7 +599,7 @@ void TMainForm::SaveListClick()
 {
     // Another program's changes, or a file not read whole, are replaced only when the user
     // says so.
-    if (SaveApps(m_catalog, m_workList, AppList->count(), AskBeforeReplacing))
+    if (SaveApps(m_catalog, m_files, m_workList, AppList->count(), AskBeforeReplacing))
         poolSaved();
 }
 
@@ -619,7 +619,8 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
-    if (!WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()), AskBeforeReplacing))
+    if (!WriteMenuTree(m_catalog, m_files, m_workList, typedText(UberSection->text()),
+                       AskBeforeReplacing))
         return;
     groupsWritten();
     ShowMessage(Reminder);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/FileSession.h"
 #include "files/SafeSave.h"
-#include "files/SeenFiles.h"
 #include "text/Errors.h"
 #include "text/Text.h"
 

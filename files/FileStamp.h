@@ -57,23 +57,3 @@ struct TextDigest
         return value == other.value && length == other.length;
     }
 };
-
-// What a run last knew of a file that it reads and writes, as its last load or save left it,
-// so that the next save can tell whether another program or window changed it since.
-struct SeenFile
-{
-    enum class State {
-        Unknown, // never looked at: a save asks nothing
-        Absent,  // there was no file: one that stands there now is another program's
-        Present, // the file of `stamp`, whose first bytes have `digest`
-        Unread   // a file stood there but could not be opened: a save would lose its text
-    };
-    State state = State::Unknown;
-    FileStamp stamp;
-    TextDigest digest;
-    // False when a read failed part-way: the rest of the file was never read, and a save
-    // would lose it.
-    bool readWhole = true;
-    // Why an Unread file could not be opened (errno), 0 when nothing says.
-    int error = 0;
-};

@@ -1,4 +1,4 @@
-#include "files/SeenFiles.h"
+#include "files/FileSession.h"
 
 #include "files/Descriptors.h"
 #include "text/Cp1251.h"

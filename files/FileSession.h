@@ -1,13 +1,58 @@
 #pragma once
 
-#include "catalog/Catalog.h"
+// The file session: what this run read of each file it may later replace (its stamp, a
+// digest of the bytes read, whether it was read whole), what of it was not loaded, and the
+// one check before a write that tells whether the file is still that: check, ask, write.
+
+#include "files/FileStamp.h"
 #include "files/LineReader.h"
 #include "files/SafeSave.h"
-#include "text/FileStamp.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
+
+// What a run last knew of a file that it reads and writes, as its last load or save left it,
+// so that the next save can tell whether another program or window changed it since.
+struct SeenFile
+{
+    enum class State {
+        Unknown, // never looked at: a save asks nothing
+        Absent,  // there was no file: one that stands there now is another program's
+        Present, // the file of `stamp`, whose first bytes have `digest`
+        Unread   // a file stood there but could not be opened: a save would lose its text
+    };
+    State state = State::Unknown;
+    FileStamp stamp;
+    TextDigest digest;
+    // False when a read failed part-way: the rest of the file was never read, and a save
+    // would lose it.
+    bool readWhole = true;
+    // Why an Unread file could not be opened (errno), 0 when nothing says.
+    int error = 0;
+};
+
+// Records of the pool's file beyond what AppPool holds: never shown or edited, but written
+// back after the pool's rows by every save, so that nothing the user never saw is lost. They
+// begin at From: after the 200th record, or at a NUL, which ends the text by the line rules
+// (a zeroed block of a failing medium), and are taken only while the file is unchanged.
+struct UnloadedRecords
+{
+    bool Present = false;
+    uint64_t From = 0;
+    bool AtNul = false; // From is a NUL; otherwise a line break ends the byte before From
+};
+
+// What this run knows of the files it reads and writes, as its last load or save of each
+// left it: beside the catalog's tables, never in them.
+struct FileSession
+{
+    // KApps.txt, and its records that the pool did not load.
+    SeenFile AppsFile;
+    UnloadedRecords PoolRest;
+    // UserMenuTree.txt.
+    SeenFile MenuTreeFile;
+};
 
 // What the check before a write knows of the file it is about to replace.
 enum class Seen {
