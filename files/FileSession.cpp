@@ -54,10 +54,10 @@ Found sameText(int fd, const TextDigest &seen)
     constexpr size_t Piece = size_t(64) << 10;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
     TextDigest now;
-    while (now.length < seen.length) {
+    while (now.length() < seen.length()) {
         const size_t count =
-            static_cast<size_t>(std::min<uint64_t>(Piece, seen.length - now.length));
-        const Found read = readAt(fd, buffer.get(), count, now.length);
+            static_cast<size_t>(std::min<uint64_t>(Piece, seen.length() - now.length()));
+        const Found read = readAt(fd, buffer.get(), count, now.length());
         if (read != Found::Yes)
             return read;
         now.add(buffer.get(), count);

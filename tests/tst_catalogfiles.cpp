@@ -3,6 +3,7 @@
 // that was there before.
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
+#include "files/FileStamp.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
 #include "files/MenuTree.h"
@@ -201,6 +202,7 @@ private slots:
     void saveAfterOutsideChange();
     void fileNotReadWhole_data();
     void fileNotReadWhole();
+    void digestOfPiecesOfAnySize();
     void recheckCannotLook_data();
     void recheckCannotLook();
     void catalogNotReadAtStart_data();
@@ -1005,6 +1007,36 @@ void TestCatalogFiles::fileNotReadWhole()
         break;
     }
     }
+}
+
+// The digest of the bytes a load read is the same however the reads cut them, and differs
+// where one byte, or the length, differs: a check reads again in other pieces than the load.
+void TestCatalogFiles::digestOfPiecesOfAnySize()
+{
+    QByteArray bytes(1000, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 13);
+    const auto digestOf = [](const QByteArray &text, qsizetype piece) {
+        TextDigest digest;
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            digest.add(text.constData() + at, size_t(std::min(piece, text.size() - at)));
+        return digest;
+    };
+    const TextDigest whole = digestOf(bytes, bytes.size());
+    QCOMPARE(whole.length(), uint64_t(1000));
+    for (const qsizetype piece : {1, 3, 7, 31, 32, 33, 64, 999})
+        QVERIFY2(digestOf(bytes, piece) == whole, qPrintable(QString::number(piece)));
+    for (const qsizetype at : {0, 7, 8, 31, 32, 500, 991, 999}) {
+        QByteArray other = bytes;
+        other[at] = char(other[at] ^ 1);
+        QVERIFY2(digestOf(other, 64) != whole, qPrintable(QString::number(at)));
+    }
+    QVERIFY(digestOf(bytes.left(999), 64) != whole);
+    QVERIFY(digestOf(bytes + '\0', 64) != whole);
+    // A stripe's bytes in another order are another text.
+    QByteArray swapped = bytes;
+    std::swap(swapped[0], swapped[8]);
+    QVERIFY(digestOf(swapped, 64) != whole);
 }
 
 enum class LookFails { Open, HeadAfterModeChange, WhereTheRestBegins };
