@@ -508,6 +508,7 @@ QByteArray startingPool(Start start)
         return longPoolOf(1, LongOverCapacity);
     case Start::Unopened:
         return poolOf(1, Unopened);
+    case Start::TreeUnopened:
     case Start::Typical:
     case Start::LargeTop:
     case Start::LargeFiles:
@@ -639,6 +640,19 @@ bool unopenedAtStart(const Scene &s)
 const FaultCase UnopenedReplaced = FaultCase("not opened at start-up, imported, replaced")
                                        .startingWith(Start::Unopened)
                                        .preparedBy(unopenedAtStart);
+// UserMenuTree.txt could not be opened at start-up (EIO): a build would replace a menu never
+// read.
+bool treeUnopenedAtStart(const Scene &s)
+{
+    return FailingReads::failOpens(s.file("UserMenuTree.txt"), 1);
+}
+const FaultCase TreeUnopenedReplaced = FaultCase("not opened at start-up, replaced")
+                                           .startingWith(Start::TreeUnopened)
+                                           .preparedBy(treeUnopenedAtStart);
+const FaultCase TreeUnopenedEsc = FaultCase("not opened at start-up, Esc")
+                                      .startingWith(Start::TreeUnopened)
+                                      .preparedBy(treeUnopenedAtStart)
+                                      .answeredBy(Qt::Key_Escape);
 const FaultCase UnopenedEsc = FaultCase("not opened at start-up, imported, Esc")
                                   .startingWith(Start::Unopened)
                                   .preparedBy(unopenedAtStart)
@@ -922,6 +936,14 @@ void TestFaults::faultWhileSaving_data()
                                  << saved(second, keptAs("0644", Nobody), usual);
 
         if (!pool) {
+            // A menu file that could not be opened at start-up is not replaced unasked: its
+            // text was never read.
+            const QStringList neverRead{notReadAtStart(name), CauseDiskFailed};
+            row(TreeUnopenedReplaced)
+                << asked(neverRead, saved(first, ownFile, usual)) << saved(second, ownFile, usual);
+            row(TreeUnopenedEsc) << cancelled(neverRead, EarlierTree, ownFile, usual)
+                                 << cancelled(neverRead, EarlierTree, ownFile, usual);
+
             // Written in place: a failure puts the earlier text back from the copy, or, when
             // even that cannot be flushed, leaves the copy and says so.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});

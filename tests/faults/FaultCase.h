@@ -46,7 +46,8 @@ enum class Start {
     ReadError,        // a read of KApps.txt fails part-way: a box says so at start-up
     NulBlock,         // a zeroed block in KApps.txt, as a failing medium leaves
     LongOverCapacity, // more records than the pool takes, past the first piece a load reads
-    Unopened          // KApps.txt cannot be opened: a box says so; the pool is imported
+    Unopened,         // KApps.txt cannot be opened: a box says so; the pool is imported
+    TreeUnopened      // UserMenuTree.txt cannot be opened: a box says so
 };
 
 // The registry that a session whose KApps.txt could not be opened imports.

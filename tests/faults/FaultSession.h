@@ -67,6 +67,27 @@ void reportPress(ChildReport &report, const QString &press, const QList<SeenBox>
         .set(press + QStringLiteral(".entries"), entriesOf(scene.home));
 }
 
+// The box a start shows, or none.
+QString startBoxOf(Start start)
+{
+    switch (start) {
+    case Start::OverCapacity:
+    case Start::LongOverCapacity:
+        return QStringLiteral("Zarimbo | Information | OK | ") + TooManyApps;
+    case Start::ReadError:
+    case Start::Unopened:
+        return errorBox(QStringLiteral("Cannot open file KApps.txt."));
+    case Start::TreeUnopened:
+        return errorBox(QStringLiteral("Cannot open file UserMenuTree.txt."));
+    case Start::Typical:
+    case Start::LargeFiles:
+    case Start::LargeTop:
+    case Start::NulBlock:
+        break;
+    }
+    return QString();
+}
+
 // One run of the window in the scene's home, its working directory: an entry added to the
 // first group and the first application deleted, then the save pressed with the fault in
 // place ("first"), a later Add ("entriesAfterAdd"), and the save pressed again once the
@@ -81,16 +102,13 @@ ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
     Window w(fault.closeKey);
     w.closer.answer = fault.answer;
     FailingReads::heal();
-    if (fault.start == Start::OverCapacity || fault.start == Start::LongOverCapacity ||
-        fault.start == Start::ReadError || fault.start == Start::Unopened) {
+    const QString startBox = startBoxOf(fault.start);
+    if (!startBox.isEmpty()) {
         // A pool file of more records than fit is loaded in part, and says so; so is one
-        // whose reading failed part-way, or that could not be opened.
+        // whose reading failed part-way, or a file that could not be opened.
         if (!showActive(w.form.get()))
             problems << QStringLiteral("the window did not become active");
-        const bool unread = fault.start == Start::ReadError || fault.start == Start::Unopened;
-        const QStringList startBoxes{
-            unread ? errorBox(QStringLiteral("Cannot open file KApps.txt."))
-                   : QStringLiteral("Zarimbo | Information | OK | ") + TooManyApps};
+        const QStringList startBoxes{startBox};
         if (described(w.closer.boxes) != startBoxes)
             problems << QStringLiteral("start-up showed ") +
                             described(w.closer.boxes).join(QLatin1Char(';'));
