@@ -171,6 +171,57 @@ SaveCheck compareStamps(SaveCheck check, int fd, const SeenFile &seen)
 
 } // namespace
 
+namespace {
+
+// Where stat found nothing under the name (ENOENT), or could not look (error).
+SaveCheck noneStands(SaveCheck check, int error, const SeenFile &seen, bool hasRest)
+{
+    if (error != ENOENT)
+        return saveRefusesToo(error) ? check : cannotTell(check, error);
+    // Gone: the save makes the file anew, and loses only the records it did not load.
+    if (seen.state == SeenFile::State::Present && hasRest) {
+        check.seen = Seen::Changed;
+        check.restLost = true;
+    }
+    return check;
+}
+
+// Where the file is there but could not be opened, or looked at once open, with error.
+SaveCheck cannotOpen(SaveCheck check, int error, const SeenFile &seen, bool hasRest)
+{
+    if (saveRefusesToo(error))
+        return check;
+    // The save takes the records not loaded only from the file as it was read.
+    check.file = seen.stamp;
+    check.restKept = hasRest && seen.readWhole;
+    check.restLost = hasRest && !check.restKept;
+    return cannotTell(check, error);
+}
+
+// The file open as fd, whose stamp check.file holds, against what was seen of it.
+SaveCheck compareOpenFile(SaveCheck check, int fd, const SeenFile &seen,
+                          const UnloadedRecords *rest)
+{
+    if (seen.state == SeenFile::State::Absent) {
+        check.seen = Seen::Changed;
+        return check;
+    }
+    const bool hasRest = rest && rest->Present;
+    check = compareStamps(check, fd, seen);
+    if (check.seen != Seen::Changed && hasRest) {
+        const Found there = restStartsThere(fd, *rest);
+        if (there == Found::Failed)
+            check = cannotTell(check, errno);
+        else if (there == Found::No)
+            check.seen = Seen::Changed;
+    }
+    check.restKept = hasRest && check.seen != Seen::Changed && seen.readWhole;
+    check.restLost = hasRest && !check.restKept;
+    return check;
+}
+
+} // namespace
+
 SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
                           const UnloadedRecords *rest)
 {
@@ -180,17 +231,8 @@ SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
     const bool hasRest = rest && rest->Present;
     struct stat info
     {};
-    if (::stat(fileName.c_str(), &info) != 0) {
-        // Gone: the save makes the file anew, and loses only the records it did not load.
-        if (errno == ENOENT) {
-            if (seen.state == SeenFile::State::Present && hasRest) {
-                check.seen = Seen::Changed;
-                check.restLost = true;
-            }
-            return check;
-        }
-        return saveRefusesToo(errno) ? check : cannotTell(check, errno);
-    }
+    if (::stat(fileName.c_str(), &info) != 0)
+        return noneStands(check, errno, seen, hasRest);
     // What is no regular file is never replaced, nor opened here (a device may act on an
     // open): the save refuses it and says so.
     if (!S_ISREG(info.st_mode))
@@ -201,33 +243,12 @@ SaveCheck CheckBeforeSave(const std::string &fileName, const SeenFile &seen,
     }
     check.unreadRest = !seen.readWhole;
     const Fd file = OpenAt(AT_FDCWD, fileName.c_str(), O_RDONLY | O_NONBLOCK);
-    if (!file.isOpen() || ::fstat(file.get(), &info) != 0) {
-        if (saveRefusesToo(errno))
-            return check;
-        // The save takes the records not loaded only from the file as it was read.
-        check.file = seen.stamp;
-        check.restKept = hasRest && seen.readWhole;
-        check.restLost = hasRest && !check.restKept;
-        return cannotTell(check, errno);
-    }
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+        return cannotOpen(check, errno, seen, hasRest);
     if (!S_ISREG(info.st_mode))
         return check;
     check.file = stampOf(info);
-    if (seen.state == SeenFile::State::Absent) {
-        check.seen = Seen::Changed;
-        return check;
-    }
-    check = compareStamps(check, file.get(), seen);
-    if (check.seen != Seen::Changed && hasRest) {
-        const Found there = restStartsThere(file.get(), *rest);
-        if (there == Found::Failed)
-            check = cannotTell(check, errno);
-        else if (there == Found::No)
-            check.seen = Seen::Changed;
-    }
-    check.restKept = hasRest && check.seen != Seen::Changed && seen.readWhole;
-    check.restLost = hasRest && !check.restKept;
-    return check;
+    return compareOpenFile(check, file.get(), seen, rest);
 }
 
 void SaveChecked(const std::string &fileName, std::string_view text, const SaveCheck &check,
