@@ -254,10 +254,15 @@ void CatalogEdit::apply(Catalog &catalog)
     m_applied = true;
 }
 
+// An undo shows what it changed: the group of an edit made while another group was shown
+// (a drop on a group's row) is shown again, with none of its entries chosen.
 void CatalogEdit::undo(Catalog &catalog)
 {
     changeBack(catalog);
-    choose(catalog, m_before);
+    Choice before = m_before;
+    if (m_scope == EditScope::Group && before.SelGrp != m_group)
+        before = {before.SelApp, m_group, -1};
+    choose(catalog, before);
 }
 
 std::vector<AppItem> PoolRows(const Catalog &catalog, int32_t from)
