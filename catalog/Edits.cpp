@@ -4,6 +4,7 @@
 #include "text/Errors.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -172,50 +173,61 @@ private:
     AppItem m_item;
 };
 
-// The pool's rows in use replaced by others: a clearing (by none) or a reload.
+// The pool's rows in use replaced by others: a clearing (by none) or a reload. The rows not
+// in the table are held here, moved rather than copied: a pool of long names is held once.
 class ReplacePool : public CatalogEdit
 {
 public:
-    ReplacePool(const Catalog &catalog, std::vector<AppItem> before, std::vector<AppItem> after,
-                Text name)
-        : CatalogEdit(EditScope::Pool, -1, std::move(name), catalog), m_before(std::move(before)),
-          m_after(std::move(after))
+    ReplacePool(const Catalog &catalog, std::vector<AppItem> replacement, Text name)
+        : CatalogEdit(EditScope::Pool, -1, std::move(name), catalog),
+          m_other(std::move(replacement))
     {}
 
 private:
-    static void fill(Catalog &catalog, const std::vector<AppItem> &rows)
+    void swapRows(Catalog &catalog)
     {
-        std::copy(rows.begin(), rows.end(), catalog.AppPool.begin());
-        catalog.PoolCount = int32_t(rows.size());
+        auto first = catalog.AppPool.begin();
+        std::vector<AppItem> current(std::make_move_iterator(first),
+                                     std::make_move_iterator(first + catalog.PoolCount));
+        std::move(m_other.begin(), m_other.end(), first);
+        catalog.PoolCount = int32_t(m_other.size());
+        m_other = std::move(current);
     }
-    void change(Catalog &catalog) override { fill(catalog, m_after); }
-    void changeBack(Catalog &catalog) override { fill(catalog, m_before); }
+    void change(Catalog &catalog) override { swapRows(catalog); }
+    void changeBack(Catalog &catalog) override { swapRows(catalog); }
 
-    std::vector<AppItem> m_before;
-    std::vector<AppItem> m_after;
+    std::vector<AppItem> m_other;
 };
 
+// Records appended to the pool, moved into it and back out again.
 class AppendToPool : public CatalogEdit
 {
 public:
     AppendToPool(const Catalog &catalog, std::vector<AppItem> records, Text name, bool chooseFirst)
         : CatalogEdit(EditScope::Pool, -1, std::move(name), catalog), m_records(std::move(records)),
-          m_chooseFirst(chooseFirst)
+          m_count(int32_t(m_records.size())), m_chooseFirst(chooseFirst)
     {}
 
 private:
     void change(Catalog &catalog) override
     {
-        if (catalog.PoolCount + int32_t(m_records.size()) > MaxPoolApps)
+        if (catalog.PoolCount + m_count > MaxPoolApps)
             throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
         if (m_chooseFirst)
             catalog.SelApp = catalog.PoolCount;
-        std::copy(m_records.begin(), m_records.end(), catalog.AppPool.begin() + catalog.PoolCount);
-        catalog.PoolCount += int32_t(m_records.size());
+        std::move(m_records.begin(), m_records.end(), catalog.AppPool.begin() + catalog.PoolCount);
+        m_records.clear();
+        catalog.PoolCount += m_count;
     }
-    void changeBack(Catalog &catalog) override { catalog.PoolCount -= int32_t(m_records.size()); }
+    void changeBack(Catalog &catalog) override
+    {
+        catalog.PoolCount -= m_count;
+        auto first = catalog.AppPool.begin() + catalog.PoolCount;
+        m_records.assign(std::make_move_iterator(first), std::make_move_iterator(first + m_count));
+    }
 
     std::vector<AppItem> m_records;
+    int32_t m_count;
     bool m_chooseFirst;
 };
 
@@ -315,7 +327,7 @@ Edit ClearPoolEdit(const Catalog &catalog)
 {
     if (catalog.PoolCount == 0)
         return nullptr;
-    return std::make_unique<ReplacePool>(catalog, PoolRows(catalog), std::vector<AppItem>(),
+    return std::make_unique<ReplacePool>(catalog, std::vector<AppItem>(),
                                          words(u"Очистка списка приложений"));
 }
 
@@ -358,13 +370,13 @@ Edit TypeInEdit(const Catalog &catalog, AppItem record)
                                           std::move(name), true);
 }
 
-Edit ReloadEdit(const Catalog &catalog, std::vector<AppItem> before, std::vector<AppItem> after)
+Edit ReloadEdit(const Catalog &catalog, std::vector<AppItem> read)
 {
     const auto same = [](const AppItem &a, const AppItem &b) {
         return a.Id == b.Id && a.Name == b.Name;
     };
-    if (std::equal(before.begin(), before.end(), after.begin(), after.end(), same))
+    if (std::equal(read.begin(), read.end(), catalog.AppPool.begin(),
+                   catalog.AppPool.begin() + catalog.PoolCount, same))
         return nullptr;
-    return std::make_unique<ReplacePool>(catalog, std::move(before), std::move(after),
-                                         words(u"Загрузка KApps.txt"));
+    return std::make_unique<ReplacePool>(catalog, std::move(read), words(u"Загрузка KApps.txt"));
 }

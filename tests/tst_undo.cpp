@@ -233,7 +233,7 @@ void UndoTest::eachEditUndoneAndApplied_data()
         << QStringLiteral("Ввод «T»") << QStringLiteral("G0:ABC G1: G2:D pool:PQRST sel 4/0/1")
         << QString();
     QTest::newRow("a reload") << MakeEdit([](const Catalog &c) {
-        return ReloadEdit(c, PoolRows(c), {item("Z", "Z"), item("P", "P")});
+        return ReloadEdit(c, {item("Z", "Z"), item("P", "P")});
     }) << QStringLiteral("Загрузка KApps.txt")
                               << QStringLiteral("G0:ABC G1: G2:D pool:ZP sel 2/0/1") << QString();
 }
@@ -278,7 +278,7 @@ void UndoTest::editsThatDoNothingAreNoSteps()
     QVERIFY(!MoveEntryEdit(*catalog, 0, 1, 2));   // just below itself is where it stands
     QVERIFY(!InsertEntryEdit(*catalog, 0, 3, 0)); // no such group
     QVERIFY(!ImportEdit(*catalog, {}, "CardRegistry"));
-    QVERIFY(!ReloadEdit(*catalog, PoolRows(*catalog), PoolRows(*catalog)));
+    QVERIFY(!ReloadEdit(*catalog, PoolRows(*catalog)));
     catalog->PoolCount = 0;
     QVERIFY(!ClearPoolEdit(*catalog));
 }

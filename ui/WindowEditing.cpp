@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <iterator>
 #include <memory>
 
 void TMainForm::connectEditing()
@@ -134,7 +135,9 @@ void TMainForm::LoadListClick()
             return;
         m_files.AppsFile = seen.AppsFile;
         m_files.PoolRest = seen.PoolRest;
-        m_history->push(ReloadEdit(m_catalog, PoolRows(m_catalog), PoolRows(*read)));
+        auto rows = read->AppPool.begin();
+        m_history->push(ReloadEdit(m_catalog, {std::make_move_iterator(rows),
+                                               std::make_move_iterator(rows + read->PoolCount)}));
         ShowPool();
         poolSaved();
     });
