@@ -134,11 +134,16 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check)
     QPushButton *const cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    AskModally(box);
+    return box.clickedButton() == replace;
+}
+
+void AskModally(QMessageBox &box)
+{
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
     box.exec();
     if (wasActive)
         wasActive->activateWindow();
-    return box.clickedButton() == replace;
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class QMessageBox;
+
 // The program's name: the caption of both boxes and the name the desktop lists.
 inline const QString ProgramTitle = QStringLiteral("Zarimbo");
 
@@ -31,3 +33,7 @@ void ShowMessage(const QString &text);
 // the file, or where it is kept and that the file is not saved while it is. Nothing when
 // there was nothing to find.
 void ShowRecovery(const char *fileName, const Recovery &recovery);
+
+// Shows a question until it is answered: a mouse button held on a control is let go first,
+// and the window that was active before is active again afterwards.
+void AskModally(QMessageBox &box);
