@@ -31,11 +31,11 @@ Text words(std::u16string_view text)
 
 // The entries of a group as a vector-like range: insert, erase and move keep the rows past
 // AppCount as they are.
-void insertEntry(GrpItem &group, int32_t at, const AppItem &item)
+void insertEntry(GrpItem &group, int32_t at, AppItem &&item)
 {
     std::move_backward(group.Apps.begin() + at, group.Apps.begin() + group.AppCount,
                        group.Apps.begin() + group.AppCount + 1);
-    group.Apps[at] = item;
+    group.Apps[at] = std::move(item);
     ++group.AppCount;
 }
 
@@ -63,6 +63,9 @@ void throwGroupFull()
     throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
 }
 
+// The edits hold the rows they took out of the tables, and give them back by moving: a long
+// name is never held twice by an edit and the catalog.
+
 // An entry put into a group: by Add at its end, or by a drop at a row.
 class InsertEntry : public CatalogEdit
 {
@@ -81,11 +84,14 @@ private:
         GrpItem &entries = catalog.GrpTable[group()];
         if (entries.AppCount == MaxGroupApps)
             throwGroupFull();
-        insertEntry(entries, m_at, m_item);
+        insertEntry(entries, m_at, std::move(m_item));
         catalog.SelGrp = group();
         catalog.SelGrpApp = m_at;
     }
-    void changeBack(Catalog &catalog) override { eraseEntry(catalog.GrpTable[group()], m_at); }
+    void changeBack(Catalog &catalog) override
+    {
+        m_item = eraseEntry(catalog.GrpTable[group()], m_at);
+    }
 
     int32_t m_at;
     AppItem m_item;
@@ -107,7 +113,7 @@ private:
     void change(Catalog &catalog) override { m_item = eraseEntry(catalog.GrpTable[group()], m_at); }
     void changeBack(Catalog &catalog) override
     {
-        insertEntry(catalog.GrpTable[group()], m_at, m_item);
+        insertEntry(catalog.GrpTable[group()], m_at, std::move(m_item));
     }
 
     int32_t m_at;
@@ -165,7 +171,7 @@ private:
         std::move_backward(catalog.AppPool.begin() + m_at,
                            catalog.AppPool.begin() + catalog.PoolCount,
                            catalog.AppPool.begin() + catalog.PoolCount + 1);
-        catalog.AppPool[m_at] = m_item;
+        catalog.AppPool[m_at] = std::move(m_item);
         ++catalog.PoolCount;
     }
 
