@@ -1,7 +1,19 @@
 #include "files/Descriptors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// What a copy moves at a time, and the most one write is asked to take.
+constexpr uint64_t CopyPiece = uint64_t(64) << 10;
+constexpr size_t MaxWrite = size_t(1) << 30;
+
+} // namespace
 
 bool CloseFd(int fd)
 {
@@ -22,4 +34,54 @@ ssize_t ReadSome(int fd, char *buffer, size_t size)
 ssize_t ReadSomeAt(int fd, char *buffer, size_t size, uint64_t offset)
 {
     return Retried([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
+}
+
+bool WriteAllAt(int fd, const char *bytes, size_t size, uint64_t &at, BeforeWrite before)
+{
+    while (size > 0) {
+        if (before)
+            before();
+        const ssize_t written =
+            Retried([&] { return ::pwrite(fd, bytes, std::min(size, MaxWrite), off_t(at)); });
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        at += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+bool CopyRange(int from, uint64_t start, uint64_t end, int to, uint64_t &at, BeforeWrite before)
+{
+    const std::unique_ptr<char[]> buffer(new char[CopyPiece]);
+    for (uint64_t offset = start; offset < end;) {
+        const ssize_t got =
+            ReadSomeAt(from, buffer.get(),
+                       static_cast<size_t>(std::min<uint64_t>(CopyPiece, end - offset)), offset);
+        if (got <= 0)
+            return got == 0;
+        offset += static_cast<uint64_t>(got);
+        if (!WriteAllAt(to, buffer.get(), static_cast<size_t>(got), at, before))
+            return false;
+    }
+    return true;
+}
+
+bool ReadWholeAt(int fd, uint64_t at, char *bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ReadSomeAt(fd, bytes, size, at);
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+        at += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+bool SharedStickyFolder(const struct stat &folder)
+{
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
 }

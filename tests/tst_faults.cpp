@@ -20,6 +20,7 @@
 #include "FailingReads.h"
 #include "InterposedCalls.h"
 #include "Messages.h"
+#include "RecoveryCopies.h"
 #include "Users.h"
 #include "WindowSupport.h"
 #include "files/CatalogFiles.h"
@@ -1963,14 +1964,18 @@ void TestFaults::startAfterCutShortSave()
     const bool pool = save == Save::Pool;
     const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
     const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
-    const QByteArray mixed = newer + earlier.mid(newer.size());
+    // What the save was writing, cut short after its first piece: a longer text where the
+    // new one would cover the earlier one whole.
+    const QByteArray writing =
+        newer.size() < earlier.size() ? newer : newer + QByteArray(qsizetype(TextPiece), '\n');
+    const QByteArray mixed = writing.left(qsizetype(TextPiece)) + earlier.mid(writing.size());
     QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
     QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
     QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
     QVERIFY(secondName(scene.path(), scene.home));
     QVERIFY(writeBytes(scene.path(), mixed));
     const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
-    QVERIFY(writeBytes(copy, earlier));
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), writing));
     const int other = ::open(encoded(scene.path()).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(other >= 0);
     const auto closeOther = qScopeGuard([other] { ::close(other); });
@@ -1995,7 +2000,7 @@ void TestFaults::startAfterCutShortSave()
     } else {
         QCOMPARE(atStart, QStringList{errorBox(recoveryKeptBox(scene.target, CauseInUse))});
         QCOMPARE(readBytes(scene.path()), mixed);
-        QCOMPARE(readBytes(copy), earlier);
+        QCOMPARE(earlierTextIn(copy), earlier);
     }
     QVERIFY(showActive(w.form.get()));
 
@@ -2018,7 +2023,7 @@ void TestFaults::startAfterCutShortSave()
                                                          CauseCopyLeft),
                                                {}, QString(), {})));
         QCOMPARE(readBytes(scene.path()), mixed);
-        QCOMPARE(readBytes(copy), earlier);
+        QCOMPARE(earlierTextIn(copy), earlier);
     }
 }
 
@@ -2092,7 +2097,7 @@ void TestFaults::killedAtEveryStep()
         const QString copy = dir.file(QStringLiteral("KApps.txt.zarimbo-earlier"));
         const bool inCopy = QFileInfo::exists(copy);
         copySeen = copySeen || inCopy;
-        QVERIFY2(text == earlier || text == saved || (inCopy && readBytes(copy) == earlier),
+        QVERIFY2(text == earlier || text == saved || (inCopy && earlierTextIn(copy) == earlier),
                  qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text.left(100))));
         QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
         for (const QString &entry : entriesOf(home))

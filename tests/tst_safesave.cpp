@@ -11,6 +11,7 @@
 #include "InterposedCalls.h"
 #include "Messages.h"
 #include "Outcome.h"
+#include "RecoveryCopies.h"
 #include "TestSupport.h"
 #include "Users.h"
 #include "files/CatalogFiles.h"
@@ -499,7 +500,7 @@ void TestSafeSave::startAfterCutShortSave()
     QVERIFY(writeBytes(path, mixed));
     QVERIFY(::link(encoded(path).constData(), "other.txt") == 0);
     QVERIFY(setMode(path, 0640));
-    QVERIFY(writeBytes(dir.file(Copy), Earlier));
+    QVERIFY(writeMarkedCopy(dir.file(Copy), Earlier, path, Newer));
     QVERIFY2(prepare(dir.path()), std::strerror(errno));
     struct stat before
     {};
@@ -521,14 +522,14 @@ void TestSafeSave::startAfterCutShortSave()
         QCOMPARE(entriesOf(dir.path()), (QStringList{Target, QStringLiteral("other.txt")}));
     } else {
         QCOMPARE(readBytes(path), mixed);
-        QCOMPARE(readBytes(dir.file(Copy)), Earlier);
+        QCOMPARE(earlierTextIn(dir.file(Copy)), Earlier);
         // And while the copy is there, a save leaves both alone.
         if (heldFd >= 0)
             ::close(std::exchange(heldFd, -1));
         const QByteArray refused = save();
         QVERIFY2(refused.startsWith("EFCreateError"), refused.constData());
         QCOMPARE(readBytes(path), mixed);
-        QCOMPARE(readBytes(dir.file(Copy)), Earlier);
+        QCOMPARE(earlierTextIn(dir.file(Copy)), Earlier);
     }
 }
 
@@ -537,7 +538,9 @@ void TestSafeSave::startWithTheFileGone()
 {
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(Copy), Earlier));
+    QVERIFY(writeBytes(dir.file(Target), Earlier));
+    QVERIFY(writeMarkedCopy(dir.file(Copy), Earlier, dir.file(Target), Newer));
+    QVERIFY(QFile::remove(dir.file(Target)));
     const Recovery recovery = RecoverCutShortSave(AppsFileName);
     QCOMPARE(int(recovery.outcome), int(Recovery::PutBack));
     QCOMPARE(readBytes(dir.file(Target)), Earlier);
@@ -603,7 +606,7 @@ void TestSafeSave::everyStep()
         const bool inCopy = QFileInfo::exists(dir.file(Copy));
         copySeen = copySeen || inCopy;
         QVERIFY2(text == Earlier || text == Newer ||
-                     (inCopy && readBytes(dir.file(Copy)) == Earlier),
+                     (inCopy && earlierTextIn(dir.file(Copy)) == Earlier),
                  qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text)));
         if (inCopy) {
             // The copy may be read as the file may, and no more widely.

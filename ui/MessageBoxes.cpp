@@ -104,6 +104,27 @@ void ShowRecovery(const char *fileName, const Recovery &recovery)
         showModal(box);
         return;
     }
+    case Recovery::NewWhole: {
+        QMessageBox box(QMessageBox::Warning, ProgramTitle,
+                        QStringLiteral("Сохранение файла %1 было прервано, когда новый текст был "
+                                       "уже записан целиком. Файл оставлен как есть, копия "
+                                       "прежнего текста %2 удалена.")
+                            .arg(file, copy),
+                        QMessageBox::Ok);
+        showModal(box);
+        return;
+    }
+    case Recovery::SetAside: {
+        QMessageBox box(QMessageBox::Information, ProgramTitle,
+                        QStringLiteral("Файл %1 оставлен как есть. Копия прежнего текста "
+                                       "сохранена под именем %2.")
+                            .arg(file, copy),
+                        QMessageBox::Ok);
+        showModal(box);
+        return;
+    }
+    case Recovery::Left:
+        return;
     case Recovery::Kept: {
         const Text cause = CauseText(recovery.cause);
         showErrorText(QStringLiteral("Сохранение файла %1 было прервано, и вернуть прежний текст "

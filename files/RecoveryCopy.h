@@ -1,0 +1,170 @@
+#pragma once
+
+#include "files/Descriptors.h"
+#include "files/NewFile.h"
+#include "files/SaveCauses.h"
+#include "files/SaveFolder.h"
+#include "text/FileStamp.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The recovery copy "NAME.zarimbo-earlier" that a save in place keeps of the earlier text
+// until the file is whole again, and what a start does with one it finds.
+//
+// Its life: made (a new file, unnamed or of a passing name, holding the earlier text) →
+// marked (the mark below appended, flushed, and only then given the copy's name and the
+// folder flushed) → committed (the new text is in the file, flushed) → removed. A failure
+// between marked and committed puts the earlier text back and removes the copy; where the
+// text cannot go back, the copy stays, and only a save of the same run may take it over
+// (marking it afresh). A start restores a copy only over what its mark says a save cut short
+// left: the earlier text, the new text cut short over it, or the new text whole (then only
+// the copy goes); any other copy stays until the user says what to do with it.
+//
+// The mark is text after the earlier bytes, so that it lives on any file system (a FAT
+// stick has no extended attributes):
+//     zarimbo-earlier-mark 1
+//     earlier LENGTH DIGEST
+//     file DEVICE INODE SIZE MTIME.NS CTIME.NS       the file's stamp right before the rewrite
+//     new LENGTH DIGEST
+//     pieces DIGEST ...                              each TextPiece of the new text
+//     check DIGEST                                   of the lines above
+//     end OFFSET                                     16 hex digits: where the mark begins
+// Numbers are decimal and digests 16 hex digits. A copy that does not end so (one of an
+// earlier version of the program, or any other file) is unmarked.
+
+std::string RecoveryCopyName(const std::string &name);
+
+struct RecoveryMark
+{
+    uint64_t earlierLength = 0;
+    uint64_t earlierDigest = 0;
+    FileStamp file;
+    uint64_t newLength = 0;
+    uint64_t newDigest = 0;
+    std::vector<uint64_t> pieces;
+};
+
+// The mark for a save of newText over the file of stamp `file`, whose text earlier is.
+RecoveryMark MarkFor(std::string_view earlier, const FileStamp &file, std::string_view newText);
+// The mark's bytes, as they follow the earlier text in the copy.
+std::string MarkText(const RecoveryMark &mark);
+// Reads the mark at the end of the copy open as fd; false when it has none.
+bool ReadMark(int fd, RecoveryMark &mark);
+
+// What a file holds beside its marked copy.
+enum class FileHolds { EarlierText, NewTextCutShort, NewTextWhole, Other };
+FileHolds WhatFileHolds(int file, int copy, const RecoveryMark &mark);
+
+// Makes the file hold exactly the first `length` bytes of copy, on disk.
+bool PutEarlierBack(int copy, uint64_t length, int file);
+// The copy of info, gone or renamed, is no more one a save of this run may take over.
+void ForgetOwnCopy(const struct stat &info);
+
+// The copy beside a target as a save finds it: none; one that a failed save of this run left,
+// which this save takes over, locked; or one that refuses the save.
+struct FoundCopy
+{
+    bool present = false;
+    SaveCause refuses = SaveCause::Unknown;
+    Fd fd;
+    struct stat info
+    {};
+};
+FoundCopy FindCopy(const Folder &folder, const std::string &copyName);
+
+// The copy a save in place makes and, once the file is whole, removes.
+class RecoveryCopy
+{
+public:
+    enum class State { None, Marked, Committed, Removed };
+
+    // Takes over the copy that a failed save of this run left, when found holds one.
+    RecoveryCopy(const Folder &folder, const std::string &target, FoundCopy &found);
+
+    // Made and marked: a whole copy of the file's text (given the file's group and no wider
+    // access) with the mark for text, flushed and named; or the copy taken over, marked
+    // afresh. False with errno set, or with `refused` where the name was taken meanwhile.
+    bool makeAndMark(int file, const NewText &text, SaveCause &refused);
+    // The new text is in the file, flushed: the copy is of no more use.
+    void commit() { m_state = State::Committed; }
+    // Puts the earlier text back into the file, on disk.
+    bool putBack(int file) const;
+    // Removes the copy; false with errno where it stays.
+    bool remove();
+    // A failed save whose earlier text could not go back: the copy stays, for this run's next
+    // save to take over.
+    void keep();
+
+    int fd() const { return m_fd.get(); }
+    uint64_t earlierLength() const { return m_mark.earlierLength; }
+    State state() const { return m_state; }
+    // makeAndMark failed because no new file could be made beside the target.
+    bool noNewFile() const { return m_noNewFile; }
+    const std::string &name() const { return m_name; }
+
+private:
+    bool mark(int file, const NewText &text);
+
+    const Folder &m_folder;
+    std::string m_target;
+    std::string m_name;
+    Fd m_fd;
+    struct stat m_info
+    {};
+    RecoveryMark m_mark;
+    State m_state = State::None;
+    bool m_noNewFile = false;
+};
+
+// What a start found of a save of a file that was cut short.
+struct Recovery
+{
+    enum Outcome {
+        Nothing,  // no recovery copy, or one that a running save holds
+        PutBack,  // the earlier text is in the file again, and the copy is gone
+        Kept,     // the copy stays beside the file: it could not be put back, or no question
+                  // could be asked about it; saves of the file are refused while it does
+        NewWhole, // the file holds the new text whole: only the copy was removed
+        Left,     // asked about, the user left both as they are
+        SetAside, // asked about, the user kept the file; the copy is now copyName
+    };
+    Outcome outcome = Nothing;
+    std::string copyName;                 // the copy's path, as the file's path leads to it
+    SaveCause cause = SaveCause::Unknown; // why it was kept
+};
+
+// Why a start does not restore a copy by itself.
+enum class CopyDoubt {
+    Unmarked,    // no mark: an earlier version's copy, or no copy of this program at all
+    FileChanged, // the file holds neither text the mark names: changed since, or foreign
+    OtherUsers,  // another user left it
+    FileGone,    // the file is gone and the copy unmarked or another's
+};
+
+struct CopyQuestion
+{
+    std::string fileName;  // as the start was given it
+    std::string copyName;  // the copy's path
+    std::string asideName; // the name "Оставить файл" gives the copy
+    CopyDoubt doubt = CopyDoubt::Unmarked;
+    int64_t madeAt = 0; // the copy's modification time, seconds since 1970
+};
+
+enum class CopyAnswer { Cancel, PutBack, KeepFile };
+using AskAboutCopy = std::function<CopyAnswer(const CopyQuestion &)>;
+
+// The second line of the question about a copy, in Windows-1251.
+std::string DoubtText(CopyDoubt doubt);
+
+// Run at start, before fileName is read: a recovery copy beside the file that no running save
+// holds is what a save in place left when it was cut short, or something else. Where its mark
+// shows the first, the file gets its earlier text back in place (it stays the same file), or,
+// when it holds the new text whole, keeps it; then the copy goes. Any other copy is asked
+// about; without ask (or with Отмена) both stay and saves of the file are refused.
+Recovery RecoverCutShortSave(const std::string &fileName, const AskAboutCopy &ask);
