@@ -41,6 +41,8 @@ bool failNext = false;
 int failures = 0;
 bool refuseTruncate = false;
 bool refuseUnnamedFiles = false;
+// The recovery copy cannot be removed (a failing medium): its unlink fails with EIO.
+bool failCopyRemoval = false;
 
 bool failsNow()
 {
@@ -115,6 +117,10 @@ extern "C" int linkat(int from, const char *old, int to, const char *name, int f
 }
 extern "C" int unlinkat(int folder, const char *name, int flags)
 {
+    if (failCopyRemoval && QByteArray(name).endsWith(".zarimbo-earlier")) {
+        errno = EIO;
+        return -1;
+    }
     return failsNow() ? -1 : next_unlinkat()(folder, name, flags);
 }
 INTERPOSED_OPENAT(openat, refuseUnnamedFiles, failsNow)
@@ -222,6 +228,32 @@ QByteArray loadedPool()
 
 using Prepare = std::function<bool(const QString &home)>;
 
+// The question a start asks about a copy it may not restore by itself, as the window would
+// be asked it: how often, the last one, and the answer the user gives.
+struct Questions
+{
+    int count = 0;
+    CopyQuestion last;
+    CopyAnswer answer = CopyAnswer::Cancel;
+};
+Questions questions;
+
+CopyAnswer askedAboutCopy(const CopyQuestion &question)
+{
+    ++questions.count;
+    questions.last = question;
+    return questions.answer;
+}
+
+// The work added by hand since a save was cut short, last week.
+const QByteArray Handwork = poolOf({2, 3, 5, 6, 7, 8, 9, 10, 11, 12});
+
+// The copies set aside under a name that says when they were made.
+QStringList asideIn(const QString &home)
+{
+    return QDir(home).entryList({Copy + QStringLiteral("-*")}, QDir::Files | QDir::Hidden);
+}
+
 // The ways a save replaces the file, each met at every one of its steps.
 enum class Way { NewFileTakesName, NamedNewFileTakesName, InPlace };
 
@@ -265,6 +297,9 @@ private slots:
     void startAfterCutShortSave_data();
     void startAfterCutShortSave();
     void startWithTheFileGone();
+    void startWithACopyItMayNotRestore_data();
+    void startWithACopyItMayNotRestore();
+    void copyThatCannotBeRemoved();
     void everyStep_data();
     void everyStep();
 };
@@ -274,7 +309,8 @@ void TestSafeSave::cleanup()
     if (heldFd >= 0)
         ::close(heldFd);
     heldFd = -1;
-    failNext = refuseTruncate = refuseUnnamedFiles = false;
+    failNext = refuseTruncate = refuseUnnamedFiles = failCopyRemoval = false;
+    questions = Questions();
     SafeSaveStepHook = nullptr;
 }
 
@@ -547,6 +583,148 @@ void TestSafeSave::startWithTheFileGone()
     QCOMPARE(entriesOf(dir.path()), QStringList{Target});
 }
 
+void TestSafeSave::startWithACopyItMayNotRestore_data()
+{
+    QTest::addColumn<QByteArray>("needsRoot");
+    QTest::addColumn<QByteArray>("file"); // null: there is none
+    QTest::addColumn<Prepare>("copy");
+    QTest::addColumn<int>("doubt");  // -1: no question
+    QTest::addColumn<int>("answer"); // -1: no question can be asked
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QByteArray>("copyAfter"); // null: gone; the earlier text in it otherwise
+    QTest::addColumn<bool>("setAside");
+
+    const QByteArray any;
+    const QByteArray mixed = Newer + Earlier.mid(Newer.size());
+    // The copy the save of Newer over Earlier made and marked, as it left it.
+    const Prepare marked = [](const QString &home) {
+        return writeMarkedCopy(home + QLatin1Char('/') + Copy, Earlier,
+                               home + QLatin1Char('/') + Target, Newer);
+    };
+    const Prepare unmarked = [](const QString &home) {
+        return writeBytes(home + QLatin1Char('/') + Copy, Earlier);
+    };
+    // A copy marked by a save of another text altogether (another file's, copied here).
+    const Prepare foreign = [](const QString &home) {
+        return writeMarkedCopy(home + QLatin1Char('/') + Copy, Earlier,
+                               home + QLatin1Char('/') + Target, poolOf({20, 21, 22, 23}));
+    };
+    const Prepare othersMarked = [marked](const QString &home) {
+        return marked(home) && giveTo(home + QLatin1Char('/') + Copy, Colleague);
+    };
+    const int cancel = int(CopyAnswer::Cancel), putBack = int(CopyAnswer::PutBack),
+              keepFile = int(CopyAnswer::KeepFile);
+    const int changed = int(CopyDoubt::FileChanged);
+    const QByteArray gone;
+
+    QTest::newRow("a stale copy, Отмена") << any << Handwork << marked << changed << cancel
+                                          << int(Recovery::Left) << Handwork << Earlier << false;
+    QTest::newRow("a stale copy, Вернуть прежний текст")
+        << any << Handwork << marked << changed << putBack << int(Recovery::PutBack) << Earlier
+        << gone << false;
+    QTest::newRow("a stale copy, Оставить файл")
+        << any << Handwork << marked << changed << keepFile << int(Recovery::SetAside) << Handwork
+        << gone << true;
+    QTest::newRow("a stale copy, nobody to ask")
+        << any << Handwork << marked << -1 << -1 << int(Recovery::Kept) << Handwork << Earlier
+        << false;
+    QTest::newRow("a copy of an earlier version, unmarked")
+        << any << mixed << unmarked << int(CopyDoubt::Unmarked) << cancel << int(Recovery::Left)
+        << mixed << Earlier << false;
+    QTest::newRow("a foreign copy, marked for another text")
+        << any << mixed << foreign << changed << cancel << int(Recovery::Left) << mixed << Earlier
+        << false;
+    QTest::newRow("an unmarked copy, the file gone")
+        << any << QByteArray() << unmarked << int(CopyDoubt::FileGone) << cancel
+        << int(Recovery::Left) << QByteArray() << Earlier << false;
+    QTest::newRow("another user's marked copy")
+        << QByteArray("leaving another user's copy needs root") << mixed << othersMarked
+        << int(CopyDoubt::OtherUsers) << cancel << int(Recovery::Left) << mixed << Earlier << false;
+    QTest::newRow("the new text whole: only the copy goes")
+        << any << Newer << marked << -1 << cancel << int(Recovery::NewWhole) << Newer << gone
+        << false;
+}
+
+// A copy that a save cut short of this file cannot have left, or one over the new text
+// whole: a start restores nothing unasked.
+void TestSafeSave::startWithACopyItMayNotRestore()
+{
+    QFETCH(QByteArray, needsRoot);
+    QFETCH(QByteArray, file);
+    QFETCH(Prepare, copy);
+    QFETCH(int, doubt);
+    QFETCH(int, answer);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, copyAfter);
+    QFETCH(bool, setAside);
+
+    if (!needsRoot.isEmpty() && ::geteuid() != 0)
+        QSKIP(needsRoot.constData());
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(Target);
+    // The copy is marked with the file's stamp as the save found it.
+    QVERIFY(writeBytes(path, Earlier));
+    QVERIFY2(copy(dir.path()), std::strerror(errno));
+    if (file.isNull())
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(writeBytes(path, file));
+    questions.answer = CopyAnswer(std::max(answer, 0));
+
+    const Recovery recovery =
+        RecoverCutShortSave(AppsFileName, answer < 0 ? AskAboutCopy() : askedAboutCopy);
+    QCOMPARE(questions.count, doubt < 0 ? 0 : 1);
+    if (doubt >= 0) {
+        QCOMPARE(int(questions.last.doubt), doubt);
+        QCOMPARE(QString::fromStdString(questions.last.fileName), Target);
+        QCOMPARE(QString::fromStdString(questions.last.copyName), Copy);
+        QVERIFY(
+            QString::fromStdString(questions.last.asideName).startsWith(Copy + QLatin1Char('-')));
+    }
+    QCOMPARE(int(recovery.outcome), outcome);
+    QCOMPARE(QFileInfo::exists(path) ? readBytes(path) : QByteArray(), fileAfter);
+    QCOMPARE(QFileInfo::exists(dir.file(Copy)) ? earlierTextIn(dir.file(Copy)) : QByteArray(),
+             copyAfter);
+    const QStringList aside = asideIn(dir.path());
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+    if (setAside) {
+        // Kept as the earlier text alone, under the name the question gave.
+        QCOMPARE(readBytes(dir.file(aside.first())), Earlier);
+        QCOMPARE(QString::fromStdString(recovery.copyName), aside.first());
+        QCOMPARE(QString::fromStdString(questions.last.asideName), aside.first());
+        // and saves go on.
+        QCOMPARE(save(), QByteArray("no error"));
+    }
+}
+
+// A save in place worked, but its copy could not be removed: the save says so and where the
+// copy is, and the next start leaves the new text, removing only the copy.
+void TestSafeSave::copyThatCannotBeRemoved()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(setUp(Way::InPlace, dir.path()));
+    failCopyRemoval = true;
+    const QByteArray outcome = save();
+    failCopyRemoval = false;
+    QCOMPARE(outcome,
+             "Error: " + messageBytes(QStringLiteral("The file is saved, but the copy of its "
+                                                     "earlier text could not be removed: ") +
+                                          Copy,
+                                      CauseDiskFailed));
+    QCOMPARE(readBytes(dir.file(Target)), Newer);
+    QCOMPARE(earlierTextIn(dir.file(Copy)), Earlier);
+
+    const Recovery recovery = RecoverCutShortSave(AppsFileName, askedAboutCopy);
+    QCOMPARE(questions.count, 0);
+    QCOMPARE(int(recovery.outcome), int(Recovery::NewWhole));
+    QCOMPARE(readBytes(dir.file(Target)), Newer);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{Target, QStringLiteral("other.txt")}));
+}
+
 void TestSafeSave::everyStep_data()
 {
     QTest::addColumn<Way>("way");
@@ -622,9 +800,31 @@ void TestSafeSave::everyStep()
                                             .arg(file.st_mode & 07777, 0, 8)));
         }
 
-        // The next start, then a save, in a run of their own.
+        // Had the user worked on since by hand, the start would find the copy stale: it asks,
+        // and Отмена leaves both as they are.
+        if (inCopy) {
+            const QByteArray left = readBytes(dir.file(Target));
+            const QByteArray copyBytes = readBytes(dir.file(Copy));
+            QVERIFY(writeBytes(dir.file(Target), Handwork));
+            const QByteArray stale = reportFromChild([&]() -> QByteArray {
+                const Recovery recovery = RecoverCutShortSave(AppsFileName, askedAboutCopy);
+                return QByteArray::number(questions.count) + " question, outcome " +
+                       QByteArray::number(int(recovery.outcome));
+            });
+            QVERIFY2(
+                stale == "1 question, outcome " + QByteArray::number(int(Recovery::Left)),
+                qPrintable(where + QStringLiteral(", a stale copy: ") + QString::fromUtf8(stale)));
+            QCOMPARE(readBytes(dir.file(Target)), Handwork);
+            QCOMPARE(readBytes(dir.file(Copy)), copyBytes);
+            QVERIFY(writeBytes(dir.file(Target), left));
+        }
+
+        // The next start, then a save, in a run of their own. The copy this save left is
+        // one the start knows: it asks nothing.
         const QByteArray next = reportFromChild([&]() -> QByteArray {
-            RecoverCutShortSave(AppsFileName);
+            RecoverCutShortSave(AppsFileName, askedAboutCopy);
+            if (questions.count > 0)
+                return "the start asked about the copy";
             const QByteArray loaded = loadedPool();
             if (loaded != Earlier && loaded != Newer)
                 return "the start loaded " + loaded;
