@@ -166,6 +166,7 @@ FileStamp saveInPlace(const Job &job, const Target &target, FoundCopy &leftCopy)
         // The save worked; the copy, which holds the earlier text and a mark that says so,
         // stays where the user is told, and no start restores it over the new text.
         const int error = errno;
+        copy.keep(); // for this run's next save to take over and remove
         job.leaves(AfterFailure::Holds::NewText, file);
         throw ECopyNotRemovedError(job.shownFolder + copy.name(), CauseText(CauseOfErrno(error)));
     }

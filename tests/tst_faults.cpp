@@ -71,6 +71,9 @@ bool refuseUnnamedFiles = false;
 // that maps root to nobody).
 bool refuseOwners = false;
 
+// A medium that fails as the recovery copy is removed, once the save is done (EIO).
+bool failCopyRemoval = false;
+
 // Signals arriving all the time: while a row asks, every other call of the functions below
 // is broken off with EINTR before it does anything (close after it has closed, as on Linux).
 bool interruptCalls = false;
@@ -114,8 +117,18 @@ NEXT(openat64, int (*)(int, const char *, int, ...))
 NEXT(close, int (*)(int))
 NEXT(flock, int (*)(int, int))
 NEXT(fchown, int (*)(int, uid_t, gid_t))
+NEXT(unlinkat, int (*)(int, const char *, int))
 
 } // namespace
+
+extern "C" int unlinkat(int folder, const char *name, int flags)
+{
+    if (failCopyRemoval && QByteArray(name).endsWith(".zarimbo-earlier")) {
+        errno = EIO;
+        return -1;
+    }
+    return next_unlinkat()(folder, name, flags);
+}
 
 extern "C" int fsync(int fd)
 {
@@ -1137,6 +1150,16 @@ const FaultCase FailingFlushInPlace = FaultCase("failing flush, written in place
                                               return secondName(s.path(), s.home);
                                           })
                                           .liftedBy(flushesAgain);
+// The save in place works, but its recovery copy cannot be removed afterwards.
+const FaultCase CopyNotRemoved = FaultCase("the recovery copy cannot be removed, written in place")
+                                     .arising([](const Scene &s) {
+                                         failCopyRemoval = true;
+                                         return secondName(s.path(), s.home);
+                                     })
+                                     .liftedBy([](const Scene &) {
+                                         failCopyRemoval = false;
+                                         return true;
+                                     });
 // The earlier text of a save in place that was cut short, which the window did not find at
 // start: another window's, or one that could not be put back. The user removes it.
 const FaultCase RecoveryCopyLeft =
@@ -1556,6 +1579,8 @@ private slots:
     void faultWhileSaving();
     void startAfterCutShortSave_data();
     void startAfterCutShortSave();
+    void startWithAStaleCopy_data();
+    void startWithAStaleCopy();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void racingSaves_data();
@@ -1574,6 +1599,7 @@ void TestFaults::cleanup()
     interruptCalls = false;
     refuseUnnamedFiles = false;
     refuseOwners = false;
+    failCopyRemoval = false;
     FailingReads::heal();
     letGo();
 }
@@ -1821,6 +1847,17 @@ void TestFaults::faultWhileSaving_data()
                            with({name, QStringLiteral("other.txt"),
                                  name + QStringLiteral(".zarimbo-earlier")}))
                 << saved(second, inPlace, twoNames);
+            // The new text is saved and the copy stays: the box says where; the next save
+            // takes the copy over and removes it.
+            row(CopyNotRemoved) << refused(withCause(QStringLiteral(
+                                                         "The file is saved, but the copy of its "
+                                                         "earlier text could not be removed: ") +
+                                                         name + QStringLiteral(".zarimbo-earlier"),
+                                                     CauseDiskFailed),
+                                           first, inPlace,
+                                           with({name, QStringLiteral("other.txt"),
+                                                 name + QStringLiteral(".zarimbo-earlier")}))
+                                << saved(second, inPlace, twoNames);
         }
 
         // Another program's edit, or a second window's save, since the window's own save: the
@@ -2025,6 +2062,99 @@ void TestFaults::startAfterCutShortSave()
         QCOMPARE(readBytes(scene.path()), mixed);
         QCOMPARE(earlierTextIn(copy), earlier);
     }
+}
+
+void TestFaults::startWithAStaleCopy_data()
+{
+    QTest::addColumn<Save>("save");
+    QTest::addColumn<int>("key"); // closes the question where no answer is clicked
+    QTest::addColumn<QString>("answer");
+    for (const Save save : {Save::Pool, Save::MenuTree}) {
+        const QString name = targetOf(save);
+        QTest::addRow("%s: Esc", qPrintable(name)) << save << int(Qt::Key_Escape) << QString();
+        QTest::addRow("%s: Enter", qPrintable(name)) << save << int(Qt::Key_Return) << QString();
+        QTest::addRow("%s: Вернуть прежний текст", qPrintable(name))
+            << save << int(Qt::Key_Escape) << QStringLiteral("Вернуть прежний текст");
+        QTest::addRow("%s: Оставить файл", qPrintable(name))
+            << save << int(Qt::Key_Escape) << QStringLiteral("Оставить файл");
+    }
+}
+
+// A recovery copy from last week, beside a file the user has worked on since: the start asks,
+// naming both files and the cause. Отмена (the default, Enter and Esc) leaves both; "Вернуть
+// прежний текст" puts the copy's text back; "Оставить файл" keeps the file and sets the copy
+// aside under a name that says when it was made.
+void TestFaults::startWithAStaleCopy()
+{
+    QFETCH(Save, save);
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    // Worked on by hand since: neither text the cut-short save knew.
+    const QByteArray handwork =
+        pool ? savedPool(false) + record(9, appName(9, false)) : tree(DefaultTopId, {2, 4});
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
+    QVERIFY(writeBytes(scene.path(), handwork));
+    const QDateTime made(QDate(2026, 12, 11), QTime(9, 30, 15));
+    {
+        QFile copyFile(copy);
+        QVERIFY(copyFile.open(QIODevice::ReadWrite));
+        QVERIFY(copyFile.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    const QString aside = scene.target + QStringLiteral(".zarimbo-earlier-") +
+                          made.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+
+    BoxCloser closer(key);
+    closer.answer = answer;
+    Window w;
+    const QString question =
+        QStringLiteral("Zarimbo | icon %1 | Вернуть прежний текст/Оставить файл/Отмена | ")
+            .arg(int(QMessageBox::Warning)) +
+        QStringLiteral("Рядом с файлом %1 лежит копия прежнего текста %1.zarimbo-earlier от %2, и "
+                       "не видно, что её оставило прерванное сохранение этого файла.\n"
+                       "Файл содержит не тот текст, который записывало прерванное сохранение: "
+                       "его изменили после того, как была сделана копия.\n"
+                       "«Вернуть прежний текст» запишет текст копии в файл. «Оставить файл» "
+                       "оставит файл как есть, а копию сохранит под именем %3. «Отмена» ничего не "
+                       "меняет: файл не сохраняется, пока копия лежит рядом.")
+            .arg(scene.target, made.toString(QStringLiteral("dd.MM.yyyy HH:mm")), aside);
+    QStringList boxes{question};
+    QStringList entries{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                        QStringLiteral("UserMenuTree.txt")};
+    QByteArray text = handwork;
+    if (answer == QStringLiteral("Вернуть прежний текст")) {
+        boxes << QStringLiteral("Zarimbo | icon %1 | OK | ").arg(int(QMessageBox::Warning)) +
+                     recoveredBox(scene.target);
+        text = earlier;
+    } else if (answer == QStringLiteral("Оставить файл")) {
+        boxes << QStringLiteral("Zarimbo | Information | OK | Файл %1 оставлен как есть. Копия "
+                                "прежнего текста сохранена под именем %2.")
+                     .arg(scene.target, aside);
+        entries << aside;
+    } else {
+        entries << scene.target + QStringLiteral(".zarimbo-earlier");
+    }
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(described(closer.boxes), boxes);
+    QCOMPARE(readBytes(scene.path()), text);
+    QCOMPARE(entriesOf(scene.home), entries);
+    if (answer.isEmpty())
+        QCOMPARE(earlierTextIn(copy), earlier);
+    if (answer == QStringLiteral("Оставить файл"))
+        QCOMPARE(readBytes(scene.file(qPrintable(aside))), earlier);
+    // The pool the window shows is the file's, a record a line.
+    if (pool)
+        QCOMPARE(w->AppList->count(), int(text.count("\r\n")));
 }
 
 void TestFaults::killedAtEveryStep_data()

@@ -35,7 +35,7 @@ CopyAnswer AskAboutRecoveryCopy(const CopyQuestion &question)
     QPushButton *const putBack =
         box.addButton(QStringLiteral("Вернуть прежний текст"), QMessageBox::AcceptRole);
     QPushButton *const keep =
-        box.addButton(QStringLiteral("Оставить файл"), QMessageBox::ActionRole);
+        box.addButton(QStringLiteral("Оставить файл"), QMessageBox::AcceptRole);
     QPushButton *const cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
