@@ -164,48 +164,18 @@ Recovery askAbout(const Found &found, Recovery recovery, CopyDoubt doubt,
     return outcome(recovery, Recovery::Left);
 }
 
-} // namespace
-
-std::string DoubtText(CopyDoubt doubt)
-{
-    const char16_t *text = u"";
-    switch (doubt) {
-    case CopyDoubt::Unmarked:
-        text = u"Копия без отметки сохранения: её оставила другая версия программы или "
-               u"другая программа, и по ней не видно, к какому тексту файла она относится.";
-        break;
-    case CopyDoubt::FileChanged:
-        text = u"Файл содержит не тот текст, который записывало прерванное сохранение: "
-               u"его изменили после того, как была сделана копия.";
-        break;
-    case CopyDoubt::OtherUsers:
-        text = u"Копию оставил другой пользователь.";
-        break;
-    case CopyDoubt::FileGone:
-        text = u"Самого файла нет, а по копии не видно, что её оставило сохранение этого "
-               u"файла.";
-        break;
-    }
-    return toCp1251(text);
-}
-
-Recovery RecoverCutShortSave(const std::string &fileName, const AskAboutCopy &ask)
+// The copy copyName beside the file name, as a start finds it.
+Recovery recoverAt(const Folder &folder, const std::string &fileName,
+                   const std::string &shownFolder, const std::string &name,
+                   const std::string &copyName, const AskAboutCopy &ask)
 {
     Recovery recovery;
-    SavePlace place;
-    if (!LocateForSave(fileName, place))
-        return recovery;
-    const std::string shownFolder = place.shown;
-    const std::string name = place.name;
-    const std::string copyName = RecoveryCopyName(name);
     recovery.copyName = shownFolder + copyName;
-    // Looked for before anything more is opened: a start usually finds none.
     struct stat copyInfo
     {};
-    if (::fstatat(place.folder.get(), copyName.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(folder.fd(), copyName.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(copyInfo.st_mode))
         return recovery;
-    const Folder folder(place);
     Found found(folder, name, copyName);
     // The copy is locked for the whole recovery: a second window starting at once leaves it.
     found.copy = OpenAt(folder.fd(), copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
@@ -227,6 +197,9 @@ Recovery RecoverCutShortSave(const std::string &fileName, const AskAboutCopy &as
         return askAbout(found, recovery, why, fileName, shownFolder, ask);
     };
     if (!found.file.isOpen() && errno == ENOENT) {
+        // Another user's file in a sticky folder is no copy of a save: saves go round it.
+        if (!own && PlantedCopy(folder.fd(), found.copyInfo, nullptr))
+            return recovery;
         if (!own)
             return doubt(CopyDoubt::OtherUsers);
         if (!found.marked)
@@ -238,6 +211,8 @@ Recovery RecoverCutShortSave(const std::string &fileName, const AskAboutCopy &as
                        errno == ELOOP ? SaveCause::NotRegularFile : CauseOfErrno(errno));
     if (::fstat(found.file.get(), &found.fileInfo) != 0 || !S_ISREG(found.fileInfo.st_mode))
         return outcome(recovery, Recovery::Kept, SaveCause::NotRegularFile);
+    if (!own && PlantedCopy(folder.fd(), found.copyInfo, &found.fileInfo))
+        return recovery;
     // Only the text of someone who may write the file anyway is put back unasked.
     if (!own && found.copyInfo.st_uid != found.fileInfo.st_uid)
         return doubt(CopyDoubt::OtherUsers);
@@ -260,4 +235,59 @@ Recovery RecoverCutShortSave(const std::string &fileName, const AskAboutCopy &as
         break;
     }
     return doubt(CopyDoubt::FileChanged);
+}
+
+} // namespace
+
+Recovery RecoverCutShortSave(const std::string &fileName, const AskAboutCopy &ask)
+{
+    SavePlace place;
+    if (!LocateForSave(fileName, place))
+        return Recovery();
+    const std::string shownFolder = place.shown;
+    const std::string name = place.name;
+    const std::string copyNames[] = {RecoveryCopyName(name), SecondCopyName(name)};
+    // Looked for before anything more is opened: a start usually finds none.
+    bool any = false;
+    for (const std::string &copyName : copyNames) {
+        struct stat info
+        {};
+        any =
+            any || ::fstatat(place.folder.get(), copyName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    Recovery recovery;
+    recovery.copyName = shownFolder + copyNames[0];
+    if (!any)
+        return recovery;
+    const Folder folder(place);
+    for (const std::string &copyName : copyNames) {
+        recovery = recoverAt(folder, fileName, shownFolder, name, copyName, ask);
+        if (recovery.outcome != Recovery::Nothing)
+            return recovery;
+    }
+    recovery.copyName = shownFolder + copyNames[0];
+    return recovery;
+}
+
+std::string DoubtText(CopyDoubt doubt)
+{
+    const char16_t *text = u"";
+    switch (doubt) {
+    case CopyDoubt::Unmarked:
+        text = u"Копия без отметки сохранения: её оставила другая версия программы или "
+               u"другая программа, и по ней не видно, к какому тексту файла она относится.";
+        break;
+    case CopyDoubt::FileChanged:
+        text = u"Файл содержит не тот текст, который записывало прерванное сохранение: "
+               u"его изменили после того, как была сделана копия.";
+        break;
+    case CopyDoubt::OtherUsers:
+        text = u"Копию оставил другой пользователь.";
+        break;
+    case CopyDoubt::FileGone:
+        text = u"Самого файла нет, а по копии не видно, что её оставило сохранение этого "
+               u"файла.";
+        break;
+    }
+    return toCp1251(text);
 }

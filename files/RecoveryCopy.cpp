@@ -21,30 +21,6 @@ constexpr size_t MarkEndSize = 21;
 // A mark is a few lines and a digest per piece: anything longer is no mark.
 constexpr uint64_t MaxMarkSize = uint64_t(64) << 20;
 
-// The recovery copies that saves of this run made and had to leave (a write in place that
-// failed, whose earlier text could not be put back): only those may a later save of this run
-// take over. Any other copy belongs to a save cut short, or to someone else, and stays.
-std::vector<std::pair<dev_t, ino_t>> &ownCopies()
-{
-    static std::vector<std::pair<dev_t, ino_t>> copies;
-    return copies;
-}
-
-bool isOwnCopy(const struct stat &info)
-{
-    const auto &copies = ownCopies();
-    return std::find(copies.begin(), copies.end(), std::make_pair(info.st_dev, info.st_ino)) !=
-           copies.end();
-}
-
-void forgetCopy(const struct stat &info)
-{
-    auto &copies = ownCopies();
-    copies.erase(
-        std::remove(copies.begin(), copies.end(), std::make_pair(info.st_dev, info.st_ino)),
-        copies.end());
-}
-
 std::string hex(uint64_t value)
 {
     char text[17];
@@ -164,11 +140,6 @@ void addPieces(RecoveryMark &mark, const char *bytes, size_t size, Digest &whole
 
 } // namespace
 
-std::string RecoveryCopyName(const std::string &name)
-{
-    return name.substr(0, 230) + ".zarimbo-earlier";
-}
-
 RecoveryMark MarkFor(std::string_view earlier, const FileStamp &file, std::string_view newText)
 {
     RecoveryMark mark;
@@ -285,35 +256,9 @@ FileHolds WhatFileHolds(int file, int copy, const RecoveryMark &mark)
     return allEarlier ? FileHolds::EarlierText : FileHolds::NewTextCutShort;
 }
 
-FoundCopy FindCopy(const Folder &folder, const std::string &copyName)
-{
-    FoundCopy copy;
-    if (::fstatat(folder.fd(), copyName.c_str(), &copy.info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
-            copy.refuses = CauseOfErrno(errno);
-        return copy;
-    }
-    copy.present = true;
-    copy.refuses = SaveCause::CopyLeft;
-    if (!S_ISREG(copy.info.st_mode))
-        return copy;
-    copy.fd = OpenAt(folder.fd(), copyName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
-    if (!copy.fd.isOpen())
-        copy.fd = OpenAt(folder.fd(), copyName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (copy.fd.isOpen() && HeldByAnother(copy.fd.get()))
-        copy.refuses = SaveCause::SavedElsewhere;
-    else if (copy.info.st_uid != ::geteuid())
-        copy.refuses = SaveCause::CopyOfOtherUser;
-    else if (copy.fd.isOpen() && isOwnCopy(copy.info) && Lock(copy.fd.get(), LOCK_EX | LOCK_NB))
-        copy.refuses = SaveCause::Unknown;
-    if (copy.refuses != SaveCause::Unknown)
-        copy.fd.reset();
-    return copy;
-}
-
 RecoveryCopy::RecoveryCopy(const Folder &folder, const std::string &target, FoundCopy &found)
-    : m_folder(folder), m_target(target), m_name(RecoveryCopyName(target)),
-      m_fd(std::move(found.fd)), m_info(found.info)
+    : m_folder(folder), m_target(target), m_name(found.name), m_fd(std::move(found.fd)),
+      m_info(found.info)
 {
     if (m_fd.isOpen() && !ReadMark(m_fd.get(), m_mark)) {
         struct stat info
@@ -415,11 +360,6 @@ bool PutEarlierBack(int copy, uint64_t length, int file)
            FlushFile(file);
 }
 
-void ForgetOwnCopy(const struct stat &info)
-{
-    forgetCopy(info);
-}
-
 bool RecoveryCopy::putBack(int file) const
 {
     return PutEarlierBack(m_fd.get(), m_mark.earlierLength, file);
@@ -430,13 +370,12 @@ bool RecoveryCopy::remove()
     SaveStep();
     if (::unlinkat(m_folder.fd(), m_name.c_str(), 0) != 0 && errno != ENOENT)
         return false;
-    forgetCopy(m_info);
+    ForgetOwnCopy(m_info);
     m_state = State::Removed;
     return true;
 }
 
 void RecoveryCopy::keep()
 {
-    if (!isOwnCopy(m_info))
-        ownCopies().emplace_back(m_info.st_dev, m_info.st_ino);
+    RememberOwnCopy(m_info);
 }

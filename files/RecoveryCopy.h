@@ -38,7 +38,11 @@
 // Numbers are decimal and digests 16 hex digits. A copy that does not end so (one of an
 // earlier version of the program, or any other file) is unmarked.
 
+// The names a save in place may give its copy: the usual one, and, where something that is
+// no copy of a save stands under that (a link, a FIFO, a folder, a file another user planted
+// in a sticky folder), a second one of the saving user's own, "NAME.zarimbo-earlier.UID".
 std::string RecoveryCopyName(const std::string &name);
+std::string SecondCopyName(const std::string &name);
 
 struct RecoveryMark
 {
@@ -63,11 +67,19 @@ FileHolds WhatFileHolds(int file, int copy, const RecoveryMark &mark);
 
 // Makes the file hold exactly the first `length` bytes of copy, on disk.
 bool PutEarlierBack(int copy, uint64_t length, int file);
+// The copies that saves of this run made and had to leave (a write in place that failed,
+// whose earlier text could not be put back, or whose copy could not be removed): only those
+// may a later save of this run take over. Any other copy belongs to a save cut short, or to
+// someone else, and stays.
+bool IsOwnCopy(const struct stat &info);
+void RememberOwnCopy(const struct stat &info);
 // The copy of info, gone or renamed, is no more one a save of this run may take over.
 void ForgetOwnCopy(const struct stat &info);
 
-// The copy beside a target as a save finds it: none; one that a failed save of this run left,
-// which this save takes over, locked; or one that refuses the save.
+// The copy beside a target as a save finds it, under either name: none; one that a failed
+// save of this run left, which this save takes over, locked; or one that refuses the save.
+// name is the one a save in place gives its copy: the taken-over one's, or the first free
+// one; empty, with inPlaceRefused saying what stands there, where neither is free.
 struct FoundCopy
 {
     bool present = false;
@@ -75,8 +87,15 @@ struct FoundCopy
     Fd fd;
     struct stat info
     {};
+    std::string name;
+    SaveCause inPlaceRefused = SaveCause::Unknown;
 };
-FoundCopy FindCopy(const Folder &folder, const std::string &copyName);
+// file is the target's stat, null where there is none yet.
+FoundCopy FindCopy(const Folder &folder, const std::string &target, const struct stat *file);
+
+// A copy that another user planted in a sticky folder that all may write: neither the
+// saver's, nor the folder owner's, nor the file owner's. It is no copy of a save of the file.
+bool PlantedCopy(int folder, const struct stat &copy, const struct stat *file);
 
 // The copy a save in place makes and, once the file is whole, removes.
 class RecoveryCopy

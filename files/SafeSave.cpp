@@ -126,6 +126,9 @@ FileStamp saveInPlace(const Job &job, const Target &target, FoundCopy &leftCopy)
     // another program holds the file.
     if (!LockSoon(file, LOCK_EX))
         refuseErrno(job.fileName);
+    // Neither of the copy's names is free: what stands there is said.
+    if (leftCopy.name.empty())
+        refuse(job.fileName, leftCopy.inPlaceRefused);
     const bool takenOver = leftCopy.fd.isOpen();
     RecoveryCopy copy(job.folder, job.name, leftCopy);
     SaveCause refused = SaveCause::Unknown;
@@ -203,7 +206,7 @@ FileStamp SafeSave(const std::string &fileName, std::string_view content, const 
         refuseErrno(fileName);
     // A copy beside the file that no save of this run made holds the earlier text of a save
     // cut short, or belongs to another user: it stays, and so does the file.
-    FoundCopy copy = FindCopy(folder, RecoveryCopyName(name));
+    FoundCopy copy = FindCopy(folder, name, target.exists ? &target.earlier : nullptr);
     if (copy.refuses != SaveCause::Unknown)
         refuse(fileName, copy.refuses);
 

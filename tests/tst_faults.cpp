@@ -992,6 +992,23 @@ const FaultCase StickyFolder =
         // The user nobody runs the program in root's folder that all may write, as /tmp, on
         // root's target that all may write.
         .preparedBy([](const Scene &s) { return stickyFolder(s) && setMode(s.path(), 0666); });
+// Another user's file under the recovery copy's name there: no copy of a save, which the save
+// in place goes round.
+const FaultCase CopyPlantedInStickyFolder =
+    FaultCase("a copy another user planted in a sticky folder")
+        .needsRoot("dropping to nobody needs root")
+        .savedBy(Saver::Nobody)
+        .preparedBy([](const Scene &s) {
+            const QString copy = s.path() + QStringLiteral(".zarimbo-earlier");
+            return stickyFolder(s) && setMode(s.path(), 0666) && writeBytes(copy, "planted\r\n") &&
+                   ::chown(encoded(copy).constData(), Colleague, Colleague) == 0;
+        });
+// A link under the recovery copy's name: no copy of a save either.
+const FaultCase CopyNameIsLink =
+    FaultCase("a link under the recovery copy's name").preparedBy([](const Scene &s) {
+        return ::symlink("elsewhere",
+                         encoded(s.path() + QStringLiteral(".zarimbo-earlier")).constData()) == 0;
+    });
 const FaultCase BindMounted =
     FaultCase("file mounted on itself")
         .inChild("a mount of the child's own vanishes with it")
@@ -1818,6 +1835,14 @@ void TestFaults::faultWhileSaving_data()
         row(RecoveryCopyLeft) << refused(refusedFor(CauseCopyLeft), earlier, ownFile,
                                          with({name, name + QStringLiteral(".zarimbo-earlier")}))
                               << saved(second, ownFile, usual);
+        // What is no copy of a save under the copy's name stays, and the save goes round it.
+        const QStringList plantedCopy = with({name, name + QStringLiteral(".zarimbo-earlier")});
+        row(CopyPlantedInStickyFolder) << saved(first, QStringLiteral("0666 0:0"), plantedCopy)
+                                       << saved(second, QStringLiteral("0666 0:0"), plantedCopy);
+        const QStringList linkBeside =
+            with({name, name + QStringLiteral(".zarimbo-earlier -> elsewhere")});
+        row(CopyNameIsLink) << saved(first, ownFile, linkBeside)
+                            << saved(second, ownFile, linkBeside);
         // Root does not follow an ordinary user's link to what another user owns.
         row(UsersLinkAsRoot) << askedFirst(refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
                                                    QStringLiteral("0600 0:0"), planted))

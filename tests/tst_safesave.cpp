@@ -300,6 +300,8 @@ private slots:
     void startWithACopyItMayNotRestore_data();
     void startWithACopyItMayNotRestore();
     void copyThatCannotBeRemoved();
+    void copyNameTaken_data();
+    void copyNameTaken();
     void everyStep_data();
     void everyStep();
 };
@@ -451,6 +453,15 @@ void TestSafeSave::meets_data()
                return setMode(home, 01777) && setMode(home + QLatin1Char('/') + Target, 0666);
            })
         << QByteArray("no error") << Newer << alone;
+    // Another user's file planted under the copy's name there is no copy of a save: the save
+    // in place makes its copy under the second name, and leaves the planted one alone.
+    QTest::newRow("sticky folder, a copy another user planted, as nobody")
+        << asNobody << Prepare([](const QString &home) {
+               const QString copy = home + QLatin1Char('/') + Copy;
+               return setMode(home, 01777) && setMode(home + QLatin1Char('/') + Target, 0666) &&
+                      writeBytes(copy, "planted\r\n") && giveTo(copy, Colleague);
+           })
+        << QByteArray("no error") << Newer << withCopy;
 }
 
 void TestSafeSave::meets()
@@ -723,6 +734,82 @@ void TestSafeSave::copyThatCannotBeRemoved()
     QCOMPARE(int(recovery.outcome), int(Recovery::NewWhole));
     QCOMPARE(readBytes(dir.file(Target)), Newer);
     QCOMPARE(entriesOf(dir.path()), (QStringList{Target, QStringLiteral("other.txt")}));
+}
+
+void TestSafeSave::copyNameTaken_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("secondTaken");
+    QTest::addColumn<QByteArray>("outcome");
+
+    const QByteArray saved = "no error";
+    const QString stands = QStringLiteral("Под именем копии прежнего текста (.zarimbo-earlier) "
+                                          "стоит %1, и запасное имя для копии тоже занято.");
+    for (const char *kind : {"link", "FIFO", "folder"}) {
+        QTest::addRow("a %s, replaced by a new file", kind)
+            << QByteArray(kind) << Way::NewFileTakesName << false << saved;
+        QTest::addRow("a %s, written in place", kind)
+            << QByteArray(kind) << Way::InPlace << false << saved;
+    }
+    QTest::newRow("a link, and the second name taken, written in place")
+        << QByteArray("link") << Way::InPlace << true
+        << refusal(stands.arg(QStringLiteral("ссылка")));
+    QTest::newRow("a FIFO, and the second name taken, written in place")
+        << QByteArray("FIFO") << Way::InPlace << true
+        << refusal(stands.arg(QStringLiteral("канал")));
+    QTest::newRow("a folder, and the second name taken, written in place")
+        << QByteArray("folder") << Way::InPlace << true
+        << refusal(stands.arg(QStringLiteral("папка")));
+}
+
+// Something that is no copy stands under the recovery copy's name: the save goes round it
+// (a new file needs no copy, a save in place takes the second name), leaves it as it is, and
+// where it cannot, says what stands there.
+void TestSafeSave::copyNameTaken()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(Way, way);
+    QFETCH(bool, secondTaken);
+    QFETCH(QByteArray, outcome);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(setUp(way, dir.path()));
+    const QByteArray copy = encoded(dir.file(Copy));
+    const auto place = [&](const QByteArray &path) {
+        if (kind == "link")
+            return ::symlink("elsewhere", path.constData()) == 0;
+        if (kind == "FIFO")
+            return ::mkfifo(path.constData(), 0644) == 0;
+        return ::mkdir(path.constData(), 0755) == 0;
+    };
+    QVERIFY(place(copy));
+    const QString second = Copy + QLatin1Char('.') + QString::number(::geteuid());
+    if (secondTaken)
+        QVERIFY(place(encoded(dir.file(second))));
+    struct stat before
+    {};
+    QCOMPARE(::lstat(copy.constData(), &before), 0);
+
+    QCOMPARE(save(), outcome);
+    QCOMPARE(readBytes(dir.file(Target)), outcome == "no error" ? Newer : Earlier);
+    QStringList entries{Target, Copy};
+    if (way == Way::InPlace)
+        entries << QStringLiteral("other.txt");
+    if (secondTaken)
+        entries << second;
+    entries.sort();
+    QCOMPARE(entriesOf(dir.path()), entries);
+    struct stat after
+    {};
+    QCOMPARE(::lstat(copy.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    // A start leaves it too, and says nothing.
+    QCOMPARE(int(RecoverCutShortSave(AppsFileName, askedAboutCopy).outcome),
+             int(Recovery::Nothing));
+    QCOMPARE(questions.count, 0);
 }
 
 void TestSafeSave::everyStep_data()
