@@ -145,3 +145,15 @@ bool LocateForSave(const std::string &path, SavePlace &place)
     }
     return refuse(SaveCause::NotRegularFile);
 }
+
+Fd OpenToRead(const std::string &path, int flags)
+{
+    if (::geteuid() != 0)
+        return OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | flags);
+    SavePlace place;
+    if (!LocateForSave(path, place)) {
+        errno = place.refused == SaveCause::UnsafeLinkAsRoot ? EACCES : errno;
+        return Fd();
+    }
+    return OpenAt(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | flags);
+}

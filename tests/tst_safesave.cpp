@@ -302,6 +302,8 @@ private slots:
     void copyThatCannotBeRemoved();
     void copyNameTaken_data();
     void copyNameTaken();
+    void rootLoadsThroughALink_data();
+    void rootLoadsThroughALink();
     void everyStep_data();
     void everyStep();
 };
@@ -810,6 +812,54 @@ void TestSafeSave::copyNameTaken()
     QCOMPARE(int(RecoverCutShortSave(AppsFileName, askedAboutCopy).outcome),
              int(Recovery::Nothing));
     QCOMPARE(questions.count, 0);
+}
+
+void TestSafeSave::rootLoadsThroughALink_data()
+{
+    QTest::addColumn<uid_t>("folderOwner");
+    QTest::addColumn<uid_t>("linkOwner");
+    QTest::addColumn<uid_t>("fileOwner");
+    QTest::addColumn<QByteArray>("outcome");
+    QTest::addColumn<QByteArray>("loaded");
+
+    const QByteArray secret = poolOf({31, 32});
+    const QByteArray loads = "no error";
+    const QByteArray refused = "EFOpenError: Cannot open file KApps.txt";
+    QTest::newRow("an ordinary user's link to root's file")
+        << Colleague << Colleague << uid_t(0) << refused << QByteArray();
+    QTest::newRow("an ordinary user's link to the user's own file")
+        << Colleague << Colleague << Colleague << loads << secret;
+    QTest::newRow("root's link to root's file in root's folder")
+        << uid_t(0) << uid_t(0) << uid_t(0) << loads << secret;
+}
+
+// As root, a load follows links as a save does: never from an ordinary user's link or folder
+// to what another user owns, so the window never shows the lines of a file only root may read.
+void TestSafeSave::rootLoadsThroughALink()
+{
+    QFETCH(uid_t, folderOwner);
+    QFETCH(uid_t, linkOwner);
+    QFETCH(uid_t, fileOwner);
+    QFETCH(QByteArray, outcome);
+    QFETCH(QByteArray, loaded);
+
+    if (::geteuid() != 0)
+        QSKIP("leaving links and files of another user needs root");
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString secret = dir.file(QStringLiteral("secret"));
+    QVERIFY(writeBytes(secret, poolOf({31, 32})));
+    QVERIFY(setMode(secret, 0600) && giveTo(secret, fileOwner));
+    QVERIFY(link("secret", dir.file(Target)) && giveTo(dir.file(Target), linkOwner));
+    QVERIFY(giveTo(dir.path(), folderOwner) && setMode(dir.path(), 0755));
+
+    Catalog catalog;
+    QCOMPARE(outcomeOf([&] { LoadApps(catalog); }), outcome);
+    QByteArray text;
+    for (int32_t i = 0; i < catalog.PoolCount; ++i)
+        text += QByteArray::fromStdString(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name) +
+                "\r\n";
+    QCOMPARE(text, loaded);
 }
 
 void TestSafeSave::everyStep_data()
