@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/RecoveryCopy.h"
+#include "files/Recovery.h"
 #include "files/SaveCauses.h"
 #include "text/FileStamp.h"
 

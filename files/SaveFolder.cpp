@@ -1,7 +1,5 @@
 #include "files/SaveFolder.h"
 
-#include "files/SafeSave.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

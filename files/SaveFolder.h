@@ -12,6 +12,9 @@
 // runs, which tells a later save (or a start) that it is no leftover of a save cut short;
 // SaveStep() comes before every call that changes what is on disk.
 
+// For tests only, null in the program (declared for callers in SafeSave.h): called before
+// every step of a save that changes what is on disk.
+extern void (*SafeSaveStepHook)();
 // Calls SafeSaveStepHook where a test set one.
 void SaveStep();
 

@@ -21,8 +21,7 @@ bool mayFollow(int folder, const struct stat &link)
     {};
     if (::fstat(folder, &info) != 0)
         return false;
-    const bool open = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
-    return !open || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+    return !SharedStickyFolder(info) || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
 }
 
 // The rule systemd applies to the paths it follows as root: passing from a folder or link

@@ -2259,6 +2259,32 @@ void TestFaults::killedAtEveryStep()
             QVERIFY2(entries.contains(entry) || leftover.match(entry).hasMatch(),
                      qPrintable(where + QStringLiteral(": ") + entry));
 
+        // Had the user worked on the file by hand since, a start would find the copy stale:
+        // it asks, and Отмена leaves both as they are.
+        if (inCopy) {
+            const QByteArray copyBytes = readBytes(copy);
+            const QByteArray handwork = saved + record(9, appName(9, false));
+            QVERIFY(writeBytes(path, handwork));
+            const QByteArray start = reportFromChild([&]() -> QByteArray {
+                if (asNobody && !dropToNobody())
+                    return "cannot become nobody";
+                int questions = 0;
+                const Recovery recovery =
+                    RecoverCutShortSave(AppsFileName, [&](const CopyQuestion &) {
+                        ++questions;
+                        return CopyAnswer::Cancel;
+                    });
+                return QByteArray::number(questions) + " question, outcome " +
+                       QByteArray::number(int(recovery.outcome));
+            });
+            QVERIFY2(
+                start == "1 question, outcome " + QByteArray::number(int(Recovery::Left)),
+                qPrintable(where + QStringLiteral(", a stale copy: ") + QString::fromUtf8(start)));
+            QCOMPARE(readBytes(path), handwork);
+            QCOMPARE(readBytes(copy), copyBytes);
+            QVERIFY(writeBytes(path, text));
+        }
+
         // The next save finds the scene as the killed one left it.
         QCOMPARE(saveInChild(keeping, asNobody, 0), QByteArray("saved"));
         QVERIFY2(readBytes(path) == saved, qPrintable(where));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/RecoveryCopy.h"
+#include "files/Recovery.h"
 
 // The question a start asks about a recovery copy it may not restore by itself: "Вернуть
 // прежний текст" (the copy's text goes into the file), "Оставить файл" (the file stays, the
