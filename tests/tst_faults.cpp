@@ -1598,6 +1598,7 @@ private slots:
     void startAfterCutShortSave();
     void startWithAStaleCopy_data();
     void startWithAStaleCopy();
+    void rootStartsThroughAUsersLink();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void racingSaves_data();
@@ -2180,6 +2181,30 @@ void TestFaults::startWithAStaleCopy()
     // The pool the window shows is the file's, a record a line.
     if (pool)
         QCOMPARE(w->AppList->count(), int(text.count("\r\n")));
+}
+
+// Root starts the window in an ordinary user's folder, where the user's link KApps.txt leads
+// to a file only root may read: the window shows none of its lines, and says it could not
+// open the file.
+void TestFaults::rootStartsThroughAUsersLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("leaving links of another user needs root");
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), QStringLiteral("KApps.txt")};
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY(writeBytes(scene.file("secret.txt"), earlierPool(false)));
+    QVERIFY(setMode(scene.file("secret.txt"), 0600));
+    QVERIFY(writeBytes(scene.path(), QByteArray()) && plant("secret.txt", scene.path()));
+    QVERIFY(::chown(encoded(scene.home).constData(), Colleague, Colleague) == 0 &&
+            setMode(scene.home, 0755));
+
+    Window w;
+    QCOMPARE(described(w.startBoxes),
+             QStringList{errorBox(QStringLiteral("Cannot open file KApps.txt."))});
+    QCOMPARE(w->AppList->count(), 0);
 }
 
 void TestFaults::killedAtEveryStep_data()
