@@ -5,7 +5,7 @@
 #include "files/Recovery.h"
 #include "files/SaveCauses.h"
 #include "files/SaveFolder.h"
-#include "text/FileStamp.h"
+#include "files/FileStamp.h"
 
 #include <sys/stat.h>
 

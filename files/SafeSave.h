@@ -1,8 +1,8 @@
 #pragma once
 
+#include "files/FileStamp.h"
 #include "files/Recovery.h"
 #include "files/SaveCauses.h"
-#include "text/FileStamp.h"
 
 #include <cstdint>
 #include <string>

@@ -216,7 +216,8 @@ QByteArray save()
 QByteArray loadedPool()
 {
     Catalog catalog;
-    const QByteArray outcome = outcomeOf([&] { LoadApps(catalog); });
+    FileSession session;
+    const QByteArray outcome = outcomeOf([&] { LoadApps(catalog, session); });
     if (outcome != "no error")
         return outcome;
     QByteArray text;
@@ -854,7 +855,8 @@ void TestSafeSave::rootLoadsThroughALink()
     QVERIFY(giveTo(dir.path(), folderOwner) && setMode(dir.path(), 0755));
 
     Catalog catalog;
-    QCOMPARE(outcomeOf([&] { LoadApps(catalog); }), outcome);
+    FileSession session;
+    QCOMPARE(outcomeOf([&] { LoadApps(catalog, session); }), outcome);
     QByteArray text;
     for (int32_t i = 0; i < catalog.PoolCount; ++i)
         text += QByteArray::fromStdString(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name) +
