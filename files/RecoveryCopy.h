@@ -1,11 +1,11 @@
 #pragma once
 
 #include "files/Descriptors.h"
+#include "files/FileStamp.h"
 #include "files/NewFile.h"
 #include "files/Recovery.h"
 #include "files/SaveCauses.h"
 #include "files/SaveFolder.h"
-#include "files/FileStamp.h"
 
 #include <sys/stat.h>
 
