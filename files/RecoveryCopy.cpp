@@ -260,7 +260,8 @@ RecoveryCopy::RecoveryCopy(const Folder &folder, const std::string &target, Foun
     : m_folder(folder), m_target(target), m_name(found.name), m_fd(std::move(found.fd)),
       m_info(found.info)
 {
-    if (m_fd.isOpen() && !ReadMark(m_fd.get(), m_mark)) {
+    m_marked = m_fd.isOpen() && ReadMark(m_fd.get(), m_mark);
+    if (m_fd.isOpen() && !m_marked) {
         struct stat info
         {};
         ::fstat(m_fd.get(), &info);
@@ -270,9 +271,14 @@ RecoveryCopy::RecoveryCopy(const Folder &folder, const std::string &target, Foun
 
 bool RecoveryCopy::makeAndMark(int file, const NewText &text, SaveCause &refused)
 {
-    if (m_fd.isOpen()) {
-        // Taken over: the earlier text is in it already, and only the mark is new.
-        if (!mark(file, text))
+    // A copy taken over holds the earlier text of a save that failed: the file holds a mix,
+    // and only the mark is new. Where that save wrote the file whole and only its copy could
+    // not be removed, the file's text is the earlier one now: a new copy of it replaces the
+    // old one in one rename, so that one of the two stands whole at every moment.
+    const bool replacing = m_fd.isOpen() && m_marked &&
+                           WhatFileHolds(file, m_fd.get(), m_mark) == FileHolds::NewTextWhole;
+    if (m_fd.isOpen() && !replacing) {
+        if (!mark(m_fd.get(), file, text))
             return false;
         m_state = State::Marked;
         return true;
@@ -292,37 +298,36 @@ bool RecoveryCopy::makeAndMark(int file, const NewText &text, SaveCause &refused
     if (!CopyRange(file, 0, UINT64_MAX, made.fd(), copied, SaveStep))
         return false;
     m_mark.earlierLength = copied;
-    m_fd = Fd(made.fd());
-    const bool marked = mark(file, text);
-    m_fd.release();
-    if (!marked)
+    if (!mark(made.fd(), file, text))
         return false;
-    // Never over a copy that another save or start put there meanwhile.
-    if (!made.renameTo(m_name, true)) {
+    // Never over a copy that another save or start put there meanwhile, but over the one
+    // this save took over.
+    if (!made.renameTo(m_name, !replacing)) {
         if (errno == EEXIST)
             refused = SaveCause::CopyLeft;
         return false;
     }
+    if (replacing)
+        ForgetOwnCopy(m_info);
     m_fd = made.release();
     ::fstat(m_fd.get(), &m_info);
     m_state = State::Marked;
     return true;
 }
 
-// Writes the mark for text after the earlier text, and flushes the copy.
-bool RecoveryCopy::mark(int file, const NewText &text)
+// Writes the mark for text after the earlier text of the copy open as copy, and flushes it.
+bool RecoveryCopy::mark(int copy, int file, const NewText &text)
 {
     struct stat now
     {};
-    if (::fstat(file, &now) != 0 ||
-        !digestOf(m_fd.get(), m_mark.earlierLength, m_mark.earlierDigest))
+    if (::fstat(file, &now) != 0 || !digestOf(copy, m_mark.earlierLength, m_mark.earlierDigest))
         return false;
     m_mark.file = stampOf(now);
     m_mark.pieces.clear();
     Digest whole;
     NewText fromCopy = text;
     if (fromCopy.tailFd >= 0) {
-        fromCopy.tailFd = m_fd.get();
+        fromCopy.tailFd = copy;
         fromCopy.tailEnd = m_mark.earlierLength;
     }
     if (!ForEachPiece(fromCopy, [&](const char *bytes, size_t size, uint64_t) {
@@ -332,22 +337,23 @@ bool RecoveryCopy::mark(int file, const NewText &text)
         return false;
     m_mark.newLength = whole.length();
     m_mark.newDigest = whole.value();
+    m_marked = true;
     const std::string marking = MarkText(m_mark);
     uint64_t at = m_mark.earlierLength;
-    if (!WriteAllAt(m_fd.get(), marking.data(), marking.size(), at, SaveStep))
+    if (!WriteAllAt(copy, marking.data(), marking.size(), at, SaveStep))
         return false;
     // A longer mark of an earlier try goes; a copy just made is not truncated, which some
     // file systems (FAT through FUSE) refuse for a new file.
-    struct stat copy
+    struct stat info
     {};
-    if (::fstat(m_fd.get(), &copy) != 0)
+    if (::fstat(copy, &info) != 0)
         return false;
-    if (static_cast<uint64_t>(copy.st_size) > at) {
+    if (static_cast<uint64_t>(info.st_size) > at) {
         SaveStep();
-        if (Retried([&] { return ::ftruncate(m_fd.get(), static_cast<off_t>(at)); }) != 0)
+        if (Retried([&] { return ::ftruncate(copy, static_cast<off_t>(at)); }) != 0)
             return false;
     }
-    return FlushFile(m_fd.get());
+    return FlushFile(copy);
 }
 
 bool PutEarlierBack(int copy, uint64_t length, int file)

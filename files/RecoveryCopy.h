@@ -128,7 +128,7 @@ public:
     const std::string &name() const { return m_name; }
 
 private:
-    bool mark(int file, const NewText &text);
+    bool mark(int copy, int file, const NewText &text);
 
     const Folder &m_folder;
     std::string m_target;
@@ -138,5 +138,6 @@ private:
     {};
     RecoveryMark m_mark;
     State m_state = State::None;
+    bool m_marked = false;
     bool m_noNewFile = false;
 };

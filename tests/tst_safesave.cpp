@@ -301,6 +301,7 @@ private slots:
     void startWithACopyItMayNotRestore_data();
     void startWithACopyItMayNotRestore();
     void copyThatCannotBeRemoved();
+    void saveAfterACopyThatCannotBeRemoved();
     void copyNameTaken_data();
     void copyNameTaken();
     void rootLoadsThroughALink_data();
@@ -737,6 +738,56 @@ void TestSafeSave::copyThatCannotBeRemoved()
     QCOMPARE(int(recovery.outcome), int(Recovery::NewWhole));
     QCOMPARE(readBytes(dir.file(Target)), Newer);
     QCOMPARE(entriesOf(dir.path()), (QStringList{Target, QStringLiteral("other.txt")}));
+}
+
+// The copy of a save that worked could not be removed; the next save of the same run fails at
+// each of its steps in turn. The text the first save wrote is the earlier text now: whatever
+// the second leaves, and whatever the next start does, the file never goes back further.
+void TestSafeSave::saveAfterACopyThatCannotBeRemoved()
+{
+    const QByteArray third = poolOf({2, 3, 5, 6, 7, 8});
+    int hit = 0;
+    for (int step = 1;; ++step) {
+        QVERIFY2(step < 200, "the save never ended");
+        WorkingDirectory dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(setUp(Way::InPlace, dir.path()));
+        const QString where = QStringLiteral("step %1").arg(step);
+        const QByteArray report = reportFromChild([&]() -> QByteArray {
+            failCopyRemoval = true;
+            const QByteArray first = save();
+            failCopyRemoval = false;
+            if (!first.startsWith("Error: The file is saved"))
+                return "the first save: " + first;
+            stepsSeen = 0;
+            stepToHit = step;
+            killThere = false;
+            failures = 0;
+            SafeSaveStepHook = atStep;
+            const QByteArray second = outcomeOf([&] { SafeSave(AppsFileName, bytes(third)); });
+            SafeSaveStepHook = nullptr;
+            return stepsSeen < step ? QByteArray("ended") : second;
+        });
+        if (report == "ended")
+            break;
+        ++hit;
+        QVERIFY2(!report.startsWith("the first save"), report.constData());
+        const QByteArray text = readBytes(dir.file(Target));
+        const bool inCopy = QFileInfo::exists(dir.file(Copy));
+        QVERIFY2(text == Newer || text == third ||
+                     (inCopy && earlierTextIn(dir.file(Copy)) == Newer),
+                 qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text)));
+        const QByteArray started = reportFromChild([&]() -> QByteArray {
+            RecoverCutShortSave(AppsFileName, askedAboutCopy);
+            return QByteArray::number(questions.count);
+        });
+        QVERIFY2(started == "0", qPrintable(where + QStringLiteral(": the start asked")));
+        QVERIFY2(readBytes(dir.file(Target)) == Newer || readBytes(dir.file(Target)) == third,
+                 qPrintable(where + QStringLiteral(" and a start: ") +
+                            QString::fromLatin1(readBytes(dir.file(Target)))));
+    }
+    qInfo("the second save met a fault at each of its %d steps", hit);
+    QVERIFY(hit >= 5);
 }
 
 void TestSafeSave::copyNameTaken_data()
