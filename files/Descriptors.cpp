@@ -13,6 +13,20 @@ namespace {
 constexpr uint64_t CopyPiece = uint64_t(64) << 10;
 constexpr size_t MaxWrite = size_t(1) << 30;
 
+// Calls call(done, left, offset) until it has moved all size bytes from offset `at` on, which
+// moves on with them; false when a call moves nothing or fails.
+template <typename Call> bool wholeRange(size_t size, uint64_t &at, Call call)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t moved = call(done, size - done, at);
+        if (moved <= 0)
+            return false;
+        done += static_cast<size_t>(moved);
+        at += static_cast<uint64_t>(moved);
+    }
+    return true;
+}
+
 } // namespace
 
 bool CloseFd(int fd)
@@ -38,18 +52,12 @@ ssize_t ReadSomeAt(int fd, char *buffer, size_t size, uint64_t offset)
 
 bool WriteAllAt(int fd, const char *bytes, size_t size, uint64_t &at, BeforeWrite before)
 {
-    while (size > 0) {
+    return wholeRange(size, at, [&](size_t done, size_t left, uint64_t offset) {
         if (before)
             before();
-        const ssize_t written =
-            Retried([&] { return ::pwrite(fd, bytes, std::min(size, MaxWrite), off_t(at)); });
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        at += static_cast<uint64_t>(written);
-    }
-    return true;
+        return Retried(
+            [&] { return ::pwrite(fd, bytes + done, std::min(left, MaxWrite), off_t(offset)); });
+    });
 }
 
 bool CopyRange(int from, uint64_t start, uint64_t end, int to, uint64_t &at, BeforeWrite before)
@@ -70,15 +78,9 @@ bool CopyRange(int from, uint64_t start, uint64_t end, int to, uint64_t &at, Bef
 
 bool ReadWholeAt(int fd, uint64_t at, char *bytes, size_t size)
 {
-    while (size > 0) {
-        const ssize_t got = ReadSomeAt(fd, bytes, size, at);
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= static_cast<size_t>(got);
-        at += static_cast<uint64_t>(got);
-    }
-    return true;
+    return wholeRange(size, at, [&](size_t done, size_t left, uint64_t offset) {
+        return ReadSomeAt(fd, bytes + done, left, offset);
+    });
 }
 
 bool SharedStickyFolder(const struct stat &folder)
