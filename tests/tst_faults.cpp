@@ -717,6 +717,8 @@ private slots:
     void startWithAStaleCopy_data();
     void startWithAStaleCopy();
     void rootStartsThroughAUsersLink();
+    void startAfterACopyNotRemoved_data();
+    void startAfterACopyNotRemoved();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void racingSaves_data();
@@ -1365,6 +1367,48 @@ void TestFaults::rootStartsThroughAUsersLink()
     QCOMPARE(described(w.startBoxes),
              QStringList{errorBox(QStringLiteral("Cannot open file KApps.txt."))});
     QCOMPARE(w->AppList->count(), 0);
+}
+
+void TestFaults::startAfterACopyNotRemoved_data()
+{
+    QTest::addColumn<Save>("save");
+    for (const Save save : {Save::Pool, Save::MenuTree})
+        QTest::addRow("%s", qPrintable(targetOf(save))) << save;
+}
+
+// A save in place wrote the file, but its copy could not be removed (the medium failed): the
+// next start keeps the new text, removes the copy and says so; it asks nothing.
+void TestFaults::startAfterACopyNotRemoved()
+{
+    QFETCH(Save, save);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
+    QVERIFY(writeBytes(scene.path(), newer));
+
+    Window w;
+    QCOMPARE(described(w.startBoxes),
+             QStringList{QStringLiteral("Zarimbo | icon %1 | OK | Сохранение файла %2 было "
+                                        "прервано, когда новый текст был уже записан целиком. "
+                                        "Файл оставлен как есть, копия прежнего текста "
+                                        "%2.zarimbo-earlier удалена.")
+                             .arg(int(QMessageBox::Warning))
+                             .arg(scene.target)});
+    QCOMPARE(readBytes(scene.path()), newer);
+    QCOMPARE(entriesOf(scene.home),
+             (QStringList{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                          QStringLiteral("UserMenuTree.txt")}));
+    if (pool)
+        QCOMPARE(w->AppList->count(), int(newer.count("\r\n")));
 }
 
 void TestFaults::killedAtEveryStep_data()
