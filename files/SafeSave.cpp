@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The save, top to bottom. Its rooms: Target (the path walked under the rules for links, the
 // file found there), NewFile (the new text and the file it goes into), RecoveryCopy (the
@@ -107,8 +108,9 @@ bool replace(const Job &job, Target &target, FoundCopy &leftCopy, FileStamp &sav
     }
     // The copy a failed save of this run left is of no more use.
     if (leftCopy.present) {
-        RecoveryCopy left(job.folder, job.name, leftCopy);
-        left.remove();
+        SaveStep();
+        ::unlinkat(job.folder.fd(), leftCopy.name.c_str(), 0);
+        ForgetOwnCopy(leftCopy.info);
     }
     saved = stampOfFd(created.fd());
     return true;
