@@ -10,6 +10,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
+#include "ui/RecoveryQuestion.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 
@@ -387,7 +388,7 @@ void TMainForm::FormCreate()
 {
     // A save that was cut short left the earlier text beside the file: back into it first.
     for (const char *file : {AppsFileName, MenuTreeFileName})
-        ShowRecovery(file, RecoverCutShortSave(file));
+        ShowRecovery(file, RecoverCutShortSave(file, AskAboutRecoveryCopy));
     // The pool loads even when the groups fail: otherwise a later save would overwrite an
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
     runGuarded([this] { LoadGroups(m_catalog); });

@@ -80,18 +80,29 @@ void ShowRecovery(const char *fileName, const Recovery &recovery)
 {
     const QString file = QFile::decodeName(fileName);
     const QString copy = QFile::decodeName(QByteArray::fromStdString(recovery.copyName));
+    // What the start did, with the box's icon; the texts name the file, then the copy.
+    const auto tell = [&](QMessageBox::Icon icon, const QString &text) {
+        QMessageBox box(icon, ProgramTitle, text.arg(file, copy), QMessageBox::Ok);
+        showModal(box);
+    };
     switch (recovery.outcome) {
     case Recovery::Nothing:
         return;
-    case Recovery::PutBack: {
-        QMessageBox box(QMessageBox::Warning, ProgramTitle,
-                        QStringLiteral("Сохранение файла %1 было прервано. Прежний текст файла "
-                                       "восстановлен из копии %2.")
-                            .arg(file, copy),
-                        QMessageBox::Ok);
-        showModal(box);
+    case Recovery::PutBack:
+        return tell(QMessageBox::Warning,
+                    QStringLiteral("Сохранение файла %1 было прервано. Прежний текст файла "
+                                   "восстановлен из копии %2."));
+    case Recovery::NewWhole:
+        return tell(QMessageBox::Warning,
+                    QStringLiteral("Сохранение файла %1 было прервано, когда новый текст был уже "
+                                   "записан целиком. Файл оставлен как есть, копия прежнего "
+                                   "текста %2 удалена."));
+    case Recovery::SetAside:
+        return tell(QMessageBox::Information,
+                    QStringLiteral("Файл %1 оставлен как есть. Копия прежнего текста сохранена "
+                                   "под именем %2."));
+    case Recovery::Left:
         return;
-    }
     case Recovery::Kept: {
         const Text cause = CauseText(recovery.cause);
         showErrorText(QStringLiteral("Сохранение файла %1 было прервано, и вернуть прежний текст "
