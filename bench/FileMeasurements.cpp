@@ -6,6 +6,7 @@
 #include "Inputs.h"
 #include "Measurements.h"
 #include "Messages.h"
+#include "UnnamedFiles.h"
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
 #include "files/FileStamp.h"
@@ -243,6 +244,21 @@ void measureLongName(const Options &options, const fs::path &dir, std::vector<Ro
     rows.push_back(makeRow({"long-name-save", "SaveApps of that pool of the long name, memory "
                                               "after the save over that before"},
                            "MiB", 1, saved.residentMiB, NoBaseline, {}));
+    // The save's own peak: the new file written and the records past the pool copied from the
+    // earlier file behind it; then the same file with a second name, written in place after
+    // a copy of its earlier text.
+    rows.push_back(makeRow({"long-name-save-peak", "the same save, peak memory over that before"},
+                           "MiB", 1, saved.peakMiB, nameMiB, theName, "long-name-save-peak"));
+    const fs::path second = dir / "second-name.txt";
+    fs::create_hard_link(path, second);
+    const ChildCost inPlace =
+        inChild(load, [&] { SaveApps(*catalog, session, workList, MaxPoolApps); });
+    rows.push_back(makeRow({"long-name-save-in-place-peak",
+                            "the same save of the file with a second name, written in place, "
+                            "peak memory over that before"},
+                           "MiB", 1, inPlace.peakMiB, nameMiB, theName,
+                           "long-name-save-in-place-peak"));
+    fs::remove(second);
     fs::remove(path);
 }
 
@@ -276,6 +292,21 @@ void measureWriting(const Options &options, std::vector<Row> &rows)
     rows.push_back(makeRow(
         {"write-apps", "SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)"},
         "ms", 2, appsMs, appsPlainMs, WritePlain));
+
+    // The new file unnamed until it takes the name (O_TMPFILE), against one of a name of its
+    // own from the start, as where the file system has no unnamed files.
+    const auto saveApps = [&](bool unnamed) {
+        refuseUnnamedFiles = !unnamed;
+        const double ms = timed([&] { SaveApps(*catalog, session, list, MaxPoolApps); });
+        refuseUnnamedFiles = false;
+        return ms;
+    };
+    const auto [unnamedMs, namedMs] = interleaved(
+        options.writeRuns, [&] { return saveApps(true); }, [&] { return saveApps(false); });
+    rows.push_back(makeRow({"write-apps-unnamed", "the same save, its new file unnamed (O_TMPFILE) "
+                                                  "until it takes the name"},
+                           "ms", 2, unnamedMs, namedMs,
+                           {"named-new-file", "the same save, its new file named from the start"}));
 }
 
 } // namespace bench

@@ -107,18 +107,28 @@ SaveCheck CheckAppsSave(const FileSession &session)
 bool SaveApps(const Catalog &catalog, FileSession &session, LineList &workList, int32_t rows,
               const AskToReplace &askToReplace)
 {
+    // The pool's text is written from a string of its own, not from lines: workList is left
+    // empty.
     workList.Clear();
-    // The lines copy the pool: they are let go once written, or a pool of long names would
-    // be held twice until the next file operation.
-    const auto letGo = qScopeGuard([&workList] { workList.Clear(); });
     const SaveCheck check = CheckAppsSave(session);
     if (check.ask() && !askToReplace(AppsFileName, check))
         return false;
     const int32_t count = std::clamp<int32_t>(rows, 0, catalog.PoolCount);
+    // The text is built in place, a field at a time: a pool of long names is held once more
+    // while it is written, not twice (as lines and as their text).
+    size_t size = 0;
     for (int32_t i = 0; i < count; ++i)
-        workList.Add(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name);
+        size += catalog.AppPool[i].Id.size() + catalog.AppPool[i].Name.size() + 3;
+    std::string text;
+    text.reserve(size);
+    for (int32_t i = 0; i < count; ++i) {
+        text += catalog.AppPool[i].Id;
+        text += ';';
+        text += catalog.AppPool[i].Name;
+        text += "\r\n";
+    }
     // The records the pool did not load follow its rows, streamed from the file as loaded.
-    SaveChecked(AppsFileName, workList.GetText(), check, session.AppsFile, &session.PoolRest);
+    SaveChecked(AppsFileName, text, check, session.AppsFile, &session.PoolRest);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "ChildProcess.h"
 #include "FailingReads.h"
 #include "Messages.h"
+#include "RecoveryCopies.h"
 #include "TestSupport.h"
 #include "Users.h"
 #include "WindowSupport.h"
@@ -232,6 +233,23 @@ const FaultCase StickyFolder =
         // The user nobody runs the program in root's folder that all may write, as /tmp, on
         // root's target that all may write.
         .preparedBy([](const Scene &s) { return stickyFolder(s) && setMode(s.path(), 0666); });
+// Another user's file under the recovery copy's name there: no copy of a save, which the save
+// in place goes round.
+const FaultCase CopyPlantedInStickyFolder =
+    FaultCase("a copy another user planted in a sticky folder")
+        .needsRoot("dropping to nobody needs root")
+        .savedBy(Saver::Nobody)
+        .preparedBy([](const Scene &s) {
+            const QString copy = s.path() + QStringLiteral(".zarimbo-earlier");
+            return stickyFolder(s) && setMode(s.path(), 0666) && writeBytes(copy, "planted\r\n") &&
+                   ::chown(encoded(copy).constData(), Colleague, Colleague) == 0;
+        });
+// A link under the recovery copy's name: no copy of a save either.
+const FaultCase CopyNameIsLink =
+    FaultCase("a link under the recovery copy's name").preparedBy([](const Scene &s) {
+        return ::symlink("elsewhere",
+                         encoded(s.path() + QStringLiteral(".zarimbo-earlier")).constData()) == 0;
+    });
 const FaultCase BindMounted =
     FaultCase("file mounted on itself")
         .inChild("a mount of the child's own vanishes with it")
@@ -390,6 +408,16 @@ const FaultCase FailingFlushInPlace = FaultCase("failing flush, written in place
                                               return secondName(s.path(), s.home);
                                           })
                                           .liftedBy(flushesAgain);
+// The save in place works, but its recovery copy cannot be removed afterwards.
+const FaultCase CopyNotRemoved = FaultCase("the recovery copy cannot be removed, written in place")
+                                     .arising([](const Scene &s) {
+                                         failCopyRemoval = true;
+                                         return secondName(s.path(), s.home);
+                                     })
+                                     .liftedBy([](const Scene &) {
+                                         failCopyRemoval = false;
+                                         return true;
+                                     });
 // The earlier text of a save in place that was cut short, which the window did not find at
 // start: another window's, or one that could not be put back. The user removes it.
 const FaultCase RecoveryCopyLeft =
@@ -686,6 +714,11 @@ private slots:
     void faultWhileSaving();
     void startAfterCutShortSave_data();
     void startAfterCutShortSave();
+    void startWithAStaleCopy_data();
+    void startWithAStaleCopy();
+    void rootStartsThroughAUsersLink();
+    void startAfterACopyNotRemoved_data();
+    void startAfterACopyNotRemoved();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void racingSaves_data();
@@ -704,6 +737,7 @@ void TestFaults::cleanup()
     interruptCalls = false;
     refuseUnnamedFiles = false;
     refuseOwners = false;
+    failCopyRemoval = false;
     FailingReads::heal();
     letGo();
 }
@@ -922,6 +956,14 @@ void TestFaults::faultWhileSaving_data()
         row(RecoveryCopyLeft) << refused(refusedFor(CauseCopyLeft), earlier, ownFile,
                                          with({name, name + QStringLiteral(".zarimbo-earlier")}))
                               << saved(second, ownFile, usual);
+        // What is no copy of a save under the copy's name stays, and the save goes round it.
+        const QStringList plantedCopy = with({name, name + QStringLiteral(".zarimbo-earlier")});
+        row(CopyPlantedInStickyFolder) << saved(first, QStringLiteral("0666 0:0"), plantedCopy)
+                                       << saved(second, QStringLiteral("0666 0:0"), plantedCopy);
+        const QStringList linkBeside =
+            with({name, name + QStringLiteral(".zarimbo-earlier -> elsewhere")});
+        row(CopyNameIsLink) << saved(first, ownFile, linkBeside)
+                            << saved(second, ownFile, linkBeside);
         // Root does not follow an ordinary user's link to what another user owns.
         row(UsersLinkAsRoot) << askedFirst(refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
                                                    QStringLiteral("0600 0:0"), planted))
@@ -959,6 +1001,17 @@ void TestFaults::faultWhileSaving_data()
                            with({name, QStringLiteral("other.txt"),
                                  name + QStringLiteral(".zarimbo-earlier")}))
                 << saved(second, inPlace, twoNames);
+            // The new text is saved and the copy stays: the box says where; the next save
+            // takes the copy over and removes it.
+            row(CopyNotRemoved) << refused(withCause(QStringLiteral(
+                                                         "The file is saved, but the copy of its "
+                                                         "earlier text could not be removed: ") +
+                                                         name + QStringLiteral(".zarimbo-earlier"),
+                                                     CauseDiskFailed),
+                                           first, inPlace,
+                                           with({name, QStringLiteral("other.txt"),
+                                                 name + QStringLiteral(".zarimbo-earlier")}))
+                                << saved(second, inPlace, twoNames);
         }
 
         // Another program's edit, or a second window's save, since the window's own save: the
@@ -1136,14 +1189,18 @@ void TestFaults::startAfterCutShortSave()
     const bool pool = save == Save::Pool;
     const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
     const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
-    const QByteArray mixed = newer + earlier.mid(newer.size());
+    // What the save was writing, cut short after its first piece: a longer text where the
+    // new one would cover the earlier one whole.
+    const QByteArray writing =
+        newer.size() < earlier.size() ? newer : newer + QByteArray(qsizetype(TextPiece), '\n');
+    const QByteArray mixed = writing.left(qsizetype(TextPiece)) + earlier.mid(writing.size());
     QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
     QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
     QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
     QVERIFY(secondName(scene.path(), scene.home));
     QVERIFY(writeBytes(scene.path(), mixed));
     const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
-    QVERIFY(writeBytes(copy, earlier));
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), writing));
     const int other = ::open(encoded(scene.path()).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(other >= 0);
     const auto closeOther = qScopeGuard([other] { ::close(other); });
@@ -1168,7 +1225,7 @@ void TestFaults::startAfterCutShortSave()
     } else {
         QCOMPARE(atStart, QStringList{errorBox(recoveryKeptBox(scene.target, CauseInUse))});
         QCOMPARE(readBytes(scene.path()), mixed);
-        QCOMPARE(readBytes(copy), earlier);
+        QCOMPARE(earlierTextIn(copy), earlier);
     }
     QVERIFY(showActive(w.form.get()));
 
@@ -1191,8 +1248,167 @@ void TestFaults::startAfterCutShortSave()
                                                          CauseCopyLeft),
                                                {}, QString(), {})));
         QCOMPARE(readBytes(scene.path()), mixed);
-        QCOMPARE(readBytes(copy), earlier);
+        QCOMPARE(earlierTextIn(copy), earlier);
     }
+}
+
+void TestFaults::startWithAStaleCopy_data()
+{
+    QTest::addColumn<Save>("save");
+    QTest::addColumn<int>("key"); // closes the question where no answer is clicked
+    QTest::addColumn<QString>("answer");
+    for (const Save save : {Save::Pool, Save::MenuTree}) {
+        const QString name = targetOf(save);
+        QTest::addRow("%s: Esc", qPrintable(name)) << save << int(Qt::Key_Escape) << QString();
+        QTest::addRow("%s: Enter", qPrintable(name)) << save << int(Qt::Key_Return) << QString();
+        QTest::addRow("%s: Вернуть прежний текст", qPrintable(name))
+            << save << int(Qt::Key_Escape) << QStringLiteral("Вернуть прежний текст");
+        QTest::addRow("%s: Оставить файл", qPrintable(name))
+            << save << int(Qt::Key_Escape) << QStringLiteral("Оставить файл");
+    }
+}
+
+// A recovery copy from last week, beside a file the user has worked on since: the start asks,
+// naming both files and the cause. Отмена (the default, Enter and Esc) leaves both; "Вернуть
+// прежний текст" puts the copy's text back; "Оставить файл" keeps the file and sets the copy
+// aside under a name that says when it was made.
+void TestFaults::startWithAStaleCopy()
+{
+    QFETCH(Save, save);
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    // Worked on by hand since: neither text the cut-short save knew.
+    const QByteArray handwork =
+        pool ? savedPool(false) + record(9, appName(9, false)) : tree(DefaultTopId, {2, 4});
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
+    QVERIFY(writeBytes(scene.path(), handwork));
+    const QDateTime made(QDate(2026, 12, 11), QTime(9, 30, 15));
+    {
+        QFile copyFile(copy);
+        QVERIFY(copyFile.open(QIODevice::ReadWrite));
+        QVERIFY(copyFile.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    const QString aside = scene.target + QStringLiteral(".zarimbo-earlier-") +
+                          made.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+
+    BoxCloser closer(key);
+    closer.answer = answer;
+    Window w;
+    const QString question =
+        QStringLiteral("Zarimbo | icon %1 | Вернуть прежний текст/Оставить файл/Отмена | ")
+            .arg(int(QMessageBox::Warning)) +
+        QStringLiteral("Рядом с файлом %1 лежит копия прежнего текста %1.zarimbo-earlier от %2, и "
+                       "не видно, что её оставило прерванное сохранение этого файла.\n"
+                       "Файл содержит не тот текст, который записывало прерванное сохранение: "
+                       "его изменили после того, как была сделана копия.\n"
+                       "«Вернуть прежний текст» запишет текст копии в файл. «Оставить файл» "
+                       "оставит файл как есть, а копию сохранит под именем %3. «Отмена» ничего не "
+                       "меняет: файл не сохраняется, пока копия лежит рядом.")
+            .arg(scene.target, made.toString(QStringLiteral("dd.MM.yyyy HH:mm")), aside);
+    QStringList boxes{question};
+    QStringList entries{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                        QStringLiteral("UserMenuTree.txt")};
+    QByteArray text = handwork;
+    if (answer == QStringLiteral("Вернуть прежний текст")) {
+        boxes << QStringLiteral("Zarimbo | icon %1 | OK | ").arg(int(QMessageBox::Warning)) +
+                     recoveredBox(scene.target);
+        text = earlier;
+    } else if (answer == QStringLiteral("Оставить файл")) {
+        boxes << QStringLiteral("Zarimbo | Information | OK | Файл %1 оставлен как есть. Копия "
+                                "прежнего текста сохранена под именем %2.")
+                     .arg(scene.target, aside);
+        entries << aside;
+    } else {
+        entries << scene.target + QStringLiteral(".zarimbo-earlier");
+    }
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(described(closer.boxes), boxes);
+    QCOMPARE(readBytes(scene.path()), text);
+    QCOMPARE(entriesOf(scene.home), entries);
+    if (answer.isEmpty())
+        QCOMPARE(earlierTextIn(copy), earlier);
+    if (answer == QStringLiteral("Оставить файл"))
+        QCOMPARE(readBytes(scene.file(qPrintable(aside))), earlier);
+    // The pool the window shows is the file's, a record a line.
+    if (pool)
+        QCOMPARE(w->AppList->count(), int(text.count("\r\n")));
+}
+
+// Root starts the window in an ordinary user's folder, where the user's link KApps.txt leads
+// to a file only root may read: the window shows none of its lines, and says it could not
+// open the file.
+void TestFaults::rootStartsThroughAUsersLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("leaving links of another user needs root");
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), QStringLiteral("KApps.txt")};
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY(writeBytes(scene.file("secret.txt"), earlierPool(false)));
+    QVERIFY(setMode(scene.file("secret.txt"), 0600));
+    QVERIFY(writeBytes(scene.path(), QByteArray()) && plant("secret.txt", scene.path()));
+    QVERIFY(::chown(encoded(scene.home).constData(), Colleague, Colleague) == 0 &&
+            setMode(scene.home, 0755));
+
+    Window w;
+    QCOMPARE(described(w.startBoxes),
+             QStringList{errorBox(QStringLiteral("Cannot open file KApps.txt."))});
+    QCOMPARE(w->AppList->count(), 0);
+}
+
+void TestFaults::startAfterACopyNotRemoved_data()
+{
+    QTest::addColumn<Save>("save");
+    for (const Save save : {Save::Pool, Save::MenuTree})
+        QTest::addRow("%s", qPrintable(targetOf(save))) << save;
+}
+
+// A save in place wrote the file, but its copy could not be removed (the medium failed): the
+// next start keeps the new text, removes the copy and says so; it asks nothing.
+void TestFaults::startAfterACopyNotRemoved()
+{
+    QFETCH(Save, save);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
+    QVERIFY(writeBytes(scene.path(), newer));
+
+    Window w;
+    QCOMPARE(described(w.startBoxes),
+             QStringList{QStringLiteral("Zarimbo | icon %1 | OK | Сохранение файла %2 было "
+                                        "прервано, когда новый текст был уже записан целиком. "
+                                        "Файл оставлен как есть, копия прежнего текста "
+                                        "%2.zarimbo-earlier удалена.")
+                             .arg(int(QMessageBox::Warning))
+                             .arg(scene.target)});
+    QCOMPARE(readBytes(scene.path()), newer);
+    QCOMPARE(entriesOf(scene.home),
+             (QStringList{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                          QStringLiteral("UserMenuTree.txt")}));
+    if (pool)
+        QCOMPARE(w->AppList->count(), int(newer.count("\r\n")));
 }
 
 void TestFaults::killedAtEveryStep_data()
@@ -1265,12 +1481,38 @@ void TestFaults::killedAtEveryStep()
         const QString copy = dir.file(QStringLiteral("KApps.txt.zarimbo-earlier"));
         const bool inCopy = QFileInfo::exists(copy);
         copySeen = copySeen || inCopy;
-        QVERIFY2(text == earlier || text == saved || (inCopy && readBytes(copy) == earlier),
+        QVERIFY2(text == earlier || text == saved || (inCopy && earlierTextIn(copy) == earlier),
                  qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text.left(100))));
         QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
         for (const QString &entry : entriesOf(home))
             QVERIFY2(entries.contains(entry) || leftover.match(entry).hasMatch(),
                      qPrintable(where + QStringLiteral(": ") + entry));
+
+        // Had the user worked on the file by hand since, a start would find the copy stale:
+        // it asks, and Отмена leaves both as they are.
+        if (inCopy) {
+            const QByteArray copyBytes = readBytes(copy);
+            const QByteArray handwork = saved + record(9, appName(9, false));
+            QVERIFY(writeBytes(path, handwork));
+            const QByteArray start = reportFromChild([&]() -> QByteArray {
+                if (asNobody && !dropToNobody())
+                    return "cannot become nobody";
+                int questions = 0;
+                const Recovery recovery =
+                    RecoverCutShortSave(AppsFileName, [&](const CopyQuestion &) {
+                        ++questions;
+                        return CopyAnswer::Cancel;
+                    });
+                return QByteArray::number(questions) + " question, outcome " +
+                       QByteArray::number(int(recovery.outcome));
+            });
+            QVERIFY2(
+                start == "1 question, outcome " + QByteArray::number(int(Recovery::Left)),
+                qPrintable(where + QStringLiteral(", a stale copy: ") + QString::fromUtf8(start)));
+            QCOMPARE(readBytes(path), handwork);
+            QCOMPARE(readBytes(copy), copyBytes);
+            QVERIFY(writeBytes(path, text));
+        }
 
         // The next save finds the scene as the killed one left it.
         QCOMPARE(saveInChild(keeping, asNobody, 0), QByteArray("saved"));

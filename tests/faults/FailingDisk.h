@@ -2,7 +2,8 @@
 
 // A disk that fails as a real one does, for tst_faults: a flush that fails, a file system
 // without unnamed files or one that gives files no other owner, and signals breaking off
-// calls. This program's own fsync, fdatasync, syncfs, open, openat, close, fchown and flock
+// calls, and a recovery copy that cannot be removed. This program's own fsync, fdatasync,
+// syncfs, open, openat, close, fchown, flock and unlinkat
 // stand in for the C library's. Include this header in one source file of a test program
 // only.
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstring>
 
 // A disk that takes the data but fails to flush it (an I/O error, or a quota or network file
 // system that refuses it only then). This program's own fsync and fdatasync stand in for the
@@ -29,6 +31,9 @@ bool refuseUnnamedFiles = false;
 // A file system that gives files no other owner, even for root (as a network file system
 // that maps root to nobody).
 bool refuseOwners = false;
+
+// A medium that fails as the recovery copy is removed, once the save is done (EIO).
+bool failCopyRemoval = false;
 
 // Signals arriving all the time: while a row asks, every other call of the functions below
 // is broken off with EINTR before it does anything (close after it has closed, as on Linux).
@@ -73,8 +78,21 @@ NEXT(openat64, int (*)(int, const char *, int, ...))
 NEXT(close, int (*)(int))
 NEXT(flock, int (*)(int, int))
 NEXT(fchown, int (*)(int, uid_t, gid_t))
+NEXT(unlinkat, int (*)(int, const char *, int))
 
 } // namespace
+
+extern "C" int unlinkat(int folder, const char *name, int flags)
+{
+    const size_t length = std::strlen(name);
+    const char suffix[] = ".zarimbo-earlier";
+    if (failCopyRemoval && length >= sizeof suffix - 1 &&
+        std::strcmp(name + length - (sizeof suffix - 1), suffix) == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return next_unlinkat()(folder, name, flags);
+}
 
 extern "C" int fsync(int fd)
 {
