@@ -8,6 +8,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
+#include "ui/ReadBackQuestion.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 
@@ -623,11 +624,15 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
+    // What the read-back could not place goes with the file only once the user says so.
+    if (m_readBack.Lost.any() && !AskBeforeDroppingReadBack(m_readBack.Lost, m_catalog))
+        return;
     const SaveCheck check = CheckMenuTreeSave(m_catalog);
     if (check.ask() && !AskBeforeReplacing(MenuTreeFileName, check))
         return;
     WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()),
                   check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
+    m_readBack.Lost = {};
     ShowMessage(Reminder);
 }
