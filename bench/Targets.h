@@ -34,6 +34,9 @@ inline constexpr Target Targets[] = {
     // A name of a hundred megabytes: the load keeps the name and nothing of the rest.
     {"long-name-peak-memory", Goal::Ratio, 1.1},
     {"long-name-memory-after", Goal::Ratio, 1.1},
+    // The menu read back holds what the groups can take, however many Ids the file names.
+    {"readback-full-peak-memory", Goal::Value, 2},
+    {"readback-foreign-peak-memory", Goal::Value, 2},
 };
 
 } // namespace bench
