@@ -67,7 +67,9 @@ void measureOne(const Options &options, const fs::path &dir, std::vector<Row> &r
         options.fileRuns, [&] { return timed([&] { readBack(*catalog, lossesExpected); }); },
         [&] { return timed([&] { readInPieces(file); }); });
     const double size = static_cast<double>(fs::file_size(file));
-    const std::string words = "ReadMenuTree of " + what + format(" (%.1f MiB)", size / MiB);
+    const std::string words =
+        "ReadMenuTree of " + what +
+        (size < MiB ? format(" (%.0f KiB)", size / 1024) : format(" (%.1f MiB)", size / MiB));
     rows.push_back(
         makeRow({name + "-wall", words + ", wall time"}, "ms", 2, readBackMs, readMs, ReadTheFile));
 

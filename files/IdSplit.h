@@ -39,9 +39,18 @@ private:
     };
     void add(std::string_view id, int32_t row);
 
-    std::unordered_map<std::string_view, int32_t> m_plain;
+    // Looked up by hash however few the Ids are: a small table of the standard library's
+    // would compare a part with every Id in turn.
+    struct Hash
+    {
+        size_t operator()(std::string_view id) const noexcept
+        {
+            return std::hash<std::string_view>()(id);
+        }
+    };
+    std::unordered_map<std::string_view, int32_t, Hash> m_plain;
     // The Ids with ";", by their last part.
-    std::unordered_multimap<std::string_view, Joined> m_joined;
+    std::unordered_multimap<std::string_view, Joined, Hash> m_joined;
     size_t m_mostParts = 1;
     size_t m_longest = 0;
 };

@@ -59,6 +59,15 @@ struct Cut
         }
         length += bytes.size();
     }
+    // Ready for the next part, keeping what was allocated: a list of a million Ids allocates
+    // once.
+    void restart(size_t newKeep)
+    {
+        kept.clear();
+        keep = newKeep;
+        length = solid = 0;
+        lastSolid = 0;
+    }
     // The bytes up to `end`; true where some of them were not kept.
     bool endAt(size_t end)
     {
@@ -237,8 +246,7 @@ Parser::Split Parser::splitList(Text &piece, size_t from, const CatalogIds &ids,
             part.append(rest.substr(0, end));
             const bool cut = part.endAt(part.length);
             splitter.add(std::move(part.kept), cut);
-            part = Cut{};
-            part.keep = keep();
+            part.restart(keep());
             rest.remove_prefix(end + 1);
         }
         part.append(rest);
