@@ -398,7 +398,7 @@ bool MenuTreeLosses::any() const
 {
     return GroupsLacking || SectionsUnlisted || EntriesOfThose || entriesPastFull() ||
            groupsAmbiguous() || TopAmbiguous || OrderDiffers || SkippedLines || NotAMenuTree ||
-           Unread;
+           Unread || TopIdChanged;
 }
 
 int64_t MenuTreeLosses::entriesPastFull() const

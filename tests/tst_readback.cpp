@@ -417,6 +417,16 @@ void ReadBackTest::theBuildAsksBeforeDroppingWhatFoundNoPlace_data()
         << QString()
         << buildQuestion({QStringLiteral("весь его текст, непустых строк: 2")}, NoMenuTree)
         << built(DefaultTopId, {}, {app(0)}, {});
+    // The box cannot show every top section's Id: a build would write another one.
+    const QString topAsked = buildQuestion({QStringLiteral(
+        "Id надсекции таким, как в файле: поле «Имя Надсекции» показывает его иначе")});
+    const QByteArray longTop(40000, 'x');
+    QTest::newRow("a top section Id longer than the box holds, Esc")
+        << int(BothCatalogs) << built(longTop, {app(2)}, {}, {}) << int(Qt::Key_Escape) << QString()
+        << topAsked << built(longTop.left(32767), {app(2)}, {app(0)}, {});
+    QTest::newRow("a top section Id with a byte Windows-1251 lacks, Заменить")
+        << int(BothCatalogs) << built("top\x98", {app(2)}, {}, {}) << 0 << ReplaceButton << topAsked
+        << built("top?", {app(2)}, {app(0)}, {});
     QTest::newRow("nothing lost, nothing asked")
         << int(BothCatalogs) << Sample << int(Qt::Key_Escape) << QString() << QString()
         << built(TopId, {app(2), app(0)}, {app(0)}, {app(4), app(1)});
@@ -441,7 +451,8 @@ void ReadBackTest::theBuildAsksBeforeDroppingWhatFoundNoPlace()
     TMainForm &w = *window.form;
     QVERIFY(showActive(&w));
     const qsizetype atStart = window.closer.boxes.size();
-    QCOMPARE(atStart > 0, !question.isEmpty());
+    if (question.isEmpty())
+        QCOMPARE(atStart, 0);
 
     // The user adds an entry to the second group, where there is one, then builds.
     if (w.CatList->count() > 1)

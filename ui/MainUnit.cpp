@@ -423,8 +423,11 @@ void TMainForm::readMenuTreeBack()
     // The top section and what fitted are taken also when the box says that not all did.
     runGuarded([this] {
         const auto showTopSection = qScopeGuard([this] {
-            if (m_readBack.Placed)
-                UberSection->setText(shownText(m_readBack.TopId));
+            if (!m_readBack.Placed)
+                return;
+            UberSection->setText(shownText(m_readBack.TopId));
+            // A box holds 32767 characters, and none that Windows-1251 lacks.
+            m_readBack.Lost.TopIdChanged = typedText(UberSection->text()) != m_readBack.TopId;
         });
         ReadMenuTree(m_catalog, m_readBack);
     });

@@ -62,6 +62,9 @@ QStringList lossLines(const MenuTreeLosses &lost, const Catalog &catalog)
         lines << QStringLiteral("порядок групп надсекции: группы будут записаны в порядке "
                                 "KGroups.txt");
     counted(lost.SkippedLines, QStringLiteral("строки вне разделов"));
+    if (lost.TopIdChanged)
+        lines << QStringLiteral("Id надсекции таким, как в файле: поле «Имя Надсекции» "
+                                "показывает его иначе");
     for (QString &line : lines)
         line = QStringLiteral("– ") + line + QLatin1Char(';');
     if (!lines.isEmpty())
