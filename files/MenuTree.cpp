@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -23,6 +24,27 @@ Text sectionHeader(const Text &id)
 const char ItemsPrefix[] = "Items = ";
 
 } // namespace
+
+bool MenuTreeLosses::any() const
+{
+    return GroupsLacking || SectionsUnlisted || EntriesOfThose || entriesPastFull() ||
+           groupsAmbiguous() || TopAmbiguous || OrderDiffers || SkippedLines || NotAMenuTree ||
+           Unread || TopIdChanged;
+}
+
+int64_t MenuTreeLosses::entriesPastFull() const
+{
+    int64_t count = 0;
+    for (const int64_t past : PastFull)
+        count += past;
+    return count;
+}
+
+int64_t MenuTreeLosses::groupsAmbiguous() const
+{
+    return std::count_if(AmbiguousParts.begin(), AmbiguousParts.end(),
+                         [](int64_t parts) { return parts > 0; });
+}
 
 SaveCheck CheckMenuTreeSave(const Catalog &catalog)
 {

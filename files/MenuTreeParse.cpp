@@ -120,6 +120,8 @@ private:
     const CatalogIds m_poolIds;
     ParsedMenuTree m_tree;
     int64_t m_lineNumber = 0;
+    // What follows a line's first piece, a piece at a time.
+    Text m_rest;
     // Whether the line before (blank and stray lines aside) was a header, which a list must
     // follow, and what that list fills.
     bool m_afterHeader = false;
@@ -162,15 +164,14 @@ void Parser::line(Text &piece)
 // kept whole, as the box shows it; of a group's no more than could be a group's Id.
 void Parser::header(Text &piece)
 {
-    const Text beginning = piece.substr(0, StrayShown);
     const bool top = !m_tree.HasTop;
     Cut id;
     id.keep = top ? Whole : std::max(m_groupIds.longest() + 1, StrayShown);
     id.append(std::string_view(piece).substr(1));
-    while (more(piece))
-        id.append(piece);
+    while (more(m_rest))
+        id.append(m_rest);
     if (id.lastSolid != ']') {
-        stray(beginning, false);
+        stray(std::string_view(piece).substr(0, StrayShown), false);
         return;
     }
     const bool cut = id.endAt(id.solid - 1);
@@ -328,13 +329,11 @@ void Parser::unplacedList(Text &piece, size_t from)
 // A line of blanks, however long, is no line of the menu; any other is of no section.
 void Parser::blankOrStray(Text &piece)
 {
-    const Text beginning = piece.substr(0, StrayShown);
-    bool blank = true;
-    do
-        blank = blank && piece.find_first_not_of(Blanks) == Text::npos;
-    while (more(piece));
+    bool blank = piece.find_first_not_of(Blanks) == Text::npos;
+    while (more(m_rest))
+        blank = blank && m_rest.find_first_not_of(Blanks) == Text::npos;
     if (!blank)
-        stray(beginning, false);
+        stray(std::string_view(piece).substr(0, StrayShown), false);
 }
 
 void Parser::stray(std::string_view beginning, bool isList)
@@ -392,25 +391,4 @@ int64_t Parser::groupsOf(int32_t first) const
 ParsedMenuTree ParseMenuTree(LineReader &reader, const Catalog &catalog)
 {
     return Parser(reader, catalog).run();
-}
-
-bool MenuTreeLosses::any() const
-{
-    return GroupsLacking || SectionsUnlisted || EntriesOfThose || entriesPastFull() ||
-           groupsAmbiguous() || TopAmbiguous || OrderDiffers || SkippedLines || NotAMenuTree ||
-           Unread || TopIdChanged;
-}
-
-int64_t MenuTreeLosses::entriesPastFull() const
-{
-    int64_t count = 0;
-    for (const int64_t past : PastFull)
-        count += past;
-    return count;
-}
-
-int64_t MenuTreeLosses::groupsAmbiguous() const
-{
-    return std::count_if(AmbiguousParts.begin(), AmbiguousParts.end(),
-                         [](int64_t parts) { return parts > 0; });
 }
