@@ -164,6 +164,7 @@ private slots:
     void readBack_data();
     void readBack();
     void aMillionUnknownIdsAreCounted();
+    void idsWithSemicolonsReadBackOrAreCounted();
 };
 
 void TestMenuTree::layout_data()
@@ -696,6 +697,65 @@ void TestMenuTree::aMillionUnknownIdsAreCounted()
     QCOMPARE(catalog->GrpTable[0].Apps[99].Id, Text("e98"));
     QCOMPARE(lossesInWords(found.Lost), QByteArray("lacking=1000000 ofThose=2000 pastFull0=") +
                                             QByteArray::number(Unknown + 1 - MaxGroupApps));
+}
+
+// Catalogs whose Ids hold ";", built and read back at random: the groups come back so that a
+// build writes the same file again, or the read-back counts what it could not place; it
+// never changes the menu unasked.
+void TestMenuTree::idsWithSemicolonsReadBackOrAreCounted()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QRandomGenerator random(28);
+    const auto anId = [&random] {
+        static const char *const parts[] = {"a", "b", "c", ""};
+        Text id = parts[random.bounded(4)];
+        for (int more = int(random.bounded(3)); more > 0; --more)
+            id += ';' + Text(parts[random.bounded(4)]);
+        return id;
+    };
+    int unchanged = 0, counted = 0;
+    for (int round = 0; round < 120; ++round) {
+        auto catalog = std::make_unique<Catalog>();
+        catalog->PoolCount = int32_t(random.bounded(6));
+        for (int32_t i = 0; i < catalog->PoolCount; ++i)
+            catalog->AppPool[size_t(i)] = {anId(), "app"};
+        catalog->GrpCount = int32_t(1 + random.bounded(3));
+        for (int32_t g = 0; g < catalog->GrpCount; ++g) {
+            GrpItem &group = catalog->GrpTable[size_t(g)];
+            group.Id = anId();
+            group.AppCount = int32_t(random.bounded(8));
+            for (int32_t j = 0; j < group.AppCount; ++j)
+                group.Apps[size_t(j)] =
+                    catalog->PoolCount > 0 && random.bounded(3) > 0
+                        ? catalog->AppPool[random.bounded(uint32_t(catalog->PoolCount))]
+                        : AppItem{anId(), "gone"};
+        }
+        LineList workList;
+        WriteMenuTree(*catalog, workList, "t");
+        const QByteArray written = menuTreeFile();
+
+        auto readBack = std::make_unique<Catalog>(*catalog);
+        for (GrpItem &group : readBack->GrpTable)
+            group.AppCount = 0;
+        MenuTreeReadBack found;
+        try {
+            ReadMenuTree(*readBack, found);
+        } catch (const NotPlacedError &) {
+        }
+        QVERIFY(found.Placed);
+        WriteMenuTree(*readBack, workList, found.TopId);
+        const QByteArray again = menuTreeFile();
+        if (!found.Lost.any()) {
+            QCOMPARE(again, written);
+            ++unchanged;
+        } else {
+            ++counted;
+        }
+    }
+    // Both kinds of round happened.
+    QVERIFY2(unchanged > 30 && counted > 10,
+             qPrintable(QStringLiteral("%1 unchanged, %2 counted").arg(unchanged).arg(counted)));
 }
 
 QTEST_GUILESS_MAIN(TestMenuTree)
