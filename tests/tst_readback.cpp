@@ -170,6 +170,7 @@ private slots:
     void theMenuComesBack();
     void theBuildAsksBeforeDroppingWhatFoundNoPlace_data();
     void theBuildAsksBeforeDroppingWhatFoundNoPlace();
+    void idsWithSemicolonsComeBackWhole();
     void whatIsNoFileIsNeitherReadNorWaitedFor_data();
     void whatIsNoFileIsNeitherReadNorWaitedFor();
     void closeAsksWhenWorkWouldBeLost_data();
@@ -486,6 +487,39 @@ void ReadBackTest::theBuildAsksBeforeDroppingWhatFoundNoPlace()
     const QStringList again = agreed ? QStringList{Reminder} : QStringList{question, Reminder};
     QCOMPARE(textsOf(window.closer.boxes.mid(before)), again);
     QCOMPARE(readBytes(TreeFile), built);
+}
+
+// A group and an application whose Ids hold ";" come back whole: the group's from its
+// section's header, the application's as the pool holds it, beside the parts of an Id the
+// pool lacks.
+void ReadBackTest::idsWithSemicolonsComeBackWhole()
+{
+    const QByteArray office = "6d1f0a2e;3b4c-4d5e-8f6a-7b8c9d0e1f2a";
+    const QByteArray radio = "1c2d3e4f;5a6b-4c7d-8e9f-0a1b2c3d4e5f";
+    const QByteArray stranger = "77777777;0000-4000-8000-000000000001";
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(QStringLiteral("KGroups.txt"),
+                       office + ";\xCE\xF4\xE8\xF1\r\n" +
+                           SampleGroups.mid(SampleGroups.indexOf('\n') + 1)));
+    QVERIFY(
+        writeBytes(QStringLiteral("KApps.txt"), SampleApps + radio + ";\xD0\xE0\xE4\xE8\xEE\r\n"));
+    const QByteArray tree = treeOf({'[' + TopId + ']', items({office, G1, G2}), '[' + office + ']',
+                                    items({radio, app(0), stranger}), '[' + G1 + ']', items({}),
+                                    '[' + G2 + ']', items({radio})});
+    QVERIFY(writeBytes(TreeFile, tree));
+    Window window;
+    TMainForm &w = *window.form;
+    QVERIFY2(window.start(), qPrintable(window.problem));
+    clickRow(w.CatList, 0);
+    QCOMPARE(rowsOf(w.Apps), (QStringList{QStringLiteral("Радио"), AppNames[0],
+                                          QString::fromLatin1(stranger.left(8)),
+                                          QString::fromLatin1(stranger.mid(9))}));
+    clickRow(w.CatList, 2);
+    QCOMPARE(rowsOf(w.Apps), QStringList{QStringLiteral("Радио")});
+    press(w.MakeButton);
+    QCOMPARE(textsOf(window.closer.boxes), QStringList{Reminder});
+    QCOMPARE(readBytes(TreeFile), tree);
 }
 
 void ReadBackTest::whatIsNoFileIsNeitherReadNorWaitedFor_data()
