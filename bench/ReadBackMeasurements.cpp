@@ -44,8 +44,9 @@ void writeForeignMenuTree(const fs::path &dir, int unknown)
 void readBack(Catalog &catalog, bool lossesExpected)
 {
     MenuTreeReadBack found;
+    FileSession session;
     try {
-        ReadMenuTree(catalog, found);
+        ReadMenuTree(catalog, session, found);
     } catch (const NotPlacedError &) {
     }
     if (!found.Placed || found.Lost.any() != lossesExpected ||
@@ -58,8 +59,9 @@ void measureOne(const Options &options, const fs::path &dir, std::vector<Row> &r
 {
     const fs::path file = dir / MenuTreeFileName;
     const auto load = [](Catalog &catalog) {
+        FileSession session;
         LoadGroups(catalog);
-        LoadApps(catalog);
+        LoadApps(catalog, session);
     };
     auto catalog = std::make_unique<Catalog>();
     load(*catalog);

@@ -29,7 +29,7 @@ bool MenuTreeLosses::any() const
 {
     return GroupsLacking || SectionsUnlisted || EntriesOfThose || entriesPastFull() ||
            groupsAmbiguous() || TopAmbiguous || OrderDiffers || SkippedLines || NotAMenuTree ||
-           Unread || TopIdChanged;
+           TopIdChanged;
 }
 
 int64_t MenuTreeLosses::entriesPastFull() const
@@ -46,14 +46,18 @@ int64_t MenuTreeLosses::groupsAmbiguous() const
                          [](int64_t parts) { return parts > 0; });
 }
 
-SaveCheck CheckMenuTreeSave(const Catalog &catalog)
+SaveCheck CheckMenuTreeSave(const FileSession &session)
 {
-    return CheckBeforeSave(MenuTreeFileName, catalog.MenuTreeFile);
+    return CheckBeforeSave(MenuTreeFileName, session.MenuTreeFile);
 }
 
-void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfChanged ifChanged)
+bool WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workList,
+                   const Text &topId, const AskToReplace &askToReplace)
 {
     workList.Clear();
+    const SaveCheck check = CheckMenuTreeSave(session);
+    if (check.ask() && !askToReplace(MenuTreeFileName, check))
+        return false;
     workList.Add(sectionHeader(topId));
     Text groups = ItemsPrefix;
     for (int32_t g = 0; g < catalog.GrpCount; ++g)
@@ -68,10 +72,14 @@ void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfCh
             entries += group.Apps[j].Id + ';';
         workList.Add(std::move(entries));
     }
-    const SaveCheck check = CheckMenuTreeSave(catalog);
-    if (check.ask() && ifChanged == IfChanged::Refuse)
-        throw EFCreateError(MenuTreeFileName, CauseText(SaveCause::ChangedSinceRead));
-    SaveChecked(MenuTreeFileName, workList.GetText(), check, catalog.MenuTreeFile);
+    SaveChecked(MenuTreeFileName, workList.GetText(), check, session.MenuTreeFile);
+    return true;
+}
+
+void WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workList,
+                   const Text &topId, IfChanged ifChanged)
+{
+    WriteMenuTree(catalog, session, workList, topId, Answer(ifChanged));
 }
 
 namespace {
@@ -131,12 +139,12 @@ Text notPlacedMessage(const MenuTreeLosses &lost)
 // reader, which says so. What is read is what a later build must not replace unasked once
 // another program has changed it: MenuTreeFile keeps what this read saw, a file that is not
 // there included.
-std::unique_ptr<LineReader> openMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
+std::unique_ptr<LineReader> openMenuTree(FileSession &session, MenuTreeReadBack &readBack)
 {
     struct stat info
     {};
     if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode)) {
-        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
+        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, 0);
         return nullptr;
     }
     try {
@@ -146,8 +154,10 @@ std::unique_ptr<LineReader> openMenuTree(Catalog &catalog, MenuTreeReadBack &rea
         readBack.Stamp = reader->Stamp();
         return reader;
     } catch (const EFOpenError &) {
-        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
-        readBack.Lost.Unread = true;
+        // A file there that was not read is no loss of the read-back's: the check before a
+        // build asks about it.
+        const int error = errno;
+        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, error);
         throw;
     }
 }
@@ -176,16 +186,16 @@ void placeMenuTree(ParsedMenuTree &tree, Catalog &catalog)
 
 } // namespace
 
-void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
+void ReadMenuTree(Catalog &catalog, FileSession &session, MenuTreeReadBack &readBack)
 {
     readBack = MenuTreeReadBack{};
-    const std::unique_ptr<LineReader> reader = openMenuTree(catalog, readBack);
+    const std::unique_ptr<LineReader> reader = openMenuTree(session, readBack);
     if (!reader)
         return;
     // A read that fails part-way leaves a file not read whole.
     bool readWhole = false;
     const auto recordSeen =
-        qScopeGuard([&] { catalog.MenuTreeFile = SeenByReader(*reader, readWhole); });
+        qScopeGuard([&] { session.MenuTreeFile = SeenByReader(*reader, readWhole); });
     ParsedMenuTree tree = ParseMenuTree(*reader, catalog);
     readWhole = true;
     if (tree.Lost.NotAMenuTree) {

@@ -23,7 +23,6 @@ struct MenuTreeLosses
     bool OrderDiffers = false; // the top section lists groups in another order than KGroups.txt
     int64_t SkippedLines = 0;  // lines of no section, neither a header nor a list
     int64_t NotAMenuTree = 0;  // the lines of a file that holds no section header at all
-    bool Unread = false;       // the file is there but could not be opened
     // The window cannot show the top section's Id as it is, so a build would write another.
     bool TopIdChanged = false;
     // Not lost: a group that the top section lists without a section of its own is written

@@ -410,7 +410,7 @@ void TMainForm::FormCreate()
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
     runGuarded([this] { LoadGroups(m_catalog); });
     ShowGroups();
-    runGuarded([this] { LoadApps(m_catalog); });
+    runGuarded([this] { LoadApps(m_catalog, m_files); });
     ShowPool();
     poolSaved();
     readMenuTreeBack();
@@ -429,7 +429,7 @@ void TMainForm::readMenuTreeBack()
             // A box holds 32767 characters, and none that Windows-1251 lacks.
             m_readBack.Lost.TopIdChanged = typedText(UberSection->text()) != m_readBack.TopId;
         });
-        ReadMenuTree(m_catalog, m_readBack);
+        ReadMenuTree(m_catalog, m_files, m_readBack);
     });
 }
 
@@ -603,12 +603,8 @@ void TMainForm::SaveListClick()
 {
     // Another program's changes, or a file not read whole, are replaced only when the user
     // says so.
-    const SaveCheck check = CheckAppsSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(AppsFileName, check))
-        return;
-    SaveApps(m_catalog, m_workList, AppList->count(),
-             check.ask() ? IfChanged::Replace : IfChanged::Refuse);
-    poolSaved();
+    if (SaveApps(m_catalog, m_files, m_workList, AppList->count(), AskBeforeReplacing))
+        poolSaved();
 }
 
 void TMainForm::CardButtonClick()
@@ -627,14 +623,13 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
-    // What the read-back could not place goes with the file only once the user says so.
+    // What the read-back could not place goes with the file only once the user says so;
+    // the check of the file itself asks after that, where it changed.
     if (m_readBack.Lost.any() && !AskBeforeDroppingReadBack(m_readBack.Lost, m_catalog))
         return;
-    const SaveCheck check = CheckMenuTreeSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(MenuTreeFileName, check))
+    if (!WriteMenuTree(m_catalog, m_files, m_workList, typedText(UberSection->text()),
+                       AskBeforeReplacing))
         return;
-    WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()),
-                  check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
     m_readBack.Lost = {};
     ShowMessage(Reminder);

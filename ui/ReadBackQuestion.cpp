@@ -25,8 +25,6 @@ QString groupName(const Catalog &catalog, size_t g)
 
 QString causeOf(const MenuTreeLosses &lost)
 {
-    if (lost.Unread)
-        return QStringLiteral("его не удалось прочитать при запуске");
     if (lost.NotAMenuTree)
         return QStringLiteral("это не дерево меню: в нём нет ни одного заголовка раздела");
     return QStringLiteral("при запуске не всё из него нашло место в группах");
@@ -40,8 +38,6 @@ QStringList lossLines(const MenuTreeLosses &lost, const Catalog &catalog)
         if (count > 0)
             lines << what + QStringLiteral(": ") + QString::number(count);
     };
-    if (lost.Unread)
-        lines << QStringLiteral("весь его текст");
     counted(lost.NotAMenuTree, QStringLiteral("весь его текст, непустых строк"));
     static_assert(MaxGroupApps == 100, "the text below names the capacity");
     for (size_t g = 0; g < size_t(std::max(0, catalog.GrpCount)); ++g) {
