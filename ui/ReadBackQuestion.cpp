@@ -3,10 +3,6 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ShownText.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <QStringList>
 
 #include <algorithm>
@@ -83,17 +79,5 @@ QString ReadBackLossText(const MenuTreeLosses &lost, const Catalog &catalog)
 
 bool AskBeforeDroppingReadBack(const MenuTreeLosses &lost, const Catalog &catalog)
 {
-    QMessageBox box(QMessageBox::Warning, ProgramTitle, ReadBackLossText(lost, catalog));
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *const replace = box.addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
-    QPushButton *const cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    const QPointer<QWidget> wasActive = QApplication::activeWindow();
-    box.exec();
-    if (wasActive)
-        wasActive->activateWindow();
-    return box.clickedButton() == replace;
+    return AskReplaceOrCancel(ReadBackLossText(lost, catalog));
 }
