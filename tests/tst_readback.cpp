@@ -367,7 +367,12 @@ void ReadBackTest::theMenuComesBack()
 namespace {
 
 // What is in the folder when the window starts, besides the menu tree.
-enum Catalogs { BothCatalogs, GroupsUnreadable };
+enum Catalogs {
+    BothCatalogs,
+    GroupsUnreadable,
+    // The pool also holds the Ids "a;b", "a" and "b": "a;b;" can be read two ways.
+    SplitTwoWays,
+};
 
 } // namespace
 
@@ -428,6 +433,11 @@ void ReadBackTest::theBuildAsksBeforeDroppingWhatFoundNoPlace_data()
     QTest::newRow("a top section Id with a byte Windows-1251 lacks, Заменить")
         << int(BothCatalogs) << built("top\x98", {app(2)}, {}, {}) << 0 << ReplaceButton << topAsked
         << built("top?", {app(2)}, {app(0)}, {});
+    QTest::newRow("a list that splits two ways, Заменить")
+        << int(SplitTwoWays) << built(TopId, {"c", "a", "b"}, {}, {}) << 0 << ReplaceButton
+        << buildQuestion({QStringLiteral("список группы «Офис», который делится на приложения "
+                                         "не одним способом, Id через «;»: 3")})
+        << built(TopId, {}, {app(0)}, {});
     QTest::newRow("nothing lost, nothing asked")
         << int(BothCatalogs) << Sample << int(Qt::Key_Escape) << QString() << QString()
         << built(TopId, {app(2), app(0)}, {app(0)}, {app(4), app(1)});
@@ -446,7 +456,8 @@ void ReadBackTest::theBuildAsksBeforeDroppingWhatFoundNoPlace()
     QVERIFY(dir.isValid());
     QVERIFY(catalogs == GroupsUnreadable ? QDir().mkdir(QStringLiteral("KGroups.txt"))
                                          : writeBytes(QStringLiteral("KGroups.txt"), SampleGroups));
-    QVERIFY(writeBytes(QStringLiteral("KApps.txt"), SampleApps));
+    QVERIFY(writeBytes(QStringLiteral("KApps.txt"),
+                       catalogs == SplitTwoWays ? SampleApps + "a;b\r\na\r\nb\r\n" : SampleApps));
     QVERIFY(writeBytes(TreeFile, tree));
     Window window(key ? key : Qt::Key_Return);
     TMainForm &w = *window.form;
