@@ -39,6 +39,7 @@ void run(const Options &options, const fs::path &dir)
         {"large-import-long-lines", [&] { measureLargeImportOfLongLines(options, dir, rows); }},
         {"long-name", [&] { measureLongName(options, dir, rows); }},
         {"writing", [&] { measureWriting(options, rows); }},
+        {"menu-read-back", [&] { measureReadBack(options, dir, rows); }},
     };
     for (const auto &[name, measure] : measurements)
         if (std::string_view(name).find(options.only) != std::string_view::npos)
