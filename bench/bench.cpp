@@ -40,6 +40,7 @@ void run(const Options &options, const fs::path &dir)
         {"large-import-long-lines", [&] { measureLargeImportOfLongLines(options, dir, rows); }},
         {"long-name", [&] { measureLongName(options, dir, rows); }},
         {"writing", [&] { measureWriting(options, rows); }},
+        {"menu-read-back", [&] { measureReadBack(options, dir, rows); }},
     };
     // Each measurement with the load it ran under; the rows of one on a busy machine say so.
     std::string loads;
