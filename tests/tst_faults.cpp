@@ -345,7 +345,7 @@ QByteArray contentAt(const QString &path)
     do {                                                                                           \
         if (!(done)) {                                                                             \
             if (errno == ENOTSUP)                                                                  \
-                QSKIP("the file system keeps no ACLs or extended attributes");                     \
+                QSKIP(qPrintable(QStringLiteral("the file system keeps no ") + missingFeature));   \
             QFAIL(#done);                                                                          \
         }                                                                                          \
     } while (false)
@@ -688,17 +688,29 @@ bool plant(const QByteArray &target, const QString &path)
            ::lchown(encoded(path).constData(), Colleague, Colleague) == 0;
 }
 
-bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
-{
-    const QByteArray value = aclValue(entries);
-    return ::setxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
-                      size_t(value.size()), 0) == 0;
-}
+// What the file system lacked when setting an ACL or an attribute last failed with ENOTSUP,
+// for the skip's reason: tmpfs, for one, keeps no trusted attributes without root, and some
+// kernels no user attributes.
+QString missingFeature;
 
 bool setAttribute(const QString &path, const char *name, const QByteArray &value)
 {
-    return ::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()),
-                      0) == 0;
+    if (::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()), 0) ==
+        0)
+        return true;
+    if (errno == ENOTSUP) {
+        const QByteArray attribute(name);
+        missingFeature = attribute.startsWith("system.posix_acl")
+                             ? QStringLiteral("ACLs (%1)").arg(QLatin1String(name))
+                             : QStringLiteral("extended attributes of the %1 namespace")
+                                   .arg(QLatin1String(attribute.left(attribute.indexOf('.'))));
+    }
+    return false;
+}
+
+bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
+{
+    return setAttribute(path, "system.posix_acl_access", aclValue(entries));
 }
 
 // --- The faults -----------------------------------------------------------------------------
@@ -1101,8 +1113,7 @@ const FaultCase InheritedAcl =
     FaultCase("folder handing down an ACL").preparedBy([](const Scene &s) {
         const QByteArray value = aclValue(
             {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
-        return ::setxattr(encoded(s.home).constData(), "system.posix_acl_default",
-                          value.constData(), size_t(value.size()), 0) == 0;
+        return setAttribute(s.home, "system.posix_acl_default", value);
     });
 // The other save ends without removing its file.
 bool otherSaveEnded(const Scene &)
@@ -1897,7 +1908,7 @@ void TestFaults::faultWhileSaving()
     QVERIFY2(prepareSaver(fault->saver, scene), std::strerror(errno));
     if (!fault->prepare(scene)) {
         if (errno == ENOTSUP)
-            QSKIP("the file system keeps no ACLs or extended attributes");
+            QSKIP(qPrintable(QStringLiteral("the file system keeps no ") + missingFeature));
         QFAIL(qPrintable(QStringLiteral("the scene could not be prepared: ") +
                          QString::fromLocal8Bit(std::strerror(errno))));
     }
