@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/FileStamp.h"
 #include "files/SaveCauses.h"
-#include "text/FileStamp.h"
 
 #include <cstdint>
 #include <string>

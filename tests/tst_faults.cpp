@@ -450,6 +450,31 @@ const FaultCase PoolOverCapacityChanged =
         .startingWith(Start::OverCapacity)
         .arising([](const Scene &s) { return writeBytes(s.path(), poolOf(1, OverCapacity + 1)); });
 
+// A pool file of 250 records of about 300 bytes: the 200 the pool takes lie in the first
+// 64 KiB that a load reads, the others past them.
+constexpr int LongOverCapacity = 250;
+QByteArray longPoolOf(int from, int to)
+{
+    QByteArray bytes;
+    for (int n = from; n <= to; ++n)
+        bytes += record(n, appName(n, false) + ' ' + QByteArray(250, char('a' + n % 26)));
+    return bytes;
+}
+// The pool a save writes once the first application is deleted: the rows, then the rest.
+QByteArray longPoolSaved()
+{
+    return longPoolOf(2, LongOverCapacity);
+}
+// The registry that a session whose KApps.txt could not be opened imports.
+constexpr int Unopened = 150;
+QByteArray importedRegistry()
+{
+    QByteArray bytes;
+    for (int n = 301; n <= 304; ++n)
+        bytes += section(n, appName(n, false));
+    return bytes;
+}
+
 // A pool file whose reading fails, or whose text a zeroed block ends, inside record 11 of 30.
 constexpr int PartRecords = 30;
 qsizetype partCut()
@@ -478,6 +503,11 @@ QByteArray startingPool(Start start)
         return poolOf(1, PartRecords);
     case Start::NulBlock:
         return nulPool();
+    case Start::LongOverCapacity:
+        return longPoolOf(1, LongOverCapacity);
+    case Start::Unopened:
+        return poolOf(1, Unopened);
+    case Start::TreeUnopened:
     case Start::Typical:
     case Start::LargeTop:
     case Start::LargeFiles:
@@ -561,6 +591,72 @@ const FaultCase ReadErrorEnter = FaultCase("read error part-way at start-up, Ent
                                      .preparedBy(ReadErrorReplaced.prepare)
                                      .answeredBy(Qt::Key_Return);
 const FaultCase NulBlock = FaultCase("zeroed block").startingWith(Start::NulBlock);
+// Only the change time moves: a chmod to the same mode, or a second name. The bytes the load
+// read are the same, so the records past them are the file's own: nothing is asked.
+bool modeChanged(const Scene &s)
+{
+    return clockPastChangeOf(s.path()) && setMode(s.path(), 0644);
+}
+const FaultCase LongModeChanged = FaultCase("250 records past 64 KiB, mode changed")
+                                      .inChild(PaintingThreads)
+                                      .startingWith(Start::LongOverCapacity)
+                                      .arising(modeChanged);
+const FaultCase LongSecondName =
+    FaultCase("250 records past 64 KiB, a second name")
+        .inChild(PaintingThreads)
+        .startingWith(Start::LongOverCapacity)
+        .arising([](const Scene &s) {
+            return clockPastChangeOf(s.path()) && secondName(s.path(), s.home);
+        });
+// The check before the save cannot read the head after a chmod (EIO mid-file): it cannot
+// tell, and asks; the save cannot read the records past the pool either, and fails.
+const FaultCase LongModeChangedReadFails =
+    FaultCase("250 records past 64 KiB, mode changed, a read mid-file fails")
+        .inChild(PaintingThreads)
+        .startingWith(Start::LongOverCapacity)
+        .arising([](const Scene &s) {
+            return modeChanged(s) && FailingReads::failFile(s.path(), 1000);
+        });
+// The open of the check before the save fails once (EIO): it cannot tell, and asks.
+const FaultCase RecheckOpenFails =
+    FaultCase("230 records, the open of the check before the save fails")
+        .inChild(PaintingThreads)
+        .startingWith(Start::OverCapacity)
+        .arising([](const Scene &s) { return FailingReads::failOpens(s.path(), 1); });
+const FaultCase RecheckOpenFailsEsc =
+    FaultCase("230 records, the open of the check before the save fails, Esc")
+        .inChild(PaintingThreads)
+        .startingWith(Start::OverCapacity)
+        .arising(RecheckOpenFails.arise)
+        .answeredBy(Qt::Key_Escape);
+// KApps.txt could not be opened at start-up (EIO): the pool is imported, and a save would
+// replace the file's 150 records, never read.
+bool unopenedAtStart(const Scene &s)
+{
+    return writeBytes(s.file(ImportedFile), importedRegistry()) &&
+           FailingReads::failOpens(s.file("KApps.txt"), 1);
+}
+const FaultCase UnopenedReplaced = FaultCase("not opened at start-up, imported, replaced")
+                                       .startingWith(Start::Unopened)
+                                       .preparedBy(unopenedAtStart);
+// UserMenuTree.txt could not be opened at start-up (EIO): a build would replace a menu never
+// read.
+bool treeUnopenedAtStart(const Scene &s)
+{
+    return FailingReads::failOpens(s.file("UserMenuTree.txt"), 1);
+}
+const FaultCase TreeUnopenedReplaced = FaultCase("not opened at start-up, replaced")
+                                           .startingWith(Start::TreeUnopened)
+                                           .preparedBy(treeUnopenedAtStart);
+const FaultCase TreeUnopenedEsc = FaultCase("not opened at start-up, Esc")
+                                      .startingWith(Start::TreeUnopened)
+                                      .preparedBy(treeUnopenedAtStart)
+                                      .answeredBy(Qt::Key_Escape);
+const FaultCase UnopenedEsc = FaultCase("not opened at start-up, imported, Esc")
+                                  .startingWith(Start::Unopened)
+                                  .preparedBy(unopenedAtStart)
+                                  .answeredBy(Qt::Key_Escape);
+
 // A save in place that put the earlier text back is no change of another program's: the
 // next save, once the disk is well, keeps the records past the pool as before.
 const FaultCase FullDiskInPlaceOverCapacity =
@@ -839,6 +935,14 @@ void TestFaults::faultWhileSaving_data()
                                  << saved(second, keptAs("0644", Nobody), usual);
 
         if (!pool) {
+            // A menu file that could not be opened at start-up is not replaced unasked: its
+            // text was never read.
+            const QStringList neverRead{notReadAtStart(name), CauseDiskFailed};
+            row(TreeUnopenedReplaced)
+                << asked(neverRead, saved(first, ownFile, usual)) << saved(second, ownFile, usual);
+            row(TreeUnopenedEsc) << cancelled(neverRead, EarlierTree, ownFile, usual)
+                                 << cancelled(neverRead, EarlierTree, ownFile, usual);
+
             // Written in place: a failure puts the earlier text back from the copy, or, when
             // even that cannot be flushed, leaves the copy and says so.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});
@@ -879,9 +983,10 @@ void TestFaults::faultWhileSaving_data()
             row(PoolOverCapacityChanged)
                 << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual))
                 << saved(poolAlone, ownFile, usual);
+            // A rewrite that leaves the bytes the save wrote as they were changed only the
+            // records past them: those are the file's own, and are kept as they now stand.
             row(RewrittenTimeSetBackOverCapacity)
-                << saved(kept, ownFile, usual)
-                << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual));
+                << saved(kept, ownFile, usual) << saved(rewrittenSameSize(kept), ownFile, usual);
 
             // A read that failed part-way loaded the first ten records: a save asks before it
             // cuts the file to them.
@@ -896,6 +1001,39 @@ void TestFaults::faultWhileSaving_data()
             const QByteArray withBlock = poolOf(2, 10) + nulPool().mid(partCut() - 5, 5) + ";\r\n" +
                                          nulPool().mid(partCut());
             row(NulBlock) << saved(withBlock, ownFile, usual) << saved(withBlock, ownFile, usual);
+
+            // Only the change time moved, and the bytes the load read are the same: the
+            // records past them are the file's own, and nothing is asked.
+            row(LongModeChanged) << saved(longPoolSaved(), ownFile, usual)
+                                 << saved(longPoolSaved(), ownFile, usual);
+            const QStringList linked = with({name, QStringLiteral("other.txt")});
+            row(LongSecondName) << saved(longPoolSaved(), ownFile + QStringLiteral(" links 2"),
+                                         linked)
+                                << saved(longPoolSaved(), ownFile + QStringLiteral(" links 2"),
+                                         linked);
+            // A check that cannot look cannot tell: it asks, naming the cause, and the save
+            // never writes fewer records than the file held.
+            const QStringList cannotCheck{notChecked(name), CauseDiskFailed};
+            row(LongModeChangedReadFails)
+                << asked(cannotCheck,
+                         refused(failedDisk, longPoolOf(1, LongOverCapacity), ownFile, usual))
+                << saved(longPoolSaved(), ownFile, usual);
+            row(RecheckOpenFails) << asked(cannotCheck, saved(kept, ownFile, usual))
+                                  << saved(kept, ownFile, usual);
+            row(RecheckOpenFailsEsc)
+                << cancelled(cannotCheck, poolOf(1, OverCapacity), ownFile, usual)
+                << saved(kept, ownFile, usual);
+            // A file that could not be opened at start-up is not replaced unasked: its text
+            // was never read.
+            const QStringList neverRead{notReadAtStart(name), CauseDiskFailed};
+            const QStringList withRegistry = with({name, QLatin1String(ImportedFile)});
+            QByteArray imported;
+            for (int n = 302; n <= 304; ++n)
+                imported += record(n, appName(n, false));
+            row(UnopenedReplaced) << asked(neverRead, saved(imported, ownFile, withRegistry))
+                                  << saved(imported, ownFile, withRegistry);
+            row(UnopenedEsc) << cancelled(neverRead, poolOf(1, Unopened), ownFile, withRegistry)
+                             << cancelled(neverRead, poolOf(1, Unopened), ownFile, withRegistry);
 
             // A failed save in place put the earlier text back: the next one, once the disk
             // is well, still writes the records past the pool after its rows.

@@ -209,7 +209,8 @@ QByteArray save()
 QByteArray loadedPool()
 {
     Catalog catalog;
-    const QByteArray outcome = outcomeOf([&] { LoadApps(catalog); });
+    FileSession session;
+    const QByteArray outcome = outcomeOf([&] { LoadApps(catalog, session); });
     if (outcome != "no error")
         return outcome;
     QByteArray text;

@@ -409,7 +409,7 @@ void TMainForm::FormCreate()
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
     runGuarded([this] { LoadGroups(m_catalog); });
     ShowGroups();
-    runGuarded([this] { LoadApps(m_catalog); });
+    runGuarded([this] { LoadApps(m_catalog, m_files); });
     ShowPool();
     poolSaved();
     readMenuTreeBack();
@@ -425,7 +425,7 @@ void TMainForm::readMenuTreeBack()
             if (m_readBack.Placed)
                 UberSection->setText(shownText(m_readBack.TopId));
         });
-        ReadMenuTree(m_catalog, m_readBack);
+        ReadMenuTree(m_catalog, m_files, m_readBack);
     });
 }
 
@@ -599,12 +599,8 @@ void TMainForm::SaveListClick()
 {
     // Another program's changes, or a file not read whole, are replaced only when the user
     // says so.
-    const SaveCheck check = CheckAppsSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(AppsFileName, check))
-        return;
-    SaveApps(m_catalog, m_workList, AppList->count(),
-             check.ask() ? IfChanged::Replace : IfChanged::Refuse);
-    poolSaved();
+    if (SaveApps(m_catalog, m_files, m_workList, AppList->count(), AskBeforeReplacing))
+        poolSaved();
 }
 
 void TMainForm::CardButtonClick()
@@ -623,11 +619,9 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
-    const SaveCheck check = CheckMenuTreeSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(MenuTreeFileName, check))
+    if (!WriteMenuTree(m_catalog, m_files, m_workList, typedText(UberSection->text()),
+                       AskBeforeReplacing))
         return;
-    WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()),
-                  check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
     ShowMessage(Reminder);
 }

@@ -120,10 +120,18 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check)
 {
     const QString name = QFile::decodeName(QByteArray::fromStdString(fileName));
     QStringList lines;
-    if (check.changed)
+    if (check.changed())
         lines << QStringLiteral("Файл %1 изменила другая программа или другое окно после того, "
                                 "как Zarimbo его прочитал или сохранил.")
                      .arg(name);
+    if (check.seen == Seen::CannotTell)
+        lines << (check.neverRead
+                      ? QStringLiteral("Файл %1 не удалось прочитать при запуске: его текст не был "
+                                       "прочитан и будет потерян.")
+                      : QStringLiteral("Файл %1 не удалось проверить перед сохранением: изменила "
+                                       "ли его другая программа, неизвестно."))
+                     .arg(name)
+              << shownText(ReadCauseText(check.error));
     if (check.unreadRest)
         lines << QStringLiteral("Файл %1 не удалось прочитать целиком: остаток файла будет "
                                 "потерян.")

@@ -6,6 +6,7 @@
 // stand in for the C library's. Include this header in one source file of a test program
 // only.
 
+#include "FailingReads.h"
 #include "InterposedCalls.h"
 
 #include <errno.h>
@@ -108,8 +109,10 @@ extern "C" int syncfs(int fd)
     }
 INTERRUPTED_OPEN(open)
 INTERRUPTED_OPEN(open64)
-INTERPOSED_OPENAT(openat, refuseUnnamedFiles, interruptedNow)
-INTERPOSED_OPENAT(openat64, refuseUnnamedFiles, interruptedNow)
+// An open is broken off, or fails as a failing medium's (FailingReads::failOpens).
+#define OPEN_FAILS [&] { return interruptedNow() || FailingReads::openFails(folder, path); }
+INTERPOSED_OPENAT(openat, refuseUnnamedFiles, OPEN_FAILS)
+INTERPOSED_OPENAT(openat64, refuseUnnamedFiles, OPEN_FAILS)
 
 extern "C" int close(int fd)
 {

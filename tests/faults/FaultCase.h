@@ -39,13 +39,19 @@ enum class Saver {
 
 // What the catalog files hold when the window opens, and what is pasted into UberSection.
 enum class Start {
-    Typical,      // four applications
-    LargeFiles,   // a hundred applications with long names, and a large top section
-    LargeTop,     // four applications, and a large top section
-    OverCapacity, // more records than the pool takes: a box says so at start-up
-    ReadError,    // a read of KApps.txt fails part-way: a box says so at start-up
-    NulBlock      // a zeroed block in KApps.txt, as a failing medium leaves
+    Typical,          // four applications
+    LargeFiles,       // a hundred applications with long names, and a large top section
+    LargeTop,         // four applications, and a large top section
+    OverCapacity,     // more records than the pool takes: a box says so at start-up
+    ReadError,        // a read of KApps.txt fails part-way: a box says so at start-up
+    NulBlock,         // a zeroed block in KApps.txt, as a failing medium leaves
+    LongOverCapacity, // more records than the pool takes, past the first piece a load reads
+    Unopened,         // KApps.txt cannot be opened: a box says so; the pool is imported
+    TreeUnopened      // UserMenuTree.txt cannot be opened: a box says so
 };
+
+// The registry that a session whose KApps.txt could not be opened imports.
+inline const char ImportedFile[] = "CardRegistry";
 
 // One fault a save may meet: what it needs and why, how the scene is prepared before the
 // window opens, how the fault arises while it is open and how the user lifts it again.

@@ -15,6 +15,7 @@
 #include "faults/SceneSteps.h"
 #include "faults/SessionFiles.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -66,6 +67,27 @@ void reportPress(ChildReport &report, const QString &press, const QList<SeenBox>
         .set(press + QStringLiteral(".entries"), entriesOf(scene.home));
 }
 
+// The box a start shows, or none.
+QString startBoxOf(Start start)
+{
+    switch (start) {
+    case Start::OverCapacity:
+    case Start::LongOverCapacity:
+        return QStringLiteral("Zarimbo | Information | OK | ") + TooManyApps;
+    case Start::ReadError:
+    case Start::Unopened:
+        return errorBox(QStringLiteral("Cannot open file KApps.txt."));
+    case Start::TreeUnopened:
+        return errorBox(QStringLiteral("Cannot open file UserMenuTree.txt."));
+    case Start::Typical:
+    case Start::LargeFiles:
+    case Start::LargeTop:
+    case Start::NulBlock:
+        break;
+    }
+    return QString();
+}
+
 // One run of the window in the scene's home, its working directory: an entry added to the
 // first group and the first application deleted, then the save pressed with the fault in
 // place ("first"), a later Add ("entriesAfterAdd"), and the save pressed again once the
@@ -80,20 +102,22 @@ ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
     Window w(fault.closeKey);
     w.closer.answer = fault.answer;
     FailingReads::heal();
-    if (fault.start == Start::OverCapacity || fault.start == Start::ReadError) {
+    const QString startBox = startBoxOf(fault.start);
+    if (!startBox.isEmpty()) {
         // A pool file of more records than fit is loaded in part, and says so; so is one
-        // whose reading failed part-way.
+        // whose reading failed part-way, or a file that could not be opened.
         if (!showActive(w.form.get()))
             problems << QStringLiteral("the window did not become active");
-        const QStringList startBoxes{fault.start == Start::ReadError
-                                         ? errorBox(QStringLiteral("Cannot open file KApps.txt."))
-                                         : QStringLiteral("Zarimbo | Information | OK | ") +
-                                               TooManyApps};
+        const QStringList startBoxes{startBox};
         if (described(w.closer.boxes) != startBoxes)
             problems << QStringLiteral("start-up showed ") +
                             described(w.closer.boxes).join(QLatin1Char(';'));
     } else if (!w.start()) {
         problems << w.problem;
+    }
+    if (fault.start == Start::Unopened) {
+        w->LootBox->setCurrentText(QString::fromLatin1(ImportedFile));
+        press(w->CardButton);
     }
     const qsizetype atStart = w.closer.boxes.size();
     QPushButton *const button = save == Save::Pool ? w->SaveList : w->MakeButton;
@@ -111,6 +135,7 @@ ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
                         QString::fromLocal8Bit(std::strerror(errno));
     press(button);
     interruptCalls = false;
+    FailingReads::heal(); // what the press left is read whole
     reportPress(report, QStringLiteral("first"), w.closer.boxes.mid(atStart), scene);
     if (!rootHadTarget && QFileInfo::exists(atRoot)) {
         problems << QStringLiteral("the save went to ") + atRoot;

@@ -75,13 +75,15 @@ QByteArray saveInChild(Keeping keeping, bool asNobody, int killAt)
         if (killAt == 0)
             RecoverCutShortSave(AppsFileName);
         Catalog catalog;
+        FileSession session;
         for (int n = 2; n <= poolSize(false); ++n)
             catalog.AppPool[catalog.PoolCount++] =
                 AppItem{bytes(idOf(n)), bytes(appName(n, false))};
         LineList workList;
         stepsLeft = killAt;
         SafeSaveStepHook = killAt > 0 ? killAtStep : nullptr;
-        return outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); }) == "no error"
+        return outcomeOf([&] { SaveApps(catalog, session, workList, catalog.PoolCount); }) ==
+                       "no error"
                    ? "saved"
                    : "failed";
     });
@@ -107,6 +109,7 @@ pid_t startSave(int k, const int (&start)[2])
     while (::read(start[0], &none, 1) < 0 && errno == EINTR) {
     }
     Catalog catalog;
+    FileSession session;
     const QByteArray pool = racingPool(k);
     for (const QByteArray &line : pool.split('\n')) {
         if (line.isEmpty())
@@ -115,7 +118,8 @@ pid_t startSave(int k, const int (&start)[2])
             AppItem{bytes(line.left(36)), bytes(line.mid(37).chopped(1))};
     }
     LineList workList;
-    const QByteArray outcome = outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); });
+    const QByteArray outcome =
+        outcomeOf([&] { SaveApps(catalog, session, workList, catalog.PoolCount); });
     ::_exit(outcome == "no error" ? 0 : outcome.startsWith("EFCreateError") ? 1 : 2);
 }
 
