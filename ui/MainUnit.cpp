@@ -5,6 +5,8 @@
 #include "files/Registry.h"
 #include "ui/AccessKeys.h"
 #include "ui/Controls.h"
+#include "ui/EditHistory.h"
+#include "ui/ListDragDrop.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
@@ -132,7 +134,7 @@ QString workingFolderName()
 
 QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
 {
-    auto *list = new ListBox(parent);
+    auto *list = new DragListBox(parent);
     list->setObjectName(QLatin1String(name));
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -193,27 +195,6 @@ void refill(QListWidget *list, int32_t count, NameOf nameOf, int32_t remembered)
     }
 }
 
-// The entries of every group by Id, as a build writes them.
-std::vector<std::vector<Text>> entryIds(const Catalog &catalog)
-{
-    std::vector<std::vector<Text>> groups(size_t(catalog.GrpCount));
-    for (int32_t g = 0; g < catalog.GrpCount; ++g) {
-        const GrpItem &group = catalog.GrpTable[g];
-        for (int32_t j = 0; j < group.AppCount; ++j)
-            groups[size_t(g)].push_back(group.Apps[j].Id);
-    }
-    return groups;
-}
-
-// The first rows of the pool, as a save writes them.
-std::vector<std::pair<Text, Text>> poolRows(const Catalog &catalog, int32_t rows)
-{
-    std::vector<std::pair<Text, Text>> pool;
-    for (int32_t i = 0; i < std::clamp<int32_t>(rows, 0, catalog.PoolCount); ++i)
-        pool.emplace_back(catalog.AppPool[i].Id, catalog.AppPool[i].Name);
-    return pool;
-}
-
 } // namespace
 
 TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
@@ -236,6 +217,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
 
     createControls();
     connectHandlers();
+    connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
     new FocusRing(this);
@@ -380,6 +362,7 @@ void TMainForm::connectHandlers()
         {SaveList, &TMainForm::SaveListClick},
         {Delete2Btn, &TMainForm::Delete2BtnClick},
         {ClearButton, &TMainForm::ClearButtonClick},
+        {LoadList, &TMainForm::LoadListClick},
     };
     for (const auto &[button, handler] : clicks) {
         connect(button, &QPushButton::clicked, this, guarded(handler));
@@ -427,51 +410,6 @@ void TMainForm::readMenuTreeBack()
         });
         ReadMenuTree(m_catalog, m_files, m_readBack);
     });
-}
-
-void TMainForm::groupsWritten()
-{
-    m_writtenGroups = entryIds(m_catalog);
-}
-
-void TMainForm::poolSaved()
-{
-    m_savedPool = poolRows(m_catalog, AppList->count());
-}
-
-bool TMainForm::groupsUnwritten() const
-{
-    return entryIds(m_catalog) != m_writtenGroups;
-}
-
-bool TMainForm::poolUnsaved() const
-{
-    return poolRows(m_catalog, m_catalog.PoolCount) != m_savedPool;
-}
-
-void TMainForm::updateModified()
-{
-    setWindowModified(groupsUnwritten() || poolUnsaved());
-}
-
-void TMainForm::closeEvent(QCloseEvent *event)
-{
-    QStringList lost;
-    if (groupsUnwritten())
-        lost << QStringLiteral("– приложения в группах: они не записаны в UserMenuTree.txt "
-                               "кнопкой «Собрать»;");
-    if (poolUnsaved())
-        lost << QStringLiteral("– изменения списка приложений: они не сохранены в KApps.txt "
-                               "кнопкой «< Сохранить»;");
-    if (lost.isEmpty()) {
-        event->accept();
-        return;
-    }
-    lost.last().back() = u'.';
-    if (AskToClose(QStringLiteral("При закрытии пропадут:\n") + lost.join(u'\n')))
-        event->accept();
-    else
-        event->ignore();
 }
 
 void TMainForm::ShowGroups()
@@ -550,37 +488,40 @@ void TMainForm::AppsClick()
 
 void TMainForm::AddClick()
 {
-    const GrpItem *group = m_catalog.selectedGroup();
-    const int32_t before = group ? group->AppCount : 0;
-    m_catalog.AddToGroup();
     // The new entry is the chosen one: highlighted, scrolled into sight, shown in the labels,
     // and the one Remove, Up and Down act on.
-    if (group && group->AppCount != before)
+    if (Edit add = AddToGroupEdit(m_catalog)) {
+        m_history->push(std::move(add));
         m_labelled = Apps;
+    }
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::RemoveClick()
 {
-    m_catalog.RemoveFromGroup();
+    m_history->push(RemoveFromGroupEdit(m_catalog));
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::UpClick()
 {
-    if (m_catalog.MoveEntryUp())
+    if (Edit up = MoveEntryUpEdit(m_catalog)) {
+        m_history->push(std::move(up));
         ShowGrpApps(m_catalog.SelGrp);
+    }
 }
 
 void TMainForm::DownClick()
 {
-    if (m_catalog.MoveEntryDown())
+    if (Edit down = MoveEntryDownEdit(m_catalog)) {
+        m_history->push(std::move(down));
         ShowGrpApps(m_catalog.SelGrp);
+    }
 }
 
 void TMainForm::Delete2BtnClick()
 {
-    m_catalog.DeleteFromPool();
+    m_history->push(DeleteFromPoolEdit(m_catalog));
     ShowPool();
 }
 
@@ -591,7 +532,7 @@ void TMainForm::ClearButtonClick()
         const QSignalBlocker blocker(AppList);
         AppList->clear();
     }
-    m_catalog.ClearPool();
+    m_history->push(ClearPoolEdit(m_catalog));
     showRefilledChoice(AppList, m_catalog.SelApp, m_catalog.selectedApp());
 }
 
@@ -610,7 +551,11 @@ void TMainForm::CardButtonClick()
     const std::string fileName = QFile::encodeName(LootBox->currentText()).toStdString();
     // The entries read before a failure are in the pool: they are shown, so that the list
     // and a later save agree with the pool. A name that names no file says so.
-    auto showPool = qScopeGuard([this] { ShowPool(); });
+    const int32_t before = m_catalog.PoolCount;
+    auto showPool = qScopeGuard([this, before] {
+        keepImported(before, typedText(LootBox->currentText()));
+        ShowPool();
+    });
     if (!ImportRegistry(m_catalog, fileName)) {
         showPool.dismiss();
         throw EFOpenError(fileName);

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class QMessageBox;
+
 // The program's name: the caption of both boxes and the name the desktop lists.
 inline const QString ProgramTitle = QStringLiteral("Zarimbo");
 
@@ -26,11 +28,12 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check);
 void ShowNoticeBox(const Error &notice);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
-// Asks whether to close the window although work would be lost, as text says: true for
-// "Закрыть", false for "Отмена", the default, which Esc presses too.
-bool AskToClose(const QString &text);
 
 // Tells what a start found of a cut-short save of fileName: that the earlier text is back in
 // the file, or where it is kept and that the file is not saved while it is. Nothing when
 // there was nothing to find.
 void ShowRecovery(const char *fileName, const Recovery &recovery);
+
+// Shows a question until it is answered: a mouse button held on a control is let go first,
+// and the window that was active before is active again afterwards.
+void AskModally(QMessageBox &box);
