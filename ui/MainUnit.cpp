@@ -10,8 +10,8 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
-#include "ui/RecoveryQuestion.h"
 #include "ui/ReadBackQuestion.h"
+#include "ui/RecoveryQuestion.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 
