@@ -10,6 +10,7 @@
 #include "ui/Placement.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
+#include "ui/WindowKeys.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -134,6 +135,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     connectHandlers();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
+    new WindowKeys(*this, m_catalog);
     new FocusRing(this);
     FormCreate();
 }
@@ -210,6 +212,9 @@ void TMainForm::FormCreate()
     ShowPool();
     poolSaved();
     readMenuTreeBack();
+    // The highlighted group shows its entries, as a click on it would, so that the first
+    // Remove acts on an entry the user sees. The labels say "???" until a choice.
+    ShowGrpApps(m_catalog.SelGrp);
     groupsWritten();
     updateModified();
 }
@@ -357,21 +362,29 @@ void TMainForm::AddClick()
     ShowGrpApps(m_catalog.SelGrp);
 }
 
+bool TMainForm::entryInView() const
+{
+    const int row = m_catalog.SelGrpApp;
+    return m_catalog.selectedEntry() && row < Apps->count() && Apps->item(row)->isSelected();
+}
+
 void TMainForm::RemoveClick()
 {
+    if (!entryInView())
+        return;
     m_catalog.RemoveFromGroup();
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::UpClick()
 {
-    if (m_catalog.MoveEntryUp())
+    if (entryInView() && m_catalog.MoveEntryUp())
         ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::DownClick()
 {
-    if (m_catalog.MoveEntryDown())
+    if (entryInView() && m_catalog.MoveEntryDown())
         ShowGrpApps(m_catalog.SelGrp);
 }
 

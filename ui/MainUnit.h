@@ -85,6 +85,10 @@ private:
     template <typename Item>
     void showRefilledChoice(const QListWidget *list, int32_t remembered, const Item *item);
 
+    // Whether the entry Remove, Up and Down act on is the one Apps shows highlighted: no
+    // command acts on an entry the user does not see.
+    bool entryInView() const;
+
     void FormCreate();
     void CatListClick();
     void AppListClick();

@@ -1,0 +1,166 @@
+#include "ui/WindowKeys.h"
+
+#include "catalog/Catalog.h"
+#include "ui/Controls.h"
+#include "ui/MainUnit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+// The keys shown in a menu's entry and a tooltip, as the platform names them.
+QString named(const QKeySequence &key)
+{
+    return key.toString(QKeySequence::NativeText);
+}
+
+// The keys, as combinations: a key sequence is the platform's to name, once the application
+// runs.
+constexpr QKeyCombination Enter(Qt::Key_Return);
+constexpr QKeyCombination Delete(Qt::Key_Delete);
+constexpr QKeyCombination AltUp(Qt::AltModifier, Qt::Key_Up);
+constexpr QKeyCombination AltDown(Qt::AltModifier, Qt::Key_Down);
+constexpr QKeyCombination Insert(Qt::Key_Insert);
+constexpr QKeyCombination Save(Qt::ControlModifier, Qt::Key_S);
+constexpr QKeyCombination Build(Qt::ControlModifier, Qt::Key_B);
+constexpr QKeyCombination Reload(Qt::Key_F5);
+
+} // namespace
+
+WindowKeys::WindowKeys(TMainForm &form, const Catalog &catalog)
+    : QObject(&form), m_form(form), m_catalog(catalog)
+{
+    // In the pool: Enter adds the chosen application to the chosen group, Delete deletes it.
+    // In a text field neither key is ours: there they type and delete characters.
+    for (const QKeyCombination enter : {Enter, QKeyCombination(Qt::Key_Enter)}) {
+        bind(form.AppList, enter, form.Add);
+        bind(form.LootBox, enter, form.CardButton);
+    }
+    bind(form.AppList, Delete, form.Delete2Btn);
+    bind(form.Apps, Delete, form.Remove);
+    bind(form.Apps, AltUp, form.Up);
+    bind(form.Apps, AltDown, form.Down);
+    for (QListWidget *list : {form.AppList, form.CatList, form.Apps})
+        bind(list, Insert, form.Custom);
+    bind(&form, Save, form.SaveList);
+    bind(&form, Build, form.MakeButton);
+    bind(&form, Reload, form.LoadList);
+
+    // A double-click on a pool row adds it, once: its first click chose the row.
+    connect(form.AppList, &QListWidget::itemDoubleClicked, form.Add, &QAbstractButton::click);
+
+    for (QListWidget *list : {form.AppList, form.CatList, form.Apps}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            QMenu *menu = menuFor(list);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(list->viewport()->mapToGlobal(at));
+        });
+    }
+
+    form.installEventFilter(this);
+
+    for (QAbstractButton *button : form.findChildren<QAbstractButton *>())
+        if (auto *withHint = qobject_cast<PushButton *>(button))
+            withHint->setKeysHint(keysOf(button, form));
+}
+
+void WindowKeys::bind(QWidget *where, const QKeySequence &key, QAbstractButton *button)
+{
+    auto *shortcut = new QShortcut(key, where);
+    m_shortcuts.append(shortcut);
+    shortcut->setContext(where == &m_form ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
+    // The keyboard's repeats of a held key are no new presses.
+    shortcut->setAutoRepeat(false);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled())
+            button->click();
+    });
+}
+
+bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a box or dialog of the window is open, its keys are the box's: Enter there
+    // answers the box, and must not press the button that opened it again behind it.
+    if (watched == &m_form &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
+        for (QShortcut *shortcut : m_shortcuts)
+            shortcut->setEnabled(event->type() == QEvent::WindowUnblocked);
+    return false;
+}
+
+void WindowKeys::setUndoActions(QAction *undo, QAction *redo)
+{
+    m_undo = undo;
+    m_redo = redo;
+}
+
+void WindowKeys::addCommand(QMenu *menu, QAbstractButton *button, const QString &keys, bool enabled)
+{
+    QString caption = button->accessibleName();
+    if (!keys.isEmpty())
+        caption += u'\t' + keys;
+    QAction *action = menu->addAction(caption, button, &QAbstractButton::click);
+    action->setEnabled(enabled && button->isEnabled());
+}
+
+QMenu *WindowKeys::menuFor(QListWidget *list)
+{
+    auto *menu = new QMenu(list);
+    if (m_undo && m_redo) {
+        menu->addAction(m_undo);
+        menu->addAction(m_redo);
+        menu->addSeparator();
+    }
+    const Catalog &c = m_catalog;
+    const GrpItem *group = c.selectedGroup();
+    const bool entry = c.selectedEntry() && c.SelGrpApp < m_form.Apps->count() &&
+                       m_form.Apps->item(c.SelGrpApp)->isSelected();
+    if (list == m_form.AppList) {
+        addCommand(menu, m_form.Add, named(Enter), c.selectedApp() && group);
+        addCommand(menu, m_form.Delete2Btn, named(Delete), c.selectedApp());
+        addCommand(menu, m_form.Custom, named(Insert), true);
+        menu->addSeparator();
+        addCommand(menu, m_form.SaveList, named(Save), true);
+        addCommand(menu, m_form.LoadList, named(Reload), true);
+        addCommand(menu, m_form.ClearButton, QString(), c.PoolCount > 0);
+    } else if (list == m_form.CatList) {
+        addCommand(menu, m_form.Add, QString(), c.selectedApp() && group);
+        addCommand(menu, m_form.MakeButton, named(Build), true);
+    } else {
+        addCommand(menu, m_form.Remove, named(Delete), entry);
+        addCommand(menu, m_form.Up, named(AltUp), entry && c.SelGrpApp > 0);
+        addCommand(menu, m_form.Down, named(AltDown),
+                   entry && group && c.SelGrpApp + 1 < group->AppCount);
+        menu->addSeparator();
+        addCommand(menu, m_form.MakeButton, named(Build), true);
+    }
+    return menu;
+}
+
+QString keysOf(const QAbstractButton *button, const TMainForm &form)
+{
+    const std::pair<const QAbstractButton *, QString> hints[] = {
+        {form.Add, QStringLiteral("Alt+Д; в пуле — %1 или двойной щелчок").arg(named(Enter))},
+        {form.Remove, QStringLiteral("Alt+У; в списке группы — %1").arg(named(Delete))},
+        {form.Up, QStringLiteral("Alt+В; в списке группы — %1").arg(named(AltUp))},
+        {form.Down, QStringLiteral("Alt+Н; в списке группы — %1").arg(named(AltDown))},
+        {form.Delete2Btn, QStringLiteral("В пуле — %1").arg(named(Delete))},
+        {form.Custom, named(Insert)},
+        {form.CardButton, QStringLiteral("%1 в поле имени файла").arg(named(Enter))},
+        {form.SaveList, named(Save)},
+        {form.LoadList, named(Reload)},
+        {form.MakeButton, named(Build)},
+    };
+    for (const auto &[which, keys] : hints)
+        if (which == button)
+            return button->accessibleName() + QStringLiteral(" (") + keys + u')';
+    return {};
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QAbstractButton;
+class QAction;
+class QKeySequence;
+class QListWidget;
+class QMenu;
+class QPoint;
+class QShortcut;
+class QWidget;
+class TMainForm;
+struct Catalog;
+
+// The keys, double-clicks and context menus that users of list editors expect, beside the
+// window's buttons. Each presses a button, so that what it does is the button's own work with
+// its checks, its error box and its refresh. A key held down acts once, as an access key does.
+class WindowKeys : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowKeys(TMainForm &form, const Catalog &catalog);
+
+    // Undo and Redo for the lists' context menus; without them the menus offer the commands
+    // alone.
+    void setUndoActions(QAction *undo, QAction *redo);
+
+    // The context menu of a list as it stands, for a point of its viewport; the caller owns it.
+    QMenu *menuFor(QListWidget *list);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // key presses button while the focus is in where, or anywhere in the window when where is
+    // the window.
+    void bind(QWidget *where, const QKeySequence &key, QAbstractButton *button);
+    void addCommand(QMenu *menu, QAbstractButton *button, const QString &keys, bool enabled);
+
+    TMainForm &m_form;
+    const Catalog &m_catalog;
+    QList<QShortcut *> m_shortcuts;
+    QPointer<QAction> m_undo;
+    QPointer<QAction> m_redo;
+};
+
+// What each button's tooltip says of its keys.
+QString keysOf(const QAbstractButton *button, const TMainForm &form);
