@@ -367,6 +367,8 @@ void KeysTest::heldKeyActsOnce_data()
         << "AppList" << int(Qt::Key_Return) << int(Qt::NoModifier) << "Add×1";
     QTest::newRow("Delete held in the pool")
         << "AppList" << int(Qt::Key_Delete) << int(Qt::NoModifier) << "Delete2Btn×1";
+    QTest::newRow("Enter held in the registry box")
+        << "LootBox" << int(Qt::Key_Return) << int(Qt::NoModifier) << "CardButton×1";
     QTest::newRow("Alt+Down held in the group's list")
         << "Apps" << int(Qt::Key_Down) << int(Qt::AltModifier) << "Down×1";
 }
@@ -386,10 +388,14 @@ void KeysTest::heldKeyActsOnce()
     clickRow(w.AppList, 1);
     controlNamed(w, focus)->setFocus(Qt::TabFocusReason);
     const ClickSpies spies(w);
+    // A registry for the import, which adds one application.
+    QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")),
+                       "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\nName = Held\r\n"));
 
     holdKey(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 8);
 
     QCOMPARE(spies.clicked(), clicked);
+    QCOMPARE(boxesInWords(s.boxes()), QString());
 }
 
 void KeysTest::contextMenus_data()

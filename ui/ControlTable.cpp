@@ -256,7 +256,6 @@ void TMainForm::createControls()
     std::sort(tabOrder.begin(), tabOrder.end());
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
-    Custom->setEnabled(false);
 
     // Each list's rows show the names of its table.
     const auto names = [](QAbstractItemView *view, RowName nameOf) {

@@ -3,6 +3,7 @@
 #include "files/CatalogFiles.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "text/Cp1251.h"
 #include "ui/AccessKeys.h"
 #include "ui/ControlTable.h"
 #include "ui/Look.h"
@@ -10,6 +11,7 @@
 #include "ui/Placement.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
+#include "ui/TypeIn.h"
 #include "ui/WindowKeys.h"
 
 #include <QAccessible>
@@ -179,6 +181,7 @@ void TMainForm::connectHandlers()
         {SaveList, &TMainForm::SaveListClick},
         {Delete2Btn, &TMainForm::Delete2BtnClick},
         {ClearButton, &TMainForm::ClearButtonClick},
+        {Custom, &TMainForm::CustomClick},
     };
     for (const auto &[button, handler] : clicks) {
         connect(button, &QPushButton::clicked, this, guarded(handler));
@@ -440,4 +443,19 @@ void TMainForm::MakeButtonClick()
                   check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
     ShowMessage(Reminder);
+}
+
+void TMainForm::CustomClick()
+{
+    static_assert(MaxPoolApps == 200, "the message below names the capacity");
+    if (m_catalog.PoolCount >= MaxPoolApps)
+        throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
+    const std::optional<AppItem> record = TypeInRecord(m_catalog, this);
+    if (!record)
+        return;
+    m_catalog.AppPool[size_t(m_catalog.PoolCount)] = *record;
+    m_catalog.SelApp = m_catalog.PoolCount++;
+    // The new record is the chosen one: highlighted, scrolled into sight, in the labels.
+    m_labelled = AppList;
+    ShowPool();
 }

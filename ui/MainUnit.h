@@ -102,6 +102,8 @@ private:
     void CardButtonClick();
     void Delete2BtnClick();
     void ClearButtonClick();
+    // Types in one pool record, appended to the pool and chosen there.
+    void CustomClick();
 
     Catalog &m_catalog;
     LineList &m_workList;

@@ -4,14 +4,20 @@
 #include "ui/Controls.h"
 #include "ui/MainUnit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -39,10 +45,17 @@ WindowKeys::WindowKeys(TMainForm &form, const Catalog &catalog)
 {
     // In the pool: Enter adds the chosen application to the chosen group, Delete deletes it.
     // In a text field neither key is ours: there they type and delete characters.
-    for (const QKeyCombination enter : {Enter, QKeyCombination(Qt::Key_Enter)}) {
+    for (const QKeyCombination enter : {Enter, QKeyCombination(Qt::Key_Enter)})
         bind(form.AppList, enter, form.Add);
-        bind(form.LootBox, enter, form.CardButton);
-    }
+    // Enter in the registry box imports from the name typed; in its open drop-down, Enter
+    // only chooses the name. The field says when Enter was pressed in it.
+    form.LootBox->installEventFilter(this);
+    form.LootBox->lineEdit()->installEventFilter(this);
+    form.LootBox->view()->installEventFilter(this);
+    connect(form.LootBox->lineEdit(), &QLineEdit::returnPressed, form.CardButton, [this] {
+        if (m_form.CardButton->isEnabled())
+            m_form.CardButton->click();
+    });
     bind(form.AppList, Delete, form.Delete2Btn);
     bind(form.Apps, Delete, form.Remove);
     bind(form.Apps, AltUp, form.Up);
@@ -87,6 +100,26 @@ void WindowKeys::bind(QWidget *where, const QKeySequence &key, QAbstractButton *
 
 bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    const QComboBox *box = m_form.LootBox;
+    const auto isEnter = [event] {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    };
+    // Enter in the open drop-down chooses a name and closes it; Qt then hands the same
+    // key on to the field, where it must not import.
+    if (watched == box->view() && event->type() == QEvent::ShortcutOverride && isEnter() &&
+        box->view()->isVisible()) {
+        m_enterChoseName = true;
+        // The key comes on at once, in this same delivery, or not at all.
+        QTimer::singleShot(0, this, [this] { m_enterChoseName = false; });
+    }
+    // A held Enter imports once: the keyboard's repeats are no new presses.
+    if ((watched == box || watched == box->lineEdit()) && event->type() == QEvent::KeyPress &&
+        isEnter()) {
+        const bool chose = std::exchange(m_enterChoseName, false);
+        if (chose || static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            return true;
+    }
     // While a box or dialog of the window is open, its keys are the box's: Enter there
     // answers the box, and must not press the button that opened it again behind it.
     if (watched == &m_form &&

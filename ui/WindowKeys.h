@@ -44,6 +44,8 @@ private:
     TMainForm &m_form;
     const Catalog &m_catalog;
     QList<QShortcut *> m_shortcuts;
+    // The Enter now on its way chose a name in the registry box's drop-down.
+    bool m_enterChoseName = false;
     QPointer<QAction> m_undo;
     QPointer<QAction> m_redo;
 };
