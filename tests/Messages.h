@@ -17,14 +17,18 @@ inline const QString TooManyApps =
     QStringLiteral("В файле KApps.txt больше 200 приложений: загружены первые 200.");
 inline const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
 
-// The question a close asks when work would be lost: the groups differ from what the last
-// build wrote, or the pool from what was last loaded or saved. Empty when neither.
-inline QString closeQuestion(bool groups, bool pool)
+// The question a close asks when work would be lost: the groups, or the top section's Id
+// typed, differ from what the last build wrote, or the pool from what was last loaded or
+// saved. Empty when none does.
+inline QString closeQuestion(bool groups, bool pool, bool topId = false)
 {
     QStringList lost;
     if (groups)
         lost << QStringLiteral(
             "– приложения в группах: они не записаны в UserMenuTree.txt кнопкой «Собрать»");
+    if (topId)
+        lost << QStringLiteral(
+            "– Имя Надсекции: оно не записано в UserMenuTree.txt кнопкой «Собрать»");
     if (pool)
         lost << QStringLiteral(
             "– изменения списка приложений: они не сохранены в KApps.txt кнопкой «< Сохранить»");
@@ -33,7 +37,15 @@ inline QString closeQuestion(bool groups, bool pool)
     return QStringLiteral("При закрытии пропадут:\n") + lost.join(QStringLiteral(";\n")) +
            QLatin1Char('.');
 }
-inline const QString CloseButton = QStringLiteral("Закрыть");
+// The question before a reload of KApps.txt would lose the pool's changes.
+inline const QString ReloadQuestion =
+    QStringLiteral("При загрузке KApps.txt пропадут:\n– изменения списка приложений: они не "
+                   "сохранены в KApps.txt кнопкой «< Сохранить».");
+// The question's buttons: save and go on, go on without saving (close, or replace the pool
+// by the file's), and stay.
+inline const QString SaveButton = QStringLiteral("Сохранить");
+inline const QString CloseButton = QStringLiteral("Не сохранять");
+inline const QString ReplaceButtonOnReload = QStringLiteral("Заменить");
 inline const QString CancelButton = QStringLiteral("Отмена");
 // The second line of a save's error message: its cause.
 inline const QString CauseReadOnlyMedium = QStringLiteral("Носитель доступен только для чтения.");

@@ -444,14 +444,10 @@ void KeysTest::contextMenus()
     QVERIFY(menu);
     // The right click chose the row the menu is about.
     QCOMPARE(highlighted(target), QList<int>{row});
-    QStringList seen = entriesOf(menu);
-    // Undo and Redo lead where the editor has them.
-    while (!seen.isEmpty() && !entries.contains(seen.first()) &&
-           (seen.first().startsWith(QStringLiteral("Отменить")) ||
-            seen.first().startsWith(QStringLiteral("Повторить")) ||
-            seen.first() == QStringLiteral("—")))
-        seen.removeFirst();
-    QCOMPARE(seen, entries);
+    // Undo and Redo lead, named after their steps.
+    const QStringList undoRedo{QStringLiteral("Отменить Добавление «Почта» в «Связь»"),
+                               QStringLiteral("Повторить (off)"), QStringLiteral("—")};
+    QCOMPARE(entriesOf(menu), undoRedo + entries);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(boxesInWords(s.boxes()), QString());
@@ -481,9 +477,25 @@ void KeysTest::contextMenuCommandActs()
     clickRow(w.AppList, 4);
     menu = contextMenuOn(w.CatList, 0);
     QVERIFY(menu);
-    menu->actions().first()->trigger();
+    const auto entry = [&menu](const QString &caption) {
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(caption))
+                return action;
+        return static_cast<QAction *>(nullptr);
+    };
+    QVERIFY(entry(QStringLiteral("Добавить в группу")));
+    entry(QStringLiteral("Добавить в группу"))->trigger();
     QCOMPARE(rowsOf(w.Apps), QStringList{AppNames[4]});
     QCOMPARE(s.catalog->GrpTable[0].AppCount, 1);
+    menu->close();
+
+    // Undo, from the menu of the entries: the Add is taken back.
+    menu = contextMenuOn(w.Apps, 0);
+    QVERIFY(menu);
+    QVERIFY(entry(QStringLiteral("Отменить Добавление «Карты» в «Офис»")));
+    entry(QStringLiteral("Отменить"))->trigger();
+    QCOMPARE(rowsOf(w.Apps), QStringList());
+    QCOMPARE(s.catalog->GrpTable[0].AppCount, 0);
     menu->close();
     QCOMPARE(boxesInWords(s.boxes()), QString());
 }

@@ -437,26 +437,32 @@ void ReadBackTest::closeAsksWhenWorkWouldBeLost_data()
     QTest::addColumn<int>("boxesBefore"); // the boxes the work itself shows
     QTest::addColumn<bool>("groupsLost");
     QTest::addColumn<bool>("poolLost");
+    QTest::addColumn<bool>("topLost"); // the top section's Id typed and not built
 
-    QTest::newRow("nothing done") << false << int(Nothing) << 0 << false << false;
-    QTest::newRow("nothing done after a read-back") << true << int(Nothing) << 0 << false << false;
-    QTest::newRow("an entry added") << false << int(Add) << 0 << true << false;
+    QTest::newRow("nothing done") << false << int(Nothing) << 0 << false << false << false;
+    QTest::newRow("nothing done after a read-back")
+        << true << int(Nothing) << 0 << false << false << false;
+    QTest::newRow("an entry added") << false << int(Add) << 0 << true << false << false;
     QTest::newRow("an entry added, then removed")
-        << false << int(AddThenRemove) << 0 << false << false;
+        << false << int(AddThenRemove) << 0 << false << false << false;
     QTest::newRow("an entry added, then built")
-        << false << int(AddThenBuild) << 1 << false << false;
-    QTest::newRow("a build that failed") << false << int(FailedBuild) << 1 << true << false;
+        << false << int(AddThenBuild) << 1 << false << false << false;
+    QTest::newRow("a build that failed")
+        << false << int(FailedBuild) << 1 << true << false << false;
     QTest::newRow("an entry moved up and down again")
-        << true << int(MoveAndMoveBack) << 0 << false << false;
-    QTest::newRow("an entry read back, moved") << true << int(MoveReadBack) << 0 << true << false;
-    QTest::newRow("a pool row deleted") << false << int(DeleteFromPool) << 0 << false << true;
+        << true << int(MoveAndMoveBack) << 0 << false << false << false;
+    QTest::newRow("an entry read back, moved")
+        << true << int(MoveReadBack) << 0 << true << false << false;
+    QTest::newRow("a pool row deleted")
+        << false << int(DeleteFromPool) << 0 << false << true << false;
     QTest::newRow("a pool row deleted, then saved")
-        << false << int(DeleteThenSave) << 0 << false << false;
-    QTest::newRow("an import") << false << int(Import) << 0 << false << true;
-    QTest::newRow("the pool cleared") << false << int(ClearPool) << 0 << false << true;
+        << false << int(DeleteThenSave) << 0 << false << false << false;
+    QTest::newRow("an import") << false << int(Import) << 0 << false << true << false;
+    QTest::newRow("the pool cleared") << false << int(ClearPool) << 0 << false << true << false;
     QTest::newRow("an entry added and a pool row deleted")
-        << false << int(AddAndDelete) << 0 << true << true;
-    QTest::newRow("the top section typed") << false << int(TypeTopSection) << 0 << false << false;
+        << false << int(AddAndDelete) << 0 << true << true << false;
+    QTest::newRow("the top section typed")
+        << false << int(TypeTopSection) << 0 << false << false << true;
 }
 
 void ReadBackTest::closeAsksWhenWorkWouldBeLost()
@@ -466,6 +472,7 @@ void ReadBackTest::closeAsksWhenWorkWouldBeLost()
     QFETCH(int, boxesBefore);
     QFETCH(bool, groupsLost);
     QFETCH(bool, poolLost);
+    QFETCH(bool, topLost);
 
     Scene scene(readBack ? RegularFile : NoFile, Sample);
     QVERIFY(scene.ok);
@@ -474,7 +481,7 @@ void ReadBackTest::closeAsksWhenWorkWouldBeLost()
     QVERIFY2(window.start(), qPrintable(window.problem));
     doWork(scene, Work(work));
     QCOMPARE(window.closer.boxes.size(), boxesBefore);
-    const QString question = closeQuestion(groupsLost, poolLost);
+    const QString question = closeQuestion(groupsLost, poolLost, topLost);
     QCOMPARE(w.isWindowModified(), !question.isEmpty());
     // The caption says so too.
     const QString caption =
@@ -490,10 +497,12 @@ void ReadBackTest::closeAsksWhenWorkWouldBeLost()
         return;
     const SeenBox &box = window.closer.boxes.last();
     QCOMPARE(box.caption, QStringLiteral("Zarimbo"));
-    // The two buttons, in the order the platform lays them out.
+    // The three buttons, in the order the platform lays them out.
     QStringList buttons = box.buttonTexts;
     buttons.sort();
-    QCOMPARE(buttons, (QStringList{CloseButton, CancelButton}));
+    QStringList expected{SaveButton, CloseButton, CancelButton};
+    expected.sort();
+    QCOMPARE(buttons, expected);
     QVERIFY(w.isVisible());
 }
 
@@ -506,7 +515,7 @@ void ReadBackTest::theQuestionKeepsTheWindowUntilTheUserSaysClose_data()
     QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << false;
     QTest::newRow("Enter") << int(Qt::Key_Return) << QString() << false;
     QTest::newRow("a click on Отмена") << 0 << CancelButton << false;
-    QTest::newRow("a click on Закрыть") << 0 << CloseButton << true;
+    QTest::newRow("a click on Не сохранять") << 0 << CloseButton << true;
 }
 
 void ReadBackTest::theQuestionKeepsTheWindowUntilTheUserSaysClose()

@@ -84,6 +84,8 @@ struct ExpectedBox
 {
     QString text;
     QMessageBox::Icon icon;
+    // A message has OK alone; a question its answers.
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
 };
 
 enum ListKind { PoolList, GroupList, EntryList };
@@ -107,6 +109,8 @@ struct Model : CatalogModel
     // The list in which a row was last chosen, -1 before the first choice.
     int labelled = -1;
     Bytes topSection = DefaultTopId;
+    // The top section's Id as the last build wrote it (or as the window opened).
+    Bytes builtTop = DefaultTopId;
     // The entries' Ids of each group as the last build wrote them, and the pool as last
     // loaded or saved: what a close would not lose.
     std::vector<std::vector<Bytes>> writtenGroups;
@@ -141,22 +145,48 @@ struct Model : CatalogModel
         } else {
             errorOf(loadGroups(linesOf(groupsFile.bytes)), QMessageBox::Information);
         }
-        if (appsFile.kind != FileState::Holds) {
+        if (appsFile.kind != FileState::Holds)
             error(QStringLiteral("Cannot open file KApps.txt."));
-        } else {
-            errorOf(loadApps(linesOf(appsFile.bytes)), QMessageBox::Information);
-            // What the pool does not hold is kept as it stands: the records past its
-            // capacity, or, where a NUL ends the text sooner, the bytes from the NUL on.
-            const size_t nul = appsFile.bytes.find('\0');
-            if (const size_t past = offsetOfLine(appsFile.bytes, PoolCapacity); past != Bytes::npos)
-                appsTail = appsFile.bytes.substr(past);
-            else if (nul != Bytes::npos)
-                appsTail = appsFile.bytes.substr(nul);
-        }
+        else
+            readPool();
         highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
         highlight[GroupList] = inUse(selGrp, groups.size()) ? int(selGrp) : -1;
         writtenGroups = entryIds();
+        builtTop = topSection;
         poolAsSaved = pool;
+    }
+
+    void readPool()
+    {
+        pool.clear();
+        errorOf(loadApps(linesOf(appsFile.bytes)), QMessageBox::Information);
+        // What the pool does not hold is kept as it stands: the records past its
+        // capacity, or, where a NUL ends the text sooner, the bytes from the NUL on.
+        const size_t nul = appsFile.bytes.find('\0');
+        appsTail.reset();
+        if (const size_t past = offsetOfLine(appsFile.bytes, PoolCapacity); past != Bytes::npos)
+            appsTail = appsFile.bytes.substr(past);
+        else if (nul != Bytes::npos)
+            appsTail = appsFile.bytes.substr(nul);
+    }
+
+    // "< Загрузить": with changes not saved, the question first, which Enter answers with
+    // "Отмена"; a file that cannot be read changes nothing.
+    void reload()
+    {
+        if (poolChanged()) {
+            boxes.push_back({ReloadQuestion, QMessageBox::Warning,
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel});
+            return;
+        }
+        if (appsFile.kind != FileState::Holds) {
+            error(QStringLiteral("Cannot open file KApps.txt."));
+            return;
+        }
+        readPool();
+        appsReplaced = false;
+        poolAsSaved = pool;
+        showPool();
     }
 
     std::vector<std::vector<Bytes>> entryIds() const
@@ -170,12 +200,17 @@ struct Model : CatalogModel
         return ids;
     }
 
+    bool poolChanged() const
+    {
+        bool changed = pool.size() != poolAsSaved.size();
+        for (size_t i = 0; !changed && i < pool.size(); ++i)
+            changed = pool[i].id != poolAsSaved[i].id || pool[i].name != poolAsSaved[i].name;
+        return changed;
+    }
+
     QString closeQuestion() const
     {
-        bool poolChanged = pool.size() != poolAsSaved.size();
-        for (size_t i = 0; !poolChanged && i < pool.size(); ++i)
-            poolChanged = pool[i].id != poolAsSaved[i].id || pool[i].name != poolAsSaved[i].name;
-        return ::closeQuestion(entryIds() != writtenGroups, poolChanged);
+        return ::closeQuestion(entryIds() != writtenGroups, poolChanged(), topSection != builtTop);
     }
 
     // The refills: the remembered row is highlighted when it names a row.
@@ -317,6 +352,7 @@ struct Model : CatalogModel
         }
         treeFile = {FileState::Holds, menuTree(topSection)};
         writtenGroups = entryIds();
+        builtTop = topSection;
         boxes.push_back({Reminder, QMessageBox::NoIcon});
         count("built");
     }
@@ -772,6 +808,7 @@ private:
             break;
         case 7:
             press(w.LoadList, anyPress(false));
+            m.reload();
             break;
         default: {
             // The type-in dialog, left with Esc: nothing changes.
@@ -989,8 +1026,9 @@ private:
             const SeenBox &box = boxes[m_boxesSeen + qsizetype(i)];
             QCOMPARE(box.caption, QStringLiteral("Zarimbo"));
             QCOMPARE(box.icon, m.boxes[i].icon);
-            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-            QCOMPARE(box.buttonCount, qsizetype(1));
+            QCOMPARE(box.buttons, m.boxes[i].buttons);
+            QCOMPARE(box.buttonCount,
+                     qsizetype(qPopulationCount(quint32(m.boxes[i].buttons.toInt()))));
         }
         m_boxesSeen = boxes.size();
         m.boxes.clear();

@@ -450,13 +450,13 @@ void TestStartup::closingWritesNothing()
     QCOMPARE(rowsOf(w->Apps), QStringList{QStringLiteral("App3")});
     QCOMPARE(w->AppList->count(), 3);
 
-    // The close asks first; "Закрыть" closes without writing anything.
+    // The close asks first; "Не сохранять" closes without writing anything.
     closer.answer = CloseButton;
     QVERIFY(w->close());
     QApplication::processEvents();
     QVERIFY(!w->isVisible());
     QCOMPARE(closer.boxes.size(), 1);
-    QCOMPARE(closer.boxes[0].text, closeQuestion(true, true));
+    QCOMPARE(closer.boxes[0].text, closeQuestion(true, true, true));
     QCOMPARE(directoryListing(), files);
 }
 

@@ -207,6 +207,10 @@ void TypeInTest::record()
     QCOMPARE(fresh.PoolCount, 6);
     QCOMPARE(shownText(fresh.AppPool[5].Id), seen.id);
     QCOMPARE(shownText(fresh.AppPool[5].Name), seen.name);
+    // One step, which Undo takes back.
+    ::key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rowsOf(w.AppList).size(), 5);
+    QCOMPARE(s.catalog->PoolCount, 5);
 }
 
 void TypeInTest::insertOpensItAndTheNewRowIsInSight()

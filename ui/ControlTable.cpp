@@ -5,6 +5,7 @@
 
 #include "text/Text.h"
 #include "ui/Controls.h"
+#include "ui/ListDragDrop.h"
 #include "ui/Look.h"
 #include "ui/MainUnit.h"
 #include "ui/ShownText.h"
@@ -178,7 +179,7 @@ QLabel *makeLabel(QWidget *parent, const QString &text, Kind kind)
 
 QListWidget *makeList(QWidget *parent)
 {
-    auto *list = new ListBox(parent);
+    auto *list = new DragListBox(parent);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     list->setTextElideMode(Qt::ElideNone);

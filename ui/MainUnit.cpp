@@ -6,6 +6,7 @@
 #include "text/Cp1251.h"
 #include "ui/AccessKeys.h"
 #include "ui/ControlTable.h"
+#include "ui/EditHistory.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
@@ -92,27 +93,6 @@ void refill(QListWidget *list, int32_t count, NameOf nameOf, int32_t remembered)
     }
 }
 
-// The entries of every group by Id, as a build writes them.
-std::vector<std::vector<Text>> entryIds(const Catalog &catalog)
-{
-    std::vector<std::vector<Text>> groups(size_t(catalog.GrpCount));
-    for (int32_t g = 0; g < catalog.GrpCount; ++g) {
-        const GrpItem &group = catalog.GrpTable[g];
-        for (int32_t j = 0; j < group.AppCount; ++j)
-            groups[size_t(g)].push_back(group.Apps[j].Id);
-    }
-    return groups;
-}
-
-// The first rows of the pool, as a save writes them.
-std::vector<std::pair<Text, Text>> poolRows(const Catalog &catalog, int32_t rows)
-{
-    std::vector<std::pair<Text, Text>> pool;
-    for (int32_t i = 0; i < std::clamp<int32_t>(rows, 0, catalog.PoolCount); ++i)
-        pool.emplace_back(catalog.AppPool[i].Id, catalog.AppPool[i].Name);
-    return pool;
-}
-
 } // namespace
 
 TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
@@ -135,9 +115,11 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
 
     createControls();
     connectHandlers();
+    connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
-    new WindowKeys(*this, m_catalog);
+    (new WindowKeys(*this, m_catalog))
+        ->setUndoActions(m_history->undoAction(), m_history->redoAction());
     new FocusRing(this);
     FormCreate();
 }
@@ -182,6 +164,7 @@ void TMainForm::connectHandlers()
         {Delete2Btn, &TMainForm::Delete2BtnClick},
         {ClearButton, &TMainForm::ClearButtonClick},
         {Custom, &TMainForm::CustomClick},
+        {LoadList, &TMainForm::LoadListClick},
     };
     for (const auto &[button, handler] : clicks) {
         connect(button, &QPushButton::clicked, this, guarded(handler));
@@ -232,51 +215,6 @@ void TMainForm::readMenuTreeBack()
         });
         ReadMenuTree(m_catalog, m_readBack);
     });
-}
-
-void TMainForm::groupsWritten()
-{
-    m_writtenGroups = entryIds(m_catalog);
-}
-
-void TMainForm::poolSaved()
-{
-    m_savedPool = poolRows(m_catalog, AppList->count());
-}
-
-bool TMainForm::groupsUnwritten() const
-{
-    return entryIds(m_catalog) != m_writtenGroups;
-}
-
-bool TMainForm::poolUnsaved() const
-{
-    return poolRows(m_catalog, m_catalog.PoolCount) != m_savedPool;
-}
-
-void TMainForm::updateModified()
-{
-    setWindowModified(groupsUnwritten() || poolUnsaved());
-}
-
-void TMainForm::closeEvent(QCloseEvent *event)
-{
-    QStringList lost;
-    if (groupsUnwritten())
-        lost << QStringLiteral("– приложения в группах: они не записаны в UserMenuTree.txt "
-                               "кнопкой «Собрать»;");
-    if (poolUnsaved())
-        lost << QStringLiteral("– изменения списка приложений: они не сохранены в KApps.txt "
-                               "кнопкой «< Сохранить»;");
-    if (lost.isEmpty()) {
-        event->accept();
-        return;
-    }
-    lost.last().back() = u'.';
-    if (AskToClose(QStringLiteral("При закрытии пропадут:\n") + lost.join(u'\n')))
-        event->accept();
-    else
-        event->ignore();
 }
 
 void TMainForm::ShowGroups()
@@ -355,13 +293,12 @@ void TMainForm::AppsClick()
 
 void TMainForm::AddClick()
 {
-    const GrpItem *group = m_catalog.selectedGroup();
-    const int32_t before = group ? group->AppCount : 0;
-    m_catalog.AddToGroup();
     // The new entry is the chosen one: highlighted, scrolled into sight, shown in the labels,
     // and the one Remove, Up and Down act on.
-    if (group && group->AppCount != before)
+    if (Edit add = AddToGroupEdit(m_catalog)) {
+        m_history->push(std::move(add));
         m_labelled = Apps;
+    }
     ShowGrpApps(m_catalog.SelGrp);
 }
 
@@ -375,25 +312,33 @@ void TMainForm::RemoveClick()
 {
     if (!entryInView())
         return;
-    m_catalog.RemoveFromGroup();
+    m_history->push(RemoveFromGroupEdit(m_catalog));
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::UpClick()
 {
-    if (entryInView() && m_catalog.MoveEntryUp())
+    if (!entryInView())
+        return;
+    if (Edit up = MoveEntryUpEdit(m_catalog)) {
+        m_history->push(std::move(up));
         ShowGrpApps(m_catalog.SelGrp);
+    }
 }
 
 void TMainForm::DownClick()
 {
-    if (entryInView() && m_catalog.MoveEntryDown())
+    if (!entryInView())
+        return;
+    if (Edit down = MoveEntryDownEdit(m_catalog)) {
+        m_history->push(std::move(down));
         ShowGrpApps(m_catalog.SelGrp);
+    }
 }
 
 void TMainForm::Delete2BtnClick()
 {
-    m_catalog.DeleteFromPool();
+    m_history->push(DeleteFromPoolEdit(m_catalog));
     ShowPool();
 }
 
@@ -404,7 +349,7 @@ void TMainForm::ClearButtonClick()
         const QSignalBlocker blocker(AppList);
         AppList->clear();
     }
-    m_catalog.ClearPool();
+    m_history->push(ClearPoolEdit(m_catalog));
     showRefilledChoice(AppList, m_catalog.SelApp, m_catalog.selectedApp());
 }
 
@@ -427,7 +372,11 @@ void TMainForm::CardButtonClick()
     const std::string fileName = QFile::encodeName(LootBox->currentText()).toStdString();
     // The entries read before a failure are in the pool: they are shown, so that the list
     // and a later save agree with the pool. A name that names no file says so.
-    auto showPool = qScopeGuard([this] { ShowPool(); });
+    const int32_t before = m_catalog.PoolCount;
+    auto showPool = qScopeGuard([this, before] {
+        keepImported(before, typedText(LootBox->currentText()));
+        ShowPool();
+    });
     if (!ImportRegistry(m_catalog, fileName)) {
         showPool.dismiss();
         throw EFOpenError(fileName);
@@ -453,9 +402,9 @@ void TMainForm::CustomClick()
     const std::optional<AppItem> record = TypeInRecord(m_catalog, this);
     if (!record)
         return;
-    m_catalog.AppPool[size_t(m_catalog.PoolCount)] = *record;
-    m_catalog.SelApp = m_catalog.PoolCount++;
-    // The new record is the chosen one: highlighted, scrolled into sight, in the labels.
+    // One step that Undo takes back; the new record is the chosen one.
+    m_history->push(TypeInEdit(m_catalog, *record));
+    // Highlighted, scrolled into sight, and in the labels.
     m_labelled = AppList;
     ShowPool();
 }

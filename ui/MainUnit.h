@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Catalog.h"
+#include "catalog/Edits.h"
 #include "files/LineList.h"
 #include "files/MenuTree.h"
 
@@ -9,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class EditHistory;
+enum class Losing;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -57,6 +60,10 @@ public:
     // What was read back from UserMenuTree.txt at start: whether a file was read, and which.
     const MenuTreeReadBack &menuTreeReadBack() const { return m_readBack; }
 
+    // The edits made in the window, to be undone and redone, with their Undo and Redo
+    // actions; and what a close would lose.
+    EditHistory &editHistory() const { return *m_history; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     // Work that would be lost (groups not built, a pool not saved) is asked about first.
@@ -70,14 +77,24 @@ private:
     // Fills the groups from the menu file an earlier run built, and UberSection with its top
     // section.
     void readMenuTreeBack();
-    // Takes the groups as built, or the pool as saved, as what a close would not lose.
+    // The undo stack, the reload and drag and drop (WindowEditing.cpp, ListDragDrop.cpp).
+    void connectEditing();
+    void connectDragAndDrop();
+    // After an undo or a redo: the lists of what changed refilled.
+    void stepped(EditScope scope);
+    // An import that read anything is one step, also when it failed part-way.
+    void keepImported(int32_t poolBefore, const Text &source);
+    // Takes the groups and the top section as built, or the pool as saved, as what a close
+    // would not lose.
     void groupsWritten();
     void poolSaved();
-    // Whether the groups, or the pool, differ from what their file holds; the window's
-    // modified state is true while either does.
-    bool groupsUnwritten() const;
-    bool poolUnsaved() const;
+    Text typedTopId() const;
+    // The window's modified state: true while a close would lose work.
     void updateModified();
+    // What would be lost, a line each; and the question about it, which saves when the user
+    // says so. False when the user cancels or a save fails: the work stays.
+    QStringList unsavedWork(Losing when) const;
+    bool settleUnsavedWork(Losing when);
     // Shows the Id and Name of the row chosen in list; nothing chosen leaves the labels as
     // they are.
     template <typename Item> void showChoice(const QListWidget *list, const Item *item);
@@ -104,14 +121,12 @@ private:
     void ClearButtonClick();
     // Types in one pool record, appended to the pool and chosen there.
     void CustomClick();
+    void LoadListClick();
 
     Catalog &m_catalog;
     LineList &m_workList;
     // The list whose chosen row the labels show; none until the first choice.
     const QListWidget *m_labelled = nullptr;
     MenuTreeReadBack m_readBack;
-    // What the last build wrote of the groups (or what was read back): each group's entry Ids.
-    std::vector<std::vector<Text>> m_writtenGroups;
-    // The pool as last loaded or saved: Id and Name of each row.
-    std::vector<std::pair<Text, Text>> m_savedPool;
+    EditHistory *m_history = nullptr;
 };

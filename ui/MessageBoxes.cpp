@@ -76,18 +76,6 @@ void ShowMessage(const QString &text)
     showModal(box);
 }
 
-bool AskToClose(const QString &text)
-{
-    QMessageBox box(QMessageBox::Warning, ProgramTitle, text);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == close;
-}
-
 void ShowRecovery(const char *fileName, const Recovery &recovery)
 {
     const QString file = QFile::decodeName(fileName);

@@ -25,9 +25,6 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check);
 void ShowNoticeBox(const Error &notice);
 // The plain message box: the text and one OK button, which Enter and Esc both press.
 void ShowMessage(const QString &text);
-// Asks whether to close the window although work would be lost, as text says: true for
-// "Закрыть", false for "Отмена", the default, which Esc presses too.
-bool AskToClose(const QString &text);
 
 // Tells what a start found of a cut-short save of fileName: that the earlier text is back in
 // the file, or where it is kept and that the file is not saved while it is. Nothing when

@@ -1,0 +1,141 @@
+// The window as an editor: every edit a step of the undo stack, the pool read again from
+// KApps.txt, and a close or a reload that asks before work is lost and saves it when told.
+
+#include "ui/MainUnit.h"
+
+#include "files/CatalogFiles.h"
+#include "ui/EditHistory.h"
+#include "ui/ListDragDrop.h"
+#include "ui/RunGuarded.h"
+#include "ui/ShownText.h"
+#include "ui/UnsavedQuestion.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <memory>
+
+void TMainForm::connectEditing()
+{
+    m_history = new EditHistory(m_catalog, this);
+    connect(m_history, &EditHistory::stepped, this, &TMainForm::stepped);
+    connect(&m_history->stack(), &QUndoStack::cleanChanged, this, &TMainForm::updateModified);
+    connect(UberSection, &QLineEdit::textChanged, this, &TMainForm::updateModified);
+    connectDragAndDrop();
+}
+
+void TMainForm::stepped(EditScope scope)
+{
+    // The step is shown where it happened: an edit of a group shows that group again.
+    if (scope == EditScope::Pool) {
+        ShowPool();
+    } else {
+        ShowGroups();
+        ShowGrpApps(m_catalog.SelGrp);
+    }
+    updateModified();
+}
+
+void TMainForm::keepImported(int32_t poolBefore, const Text &source)
+{
+    std::vector<AppItem> read = PoolRows(m_catalog, poolBefore);
+    m_catalog.PoolCount = poolBefore;
+    // The records fitted once, and the pool is as it was: applying them again cannot fail.
+    m_history->push(ImportEdit(m_catalog, std::move(read), source));
+}
+
+void TMainForm::groupsWritten()
+{
+    m_history->unsaved().groupsBuilt(m_catalog, typedTopId());
+    m_history->saved(typedTopId());
+}
+
+void TMainForm::poolSaved()
+{
+    m_history->unsaved().poolSaved(m_catalog, AppList->count());
+    m_history->saved(typedTopId());
+}
+
+Text TMainForm::typedTopId() const
+{
+    return typedText(UberSection->text());
+}
+
+void TMainForm::updateModified()
+{
+    setWindowModified(m_history->unsaved().any(m_catalog, typedTopId()));
+}
+
+QStringList TMainForm::unsavedWork(Losing when) const
+{
+    const UnsavedWork &unsaved = m_history->unsaved();
+    QStringList lost;
+    if (when == Losing::OnClose && unsaved.groupsChanged(m_catalog))
+        lost << QStringLiteral("– приложения в группах: они не записаны в UserMenuTree.txt "
+                               "кнопкой «Собрать»");
+    if (when == Losing::OnClose && unsaved.topIdChanged(typedTopId()))
+        lost << QStringLiteral("– Имя Надсекции: оно не записано в UserMenuTree.txt кнопкой "
+                               "«Собрать»");
+    if (unsaved.poolChanged(m_catalog))
+        lost << QStringLiteral("– изменения списка приложений: они не сохранены в KApps.txt "
+                               "кнопкой «< Сохранить»");
+    return lost;
+}
+
+bool TMainForm::settleUnsavedWork(Losing when)
+{
+    const QStringList lost = unsavedWork(when);
+    if (lost.isEmpty())
+        return true;
+    switch (AskAboutUnsavedWork(when, lost)) {
+    case WorkAnswer::Cancel:
+        return false;
+    case WorkAnswer::Discard:
+        return true;
+    case WorkAnswer::Save:
+        break;
+    }
+    // Each save shows its own error, or asks its own question first; work that is still not
+    // saved afterwards keeps the window as it is.
+    const UnsavedWork &unsaved = m_history->unsaved();
+    if (unsaved.poolChanged(m_catalog)) {
+        runGuarded([this] { SaveListClick(); });
+        if (unsaved.poolChanged(m_catalog))
+            return false;
+    }
+    if (when == Losing::OnClose && unsaved.menuChanged(m_catalog, typedTopId())) {
+        runGuarded([this] { MakeButtonClick(); });
+        if (unsaved.menuChanged(m_catalog, typedTopId()))
+            return false;
+    }
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    const bool close = settleUnsavedWork(Losing::OnClose);
+    updateModified();
+    event->setAccepted(close);
+}
+
+void TMainForm::LoadListClick()
+{
+    if (!settleUnsavedWork(Losing::OnReload))
+        return;
+    // Read into a catalog of its own: a file that cannot be opened changes nothing, while the
+    // rows of a file read only in part come in as at start, and its next save asks first.
+    auto read = std::make_unique<Catalog>();
+    const auto takeWhatWasRead = qScopeGuard([this, &read] {
+        if (read->AppsFile.state != SeenFile::State::Present)
+            return;
+        m_catalog.AppsFile = read->AppsFile;
+        m_catalog.PoolRest = read->PoolRest;
+        m_history->push(ReloadEdit(m_catalog, PoolRows(m_catalog), PoolRows(*read)));
+        ShowPool();
+        poolSaved();
+    });
+    LoadApps(*read);
+}
