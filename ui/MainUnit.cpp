@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 
 #include "files/CatalogFiles.h"
+#include "files/EncodingGuess.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
 #include "text/Cp1251.h"
@@ -196,6 +197,7 @@ void TMainForm::FormCreate()
     ShowGroups();
     runGuarded([this] { LoadApps(m_catalog); });
     ShowPool();
+    showUtf8Notice();
     poolSaved();
     readMenuTreeBack();
     // The highlighted group shows its entries, as a click on it would, so that the first
@@ -203,6 +205,15 @@ void TMainForm::FormCreate()
     ShowGrpApps(m_catalog.SelGrp);
     groupsWritten();
     updateModified();
+}
+
+void TMainForm::showUtf8Notice()
+{
+    QStringList utf8;
+    for (const char *file : {GroupsFileName, AppsFileName})
+        if (FileLooksLikeUtf8(file))
+            utf8 << QString::fromLatin1(file);
+    ShowUtf8Notice(utf8);
 }
 
 void TMainForm::readMenuTreeBack()

@@ -77,6 +77,8 @@ private:
     // Fills the groups from the menu file an earlier run built, and UberSection with its top
     // section.
     void readMenuTreeBack();
+    // Says once at start which catalog files look like UTF-8.
+    void showUtf8Notice();
     // The undo stack, the reload and drag and drop (WindowEditing.cpp, ListDragDrop.cpp).
     void connectEditing();
     void connectDragAndDrop();

@@ -6,6 +6,7 @@
 #include "text/Text.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -30,3 +31,7 @@ void ShowMessage(const QString &text);
 // the file, or where it is kept and that the file is not saved while it is. Nothing when
 // there was nothing to find.
 void ShowRecovery(const char *fileName, const Recovery &recovery);
+
+// Tells once that catalog files look like UTF-8 text, which the program reads and writes as
+// Windows-1251; nothing for no files.
+void ShowUtf8Notice(const QStringList &fileNames);
