@@ -405,7 +405,7 @@ void KeysTest::contextMenus_data()
     QTest::addColumn<QStringList>("entries");
 
     QTest::newRow("pool") << "AppList" << 1
-                          << QStringList{QStringLiteral("Добавить в группу\tReturn"),
+                          << QStringList{QStringLiteral("Добавить в группу\tEnter"),
                                          QStringLiteral("Удалить из пула\tDel"),
                                          QStringLiteral("Ввести\tIns"),
                                          QStringLiteral("—"),
@@ -506,7 +506,7 @@ void KeysTest::tooltipsNameTheKeys_data()
     QTest::addColumn<QString>("tip");
 
     QTest::newRow("Add") << "Add"
-                         << QStringLiteral("Добавить в группу (Alt+Д; в пуле — Return или "
+                         << QStringLiteral("Добавить в группу (Alt+Д; в пуле — Enter или "
                                            "двойной щелчок)");
     QTest::newRow("Remove") << "Remove"
                             << QStringLiteral("Удалить из группы (Alt+У; в списке группы — Del)");
@@ -518,7 +518,7 @@ void KeysTest::tooltipsNameTheKeys_data()
     QTest::newRow("LoadList") << "LoadList" << QStringLiteral("Загрузить (F5)");
     QTest::newRow("Custom") << "Custom" << QStringLiteral("Ввести (Ins)");
     QTest::newRow("CardButton") << "CardButton"
-                                << QStringLiteral("Добавить из файла реестра (Return в поле имени "
+                                << QStringLiteral("Добавить из файла реестра (Enter в поле имени "
                                                   "файла)");
 }
 

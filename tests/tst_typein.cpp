@@ -5,6 +5,7 @@
 #include "WindowScene.h"
 
 #include "files/CatalogFiles.h"
+#include "ui/Look.h"
 #include "ui/ShownText.h"
 
 #include <QClipboard>
@@ -53,6 +54,7 @@ struct Seen
     QString focusAtStart; // the field with the focus as it opened
     QString id, name, warning;
     bool okEnabled = false;
+    bool ringOnTheWindow = false; // the window's focus ring shows, around the dialog
 };
 
 // Presses a way into the dialog, lets the user act in it, and reads what it shows before
@@ -76,6 +78,8 @@ Seen useDialog(TMainForm &w, const std::function<void()> &open,
             10000);
         if (QWidget *focus = QApplication::focusWidget())
             seen.focusAtStart = focus->objectName();
+        if (const auto *ring = w.findChild<FocusRing *>())
+            seen.ringOnTheWindow = ring->isVisible();
         const Qt::Key last = act(dialog);
         seen.id = dialog->findChild<QLineEdit *>(QStringLiteral("TypeInId"))->text();
         seen.name = dialog->findChild<QLineEdit *>(QStringLiteral("TypeInName"))->text();
@@ -132,13 +136,13 @@ void TypeInTest::record_data()
         << GoodId << false << QStringLiteral("Нов\U0001F600ое") << QString() << goodLine;
     QTest::newRow("a short id")
         << GoodId.left(35) << false << QStringLiteral("Новое")
-        << QStringLiteral("В Ид 35 знаков, а нужно ровно 36: KApps.txt хранит Ид в 36 знаках, и "
-                          "запись с другим не прочиталась бы такой, как введена.")
+        << QStringLiteral("В Ид 35 знаков, а нужно ровно 36: иначе KApps.txt не вернёт запись "
+                          "такой, как она введена.")
         << QByteArray();
     QTest::newRow("a long id") << GoodId + u'0' << false << QStringLiteral("Новое")
-                               << QStringLiteral("В Ид 37 знаков, а нужно ровно 36: KApps.txt "
-                                                 "хранит Ид в 36 знаках, и запись с другим не "
-                                                 "прочиталась бы такой, как введена.")
+                               << QStringLiteral("В Ид 37 знаков, а нужно ровно 36: иначе "
+                                                 "KApps.txt не вернёт запись такой, как она "
+                                                 "введена.")
                                << QByteArray();
     QTest::newRow("an id the pool has")
         << AppIds[2] << false << QStringLiteral("Новое")
@@ -146,8 +150,8 @@ void TypeInTest::record_data()
     // Typed characters Windows-1251 lacks are left out; the Id is then one short.
     QTest::newRow("an id with a character outside Windows-1251")
         << GoodId.left(35) + QStringLiteral("文") << false << QStringLiteral("Новое")
-        << QStringLiteral("В Ид 35 знаков, а нужно ровно 36: KApps.txt хранит Ид в 36 знаках, и "
-                          "запись с другим не прочиталась бы такой, как введена.")
+        << QStringLiteral("В Ид 35 знаков, а нужно ровно 36: иначе KApps.txt не вернёт запись "
+                          "такой, как она введена.")
         << QByteArray();
 }
 
@@ -180,6 +184,7 @@ void TypeInTest::record()
 
     QVERIFY(seen.opened);
     QCOMPARE(seen.focusAtStart, QStringLiteral("TypeInId"));
+    QVERIFY(!seen.ringOnTheWindow);
     QCOMPARE(seen.warning, warning);
     QCOMPARE(seen.okEnabled, warning.isEmpty());
     QCOMPARE(boxesInWords(s.boxes()), QString());

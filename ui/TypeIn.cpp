@@ -36,8 +36,8 @@ TypeInDialog::TypeInDialog(const Catalog &catalog, QWidget *parent)
     m_id->setMinimumWidth(m_id->fontMetrics().horizontalAdvance(IdExample + u'0') + 12);
     m_warning->setTextFormat(Qt::PlainText);
     m_warning->setWordWrap(true);
-    // Room for two lines of warning, so that the dialog keeps its size as the user types.
-    m_warning->setMinimumHeight(2 * m_warning->fontMetrics().lineSpacing());
+    // Room for three lines of warning, so that the dialog keeps its size as the user types.
+    m_warning->setMinimumHeight(3 * m_warning->fontMetrics().lineSpacing());
     m_warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette warning = m_warning->palette();
     warning.setColor(QPalette::WindowText, QColor(0xa0, 0x20, 0x00));
@@ -74,8 +74,8 @@ QString TypeInDialog::problem() const
     if (id.isEmpty())
         return QStringLiteral("Введите Ид: 36 знаков, например %1.").arg(IdExample);
     if (id.size() != IdLength)
-        return QStringLiteral("В Ид %1 знаков, а нужно ровно 36: KApps.txt хранит Ид в 36 "
-                              "знаках, и запись с другим не прочиталась бы такой, как введена.")
+        return QStringLiteral("В Ид %1 знаков, а нужно ровно 36: иначе KApps.txt не вернёт "
+                              "запись такой, как она введена.")
             .arg(id.size());
     if (id.contains(QChar(0)) || m_name->text().contains(QChar(0)))
         return QStringLiteral("Знак NUL обрывает файл KApps.txt: уберите его.");

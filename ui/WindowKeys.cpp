@@ -21,9 +21,12 @@
 
 namespace {
 
-// The keys shown in a menu's entry and a tooltip, as the platform names them.
+// The keys shown in a menu's entry and a tooltip, as the platform names them; the main
+// Enter key by the name on most keyboards, not Qt's "Return".
 QString named(const QKeySequence &key)
 {
+    if (key == QKeySequence(Qt::Key_Return))
+        return QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
     return key.toString(QKeySequence::NativeText);
 }
 
