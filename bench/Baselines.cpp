@@ -10,7 +10,11 @@
 
 namespace bench {
 
-size_t readInPieces(const std::filesystem::path &path)
+namespace {
+
+// Reads the file through read() into one buffer of the line reader's pieces' size, handing
+// each piece to take.
+template <typename Take> size_t readEachPiece(const std::filesystem::path &path, Take take)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -23,10 +27,30 @@ size_t readInPieces(const std::filesystem::path &path)
             fail("cannot read " + path.string());
         if (got == 0)
             break;
+        take(buffer.get(), static_cast<size_t>(got));
         total += static_cast<size_t>(got);
     }
     ::close(fd);
     return total;
+}
+
+} // namespace
+
+size_t readInPieces(const std::filesystem::path &path)
+{
+    return readEachPiece(path, [](const char *, size_t) {});
+}
+
+uint64_t readInPiecesByteWiseDigest(const std::filesystem::path &path)
+{
+    uint64_t value = 14695981039346656037ull;
+    readEachPiece(path, [&](const char *bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            value ^= static_cast<unsigned char>(bytes[i]);
+            value *= 1099511628211ull;
+        }
+    });
+    return value;
 }
 
 void writePlain(const char *fileName, const std::string &bytes)

@@ -6,13 +6,18 @@
 #include "Inputs.h"
 #include "Measurements.h"
 #include "Messages.h"
+#include "UnnamedFiles.h"
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
+#include "files/FileStamp.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
 #include "text/Errors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -109,6 +114,46 @@ void measureLoading(const Options &options, const fs::path &dir, std::vector<Row
     }
 }
 
+// The digest that a load keeps of the bytes it reads, and that the check before a save
+// computes again where only the change time moved: read() through the pieces with the digest,
+// against read() alone and against the byte-at-a-time digest it replaced.
+void measureDigest(const Options &options, const fs::path &dir, std::vector<Row> &rows)
+{
+    progress("digest");
+    const fs::path path = dir / "digested.txt";
+    int32_t lines = 0;
+    writeFile(path, shortLines(static_cast<size_t>(options.loadMiB) << 20, "\r\n", lines));
+    const double size = static_cast<double>(fs::file_size(path));
+    const std::string what = format("the digest of %.0f MiB read in pieces of 64 KiB", size / MiB);
+    TextDigest kept;
+    const auto timeDigest = [&] {
+        return timed([&] {
+            TextDigest digest;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const std::unique_ptr<char[]> buffer(new char[LineReader::DefaultPieceSize]);
+            for (ssize_t got; (got = ::read(fd, buffer.get(), LineReader::DefaultPieceSize)) > 0;)
+                digest.add(buffer.get(), static_cast<size_t>(got));
+            ::close(fd);
+            kept = digest;
+        });
+    };
+    uint64_t byteWise = 0;
+    const auto timeByteWise = [&] {
+        return timed([&] { byteWise = readInPiecesByteWiseDigest(path); });
+    };
+    const auto [digestMs, readMs] = interleaved(options.fileRuns, timeDigest,
+                                                [&] { return timed([&] { readInPieces(path); }); });
+    const auto [againMs, byteWiseMs] = interleaved(options.fileRuns, timeDigest, timeByteWise);
+    if (kept.length() != static_cast<uint64_t>(size) || byteWise == 0)
+        throw std::runtime_error("the digest did not take the whole file");
+    rows.push_back(makeRow({"digest", what}, "ms", 1, digestMs, readMs, ReadInPieces));
+    rows.push_back(
+        makeRow({"digest", what}, "ms", 1, againMs, byteWiseMs,
+                {"byte-wise-digest", "read() into a 64 KiB buffer with the byte-at-a-time "
+                                     "FNV-1a digest of the earlier version"}));
+    fs::remove(path);
+}
+
 // ImportRegistry against read() of the same registry through a buffer of the line reader's
 // pieces' size. A figure to watch: at some 20 MiB the fixed costs weigh; the targets are on
 // the registries of a gigabyte.
@@ -174,9 +219,10 @@ void measureLongName(const Options &options, const fs::path &dir, std::vector<Ro
     const double nameMiB = static_cast<double>(nameSize) / MiB;
 
     auto catalog = std::make_unique<Catalog>();
+    FileSession session;
     const auto load = [&] {
         try {
-            LoadApps(*catalog);
+            LoadApps(*catalog, session);
         } catch (const CapacityError &) {
         }
         if (catalog->PoolCount != MaxPoolApps || catalog->AppPool[0].Name != name)
@@ -193,10 +239,26 @@ void measureLongName(const Options &options, const fs::path &dir, std::vector<Ro
                            "long-name-memory-after"));
 
     LineList workList;
-    const ChildCost saved = inChild(load, [&] { SaveApps(*catalog, workList, MaxPoolApps); });
+    const ChildCost saved =
+        inChild(load, [&] { SaveApps(*catalog, session, workList, MaxPoolApps); });
     rows.push_back(makeRow({"long-name-save", "SaveApps of that pool of the long name, memory "
                                               "after the save over that before"},
                            "MiB", 1, saved.residentMiB, NoBaseline, {}));
+    // The save's own peak: the new file written and the records past the pool copied from the
+    // earlier file behind it; then the same file with a second name, written in place after
+    // a copy of its earlier text.
+    rows.push_back(makeRow({"long-name-save-peak", "the same save, peak memory over that before"},
+                           "MiB", 1, saved.peakMiB, nameMiB, theName, "long-name-save-peak"));
+    const fs::path second = dir / "second-name.txt";
+    fs::create_hard_link(path, second);
+    const ChildCost inPlace =
+        inChild(load, [&] { SaveApps(*catalog, session, workList, MaxPoolApps); });
+    rows.push_back(makeRow({"long-name-save-in-place-peak",
+                            "the same save of the file with a second name, written in place, "
+                            "peak memory over that before"},
+                           "MiB", 1, inPlace.peakMiB, nameMiB, theName,
+                           "long-name-save-in-place-peak"));
+    fs::remove(second);
     fs::remove(path);
 }
 
@@ -206,9 +268,10 @@ void measureWriting(const Options &options, std::vector<Row> &rows)
     progress("writing");
     const auto catalog = std::make_unique<Catalog>();
     fillCatalog(*catalog);
+    FileSession session;
     LineList list;
     const Text topId = DefaultTopId;
-    WriteMenuTree(*catalog, list, topId);
+    WriteMenuTree(*catalog, session, list, topId);
     const std::string menuTree = list.GetText();
     std::string apps;
     for (int i = 0; i < MaxPoolApps; ++i)
@@ -216,17 +279,34 @@ void measureWriting(const Options &options, std::vector<Row> &rows)
                 catalog->AppPool[static_cast<size_t>(i)].Name + "\r\n";
 
     const auto [treeMs, treePlainMs] = interleaved(
-        options.writeRuns, [&] { return timed([&] { WriteMenuTree(*catalog, list, topId); }); },
+        options.writeRuns,
+        [&] { return timed([&] { WriteMenuTree(*catalog, session, list, topId); }); },
         [&] { return timed([&] { writePlain("plain.txt", menuTree); }); });
     rows.push_back(makeRow({"write-tree", "WriteMenuTree, 10 groups of 100 entries (" +
                                               std::to_string(menuTree.size()) + " bytes)"},
                            "ms", 2, treeMs, treePlainMs, WritePlain));
     const auto [appsMs, appsPlainMs] = interleaved(
-        options.writeRuns, [&] { return timed([&] { SaveApps(*catalog, list, MaxPoolApps); }); },
+        options.writeRuns,
+        [&] { return timed([&] { SaveApps(*catalog, session, list, MaxPoolApps); }); },
         [&] { return timed([&] { writePlain("plain.txt", apps); }); });
     rows.push_back(makeRow(
         {"write-apps", "SaveApps, 200 applications (" + std::to_string(apps.size()) + " bytes)"},
         "ms", 2, appsMs, appsPlainMs, WritePlain));
+
+    // The new file unnamed until it takes the name (O_TMPFILE), against one of a name of its
+    // own from the start, as where the file system has no unnamed files.
+    const auto saveApps = [&](bool unnamed) {
+        refuseUnnamedFiles = !unnamed;
+        const double ms = timed([&] { SaveApps(*catalog, session, list, MaxPoolApps); });
+        refuseUnnamedFiles = false;
+        return ms;
+    };
+    const auto [unnamedMs, namedMs] = interleaved(
+        options.writeRuns, [&] { return saveApps(true); }, [&] { return saveApps(false); });
+    rows.push_back(makeRow({"write-apps-unnamed", "the same save, its new file unnamed (O_TMPFILE) "
+                                                  "until it takes the name"},
+                           "ms", 2, unnamedMs, namedMs,
+                           {"named-new-file", "the same save, its new file named from the start"}));
 }
 
 } // namespace bench

@@ -20,6 +20,8 @@ void measureStartupOverLargePool(const Options &options, const std::filesystem::
 // Files: reading, importing and writing, in this process or in a child of its own.
 void measureLoading(const Options &options, const std::filesystem::path &dir,
                     std::vector<Row> &rows);
+void measureDigest(const Options &options, const std::filesystem::path &dir,
+                   std::vector<Row> &rows);
 void measureImport(const Options &options, const std::filesystem::path &dir,
                    std::vector<Row> &rows);
 void measureLargeImportOfShortLines(const Options &options, const std::filesystem::path &dir,

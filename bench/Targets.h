@@ -34,6 +34,10 @@ inline constexpr Target Targets[] = {
     // A name of a hundred megabytes: the load keeps the name and nothing of the rest.
     {"long-name-peak-memory", Goal::Ratio, 1.1},
     {"long-name-memory-after", Goal::Ratio, 1.1},
+    // A save of that pool holds the text it writes, about the name's size, and streams the
+    // rest of the file behind it, whichever way it saves.
+    {"long-name-save-peak", Goal::Ratio, 1.2},
+    {"long-name-save-in-place-peak", Goal::Ratio, 1.2},
 };
 
 } // namespace bench

@@ -33,6 +33,7 @@ void run(const Options &options, const fs::path &dir)
         {"startup", [&] { measureStartup(options, dir, rows); }},
         {"startup-large-pool", [&] { measureStartupOverLargePool(options, dir, rows); }},
         {"reading-lines", [&] { measureLoading(options, dir, rows); }},
+        {"digest", [&] { measureDigest(options, dir, rows); }},
         {"import", [&] { measureImport(options, dir, rows); }},
         {"large-import-short-lines", [&] { measureLargeImportOfShortLines(options, dir, rows); }},
         {"large-import-long-lines", [&] { measureLargeImportOfLongLines(options, dir, rows); }},

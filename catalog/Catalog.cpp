@@ -46,6 +46,8 @@ void Catalog::AddToGroup()
     const AppItem *app = selectedApp();
     if (!group || !app)
         return;
+    // A group holds MaxGroupApps (100) entries: an Add to a full group is refused and says
+    // so, changing nothing.
     static_assert(MaxGroupApps == 100, "the message below names the capacity");
     if (group->AppCount == MaxGroupApps)
         throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "text/FileStamp.h"
 #include "text/Text.h"
 
 #include <array>
@@ -26,17 +25,6 @@ struct GrpItem
     std::array<AppItem, MaxGroupApps> Apps;
 };
 
-// Records of the pool's file beyond what AppPool holds: never shown or edited, but written
-// back after the pool's rows by every save, so that nothing the user never saw is lost. They
-// begin at From: after the 200th record, or at a NUL, which ends the text by the line rules
-// (a zeroed block of a failing medium), and are taken only while the file is unchanged.
-struct UnloadedRecords
-{
-    bool Present = false;
-    uint64_t From = 0;
-    bool AtNul = false; // From is a NUL; otherwise a line break ends the byte before From
-};
-
 // The whole catalog of a run: the groups, the pool, and the row last chosen in each of
 // the window's three lists. The editing operations act on those remembered rows; a row
 // that is -1 or past the rows in use counts as no choice, and the operation does nothing.
@@ -46,10 +34,6 @@ struct Catalog
     int32_t GrpCount = 0;
     std::array<AppItem, MaxPoolApps> AppPool;
     int32_t PoolCount = 0;
-    UnloadedRecords PoolRest;
-    // KApps.txt and UserMenuTree.txt as this run last read or wrote them.
-    SeenFile AppsFile;
-    SeenFile MenuTreeFile;
 
     int32_t SelApp = 0;
     int32_t SelGrp = 0;

@@ -4,6 +4,7 @@
 #include "text/Errors.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -30,11 +31,11 @@ Text words(std::u16string_view text)
 
 // The entries of a group as a vector-like range: insert, erase and move keep the rows past
 // AppCount as they are.
-void insertEntry(GrpItem &group, int32_t at, const AppItem &item)
+void insertEntry(GrpItem &group, int32_t at, AppItem &&item)
 {
     std::move_backward(group.Apps.begin() + at, group.Apps.begin() + group.AppCount,
                        group.Apps.begin() + group.AppCount + 1);
-    group.Apps[at] = item;
+    group.Apps[at] = std::move(item);
     ++group.AppCount;
 }
 
@@ -62,6 +63,9 @@ void throwGroupFull()
     throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
 }
 
+// The edits hold the rows they took out of the tables, and give them back by moving: a long
+// name is never held twice by an edit and the catalog.
+
 // An entry put into a group: by Add at its end, or by a drop at a row.
 class InsertEntry : public CatalogEdit
 {
@@ -80,11 +84,14 @@ private:
         GrpItem &entries = catalog.GrpTable[group()];
         if (entries.AppCount == MaxGroupApps)
             throwGroupFull();
-        insertEntry(entries, m_at, m_item);
+        insertEntry(entries, m_at, std::move(m_item));
         catalog.SelGrp = group();
         catalog.SelGrpApp = m_at;
     }
-    void changeBack(Catalog &catalog) override { eraseEntry(catalog.GrpTable[group()], m_at); }
+    void changeBack(Catalog &catalog) override
+    {
+        m_item = eraseEntry(catalog.GrpTable[group()], m_at);
+    }
 
     int32_t m_at;
     AppItem m_item;
@@ -106,7 +113,7 @@ private:
     void change(Catalog &catalog) override { m_item = eraseEntry(catalog.GrpTable[group()], m_at); }
     void changeBack(Catalog &catalog) override
     {
-        insertEntry(catalog.GrpTable[group()], m_at, m_item);
+        insertEntry(catalog.GrpTable[group()], m_at, std::move(m_item));
     }
 
     int32_t m_at;
@@ -164,7 +171,7 @@ private:
         std::move_backward(catalog.AppPool.begin() + m_at,
                            catalog.AppPool.begin() + catalog.PoolCount,
                            catalog.AppPool.begin() + catalog.PoolCount + 1);
-        catalog.AppPool[m_at] = m_item;
+        catalog.AppPool[m_at] = std::move(m_item);
         ++catalog.PoolCount;
     }
 
@@ -172,50 +179,61 @@ private:
     AppItem m_item;
 };
 
-// The pool's rows in use replaced by others: a clearing (by none) or a reload.
+// The pool's rows in use replaced by others: a clearing (by none) or a reload. The rows not
+// in the table are held here, moved rather than copied: a pool of long names is held once.
 class ReplacePool : public CatalogEdit
 {
 public:
-    ReplacePool(const Catalog &catalog, std::vector<AppItem> before, std::vector<AppItem> after,
-                Text name)
-        : CatalogEdit(EditScope::Pool, -1, std::move(name), catalog), m_before(std::move(before)),
-          m_after(std::move(after))
+    ReplacePool(const Catalog &catalog, std::vector<AppItem> replacement, Text name)
+        : CatalogEdit(EditScope::Pool, -1, std::move(name), catalog),
+          m_other(std::move(replacement))
     {}
 
 private:
-    static void fill(Catalog &catalog, const std::vector<AppItem> &rows)
+    void swapRows(Catalog &catalog)
     {
-        std::copy(rows.begin(), rows.end(), catalog.AppPool.begin());
-        catalog.PoolCount = int32_t(rows.size());
+        auto first = catalog.AppPool.begin();
+        std::vector<AppItem> current(std::make_move_iterator(first),
+                                     std::make_move_iterator(first + catalog.PoolCount));
+        std::move(m_other.begin(), m_other.end(), first);
+        catalog.PoolCount = int32_t(m_other.size());
+        m_other = std::move(current);
     }
-    void change(Catalog &catalog) override { fill(catalog, m_after); }
-    void changeBack(Catalog &catalog) override { fill(catalog, m_before); }
+    void change(Catalog &catalog) override { swapRows(catalog); }
+    void changeBack(Catalog &catalog) override { swapRows(catalog); }
 
-    std::vector<AppItem> m_before;
-    std::vector<AppItem> m_after;
+    std::vector<AppItem> m_other;
 };
 
+// Records appended to the pool, moved into it and back out again.
 class AppendToPool : public CatalogEdit
 {
 public:
     AppendToPool(const Catalog &catalog, std::vector<AppItem> records, Text name, bool chooseFirst)
         : CatalogEdit(EditScope::Pool, -1, std::move(name), catalog), m_records(std::move(records)),
-          m_chooseFirst(chooseFirst)
+          m_count(int32_t(m_records.size())), m_chooseFirst(chooseFirst)
     {}
 
 private:
     void change(Catalog &catalog) override
     {
-        if (catalog.PoolCount + int32_t(m_records.size()) > MaxPoolApps)
+        if (catalog.PoolCount + m_count > MaxPoolApps)
             throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
         if (m_chooseFirst)
             catalog.SelApp = catalog.PoolCount;
-        std::copy(m_records.begin(), m_records.end(), catalog.AppPool.begin() + catalog.PoolCount);
-        catalog.PoolCount += int32_t(m_records.size());
+        std::move(m_records.begin(), m_records.end(), catalog.AppPool.begin() + catalog.PoolCount);
+        m_records.clear();
+        catalog.PoolCount += m_count;
     }
-    void changeBack(Catalog &catalog) override { catalog.PoolCount -= int32_t(m_records.size()); }
+    void changeBack(Catalog &catalog) override
+    {
+        catalog.PoolCount -= m_count;
+        auto first = catalog.AppPool.begin() + catalog.PoolCount;
+        m_records.assign(std::make_move_iterator(first), std::make_move_iterator(first + m_count));
+    }
 
     std::vector<AppItem> m_records;
+    int32_t m_count;
     bool m_chooseFirst;
 };
 
@@ -254,10 +272,15 @@ void CatalogEdit::apply(Catalog &catalog)
     m_applied = true;
 }
 
+// An undo shows what it changed: the group of an edit made while another group was shown
+// (a drop on a group's row) is shown again, with none of its entries chosen.
 void CatalogEdit::undo(Catalog &catalog)
 {
     changeBack(catalog);
-    choose(catalog, m_before);
+    Choice before = m_before;
+    if (m_scope == EditScope::Group && before.SelGrp != m_group)
+        before = {before.SelApp, m_group, -1};
+    choose(catalog, before);
 }
 
 std::vector<AppItem> PoolRows(const Catalog &catalog, int32_t from)
@@ -310,7 +333,7 @@ Edit ClearPoolEdit(const Catalog &catalog)
 {
     if (catalog.PoolCount == 0)
         return nullptr;
-    return std::make_unique<ReplacePool>(catalog, PoolRows(catalog), std::vector<AppItem>(),
+    return std::make_unique<ReplacePool>(catalog, std::vector<AppItem>(),
                                          words(u"Очистка списка приложений"));
 }
 
@@ -353,13 +376,13 @@ Edit TypeInEdit(const Catalog &catalog, AppItem record)
                                           std::move(name), true);
 }
 
-Edit ReloadEdit(const Catalog &catalog, std::vector<AppItem> before, std::vector<AppItem> after)
+Edit ReloadEdit(const Catalog &catalog, std::vector<AppItem> read)
 {
     const auto same = [](const AppItem &a, const AppItem &b) {
         return a.Id == b.Id && a.Name == b.Name;
     };
-    if (std::equal(before.begin(), before.end(), after.begin(), after.end(), same))
+    if (std::equal(read.begin(), read.end(), catalog.AppPool.begin(),
+                   catalog.AppPool.begin() + catalog.PoolCount, same))
         return nullptr;
-    return std::make_unique<ReplacePool>(catalog, std::move(before), std::move(after),
-                                         words(u"Загрузка KApps.txt"));
+    return std::make_unique<ReplacePool>(catalog, std::move(read), words(u"Загрузка KApps.txt"));
 }

@@ -87,9 +87,9 @@ Edit ImportEdit(const Catalog &catalog, std::vector<AppItem> records, const Text
 // One record typed in, appended to the pool and then the chosen one. Applying it throws on
 // a full pool.
 Edit TypeInEdit(const Catalog &catalog, AppItem record);
-// The pool as a reload of KApps.txt found it, in place of the rows it held before. Null
-// when nothing differs.
-Edit ReloadEdit(const Catalog &catalog, std::vector<AppItem> before, std::vector<AppItem> after);
+// The pool as a reload of KApps.txt read it, in place of the rows it holds. Null when
+// nothing differs.
+Edit ReloadEdit(const Catalog &catalog, std::vector<AppItem> read);
 
 // The pool's rows in use, in order; and rows from on.
 std::vector<AppItem> PoolRows(const Catalog &catalog, int32_t from = 0);

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -35,8 +36,9 @@ void loadRecords(std::array<Row, Capacity> &table, int32_t &count, const char *f
     try {
         opened = std::make_unique<LineReader>(fileName);
     } catch (const EFOpenError &) {
+        const int error = errno;
         if (seen)
-            *seen = SeenUnopened(fileName);
+            *seen = SeenUnopened(fileName, error);
         throw;
     }
     LineReader &reader = *opened;
@@ -89,31 +91,49 @@ void LoadGroups(Catalog &catalog)
                 u"В файле KGroups.txt больше 10 групп: загружены первые 10.");
 }
 
-void LoadApps(Catalog &catalog)
+void LoadApps(Catalog &catalog, FileSession &session)
 {
     static_assert(MaxPoolApps == 200, "the message below names the capacity");
     loadRecords(catalog.AppPool, catalog.PoolCount, AppsFileName,
                 u"В файле KApps.txt больше 200 приложений: загружены первые 200.",
-                &catalog.AppsFile, &catalog.PoolRest);
+                &session.AppsFile, &session.PoolRest);
 }
 
-SaveCheck CheckAppsSave(const Catalog &catalog)
+SaveCheck CheckAppsSave(const FileSession &session)
 {
-    return CheckBeforeSave(AppsFileName, catalog.AppsFile, &catalog.PoolRest);
+    return CheckBeforeSave(AppsFileName, session.AppsFile, &session.PoolRest);
 }
 
-void SaveApps(Catalog &catalog, LineList &workList, int32_t rows, IfChanged ifChanged)
+bool SaveApps(const Catalog &catalog, FileSession &session, LineList &workList, int32_t rows,
+              const AskToReplace &askToReplace)
 {
+    // The pool's text is written from a string of its own, not from lines: workList is left
+    // empty.
     workList.Clear();
-    // The lines copy the pool: they are let go once written, or a pool of long names would
-    // be held twice until the next file operation.
-    const auto letGo = qScopeGuard([&workList] { workList.Clear(); });
-    const SaveCheck check = CheckAppsSave(catalog);
-    if (check.ask() && ifChanged == IfChanged::Refuse)
-        throw EFCreateError(AppsFileName, CauseText(SaveCause::ChangedSinceRead));
+    const SaveCheck check = CheckAppsSave(session);
+    if (check.ask() && !askToReplace(AppsFileName, check))
+        return false;
     const int32_t count = std::clamp<int32_t>(rows, 0, catalog.PoolCount);
+    // The text is built in place, a field at a time: a pool of long names is held once more
+    // while it is written, not twice (as lines and as their text).
+    size_t size = 0;
     for (int32_t i = 0; i < count; ++i)
-        workList.Add(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name);
+        size += catalog.AppPool[i].Id.size() + catalog.AppPool[i].Name.size() + 3;
+    std::string text;
+    text.reserve(size);
+    for (int32_t i = 0; i < count; ++i) {
+        text += catalog.AppPool[i].Id;
+        text += ';';
+        text += catalog.AppPool[i].Name;
+        text += "\r\n";
+    }
     // The records the pool did not load follow its rows, streamed from the file as loaded.
-    SaveChecked(AppsFileName, workList.GetText(), check, catalog.AppsFile, &catalog.PoolRest);
+    SaveChecked(AppsFileName, text, check, session.AppsFile, &session.PoolRest);
+    return true;
+}
+
+void SaveApps(const Catalog &catalog, FileSession &session, LineList &workList, int32_t rows,
+              IfChanged ifChanged)
+{
+    SaveApps(catalog, session, workList, rows, Answer(ifChanged));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -67,3 +68,23 @@ Fd OpenAt(int folder, const char *name, int flags, mode_t mode = 0);
 // read and pread retried on EINTR: the bytes read, 0 at the end of the file, -1 on an error.
 ssize_t ReadSome(int fd, char *buffer, size_t size);
 ssize_t ReadSomeAt(int fd, char *buffer, size_t size, uint64_t offset);
+
+// Called before every write of the helpers below, so that a save's test may stop it there;
+// null for none.
+using BeforeWrite = void (*)();
+
+// Writes all of bytes at offset `at` of fd, which moves on by what was written.
+bool WriteAllAt(int fd, const char *bytes, size_t size, uint64_t &at, BeforeWrite before = nullptr);
+
+// Copies the bytes of `from` from offset `start` up to `end` (or its end, whichever comes
+// first) to offset `at` of `to`, a piece at a time: memory stays the same whatever the size.
+bool CopyRange(int from, uint64_t start, uint64_t end, int to, uint64_t &at,
+               BeforeWrite before = nullptr);
+
+// Reads size bytes of fd from offset `at` into bytes; false when the file has fewer or a
+// read fails.
+bool ReadWholeAt(int fd, uint64_t at, char *bytes, size_t size);
+
+// A sticky folder that all may write (as /tmp), where the system protects the links and
+// files of one user from another.
+bool SharedStickyFolder(const struct stat &folder);

@@ -1,6 +1,7 @@
 #include "files/LineReader.h"
 
 #include "files/Descriptors.h"
+#include "files/SavePath.h"
 #include "text/Errors.h"
 
 #include <fcntl.h>
@@ -37,8 +38,9 @@ LineReader::LineReader(const std::string &fileName, size_t pieceSize)
       m_buffer(new char[m_pieceSize])
 {
     // A FIFO or a device could block or never end, so anything but a regular file is
-    // refused before a byte is read; O_NONBLOCK keeps the open of a FIFO from waiting.
-    m_fd = OpenAt(AT_FDCWD, fileName.c_str(), O_RDONLY | O_NONBLOCK).release();
+    // refused before a byte is read; O_NONBLOCK keeps the open of a FIFO from waiting. As
+    // root, the path meets the rules of saves for links (OpenToRead).
+    m_fd = OpenToRead(fileName, O_NONBLOCK).release();
     struct stat info
     {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {

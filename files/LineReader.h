@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/FileStamp.h"
+#include "files/FileStamp.h"
 #include "text/Text.h"
 
 #include <cstddef>

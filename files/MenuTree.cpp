@@ -27,14 +27,18 @@ const char ItemsPrefix[] = "Items = ";
 
 } // namespace
 
-SaveCheck CheckMenuTreeSave(const Catalog &catalog)
+SaveCheck CheckMenuTreeSave(const FileSession &session)
 {
-    return CheckBeforeSave(MenuTreeFileName, catalog.MenuTreeFile);
+    return CheckBeforeSave(MenuTreeFileName, session.MenuTreeFile);
 }
 
-void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfChanged ifChanged)
+bool WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workList,
+                   const Text &topId, const AskToReplace &askToReplace)
 {
     workList.Clear();
+    const SaveCheck check = CheckMenuTreeSave(session);
+    if (check.ask() && !askToReplace(MenuTreeFileName, check))
+        return false;
     workList.Add(sectionHeader(topId));
     Text groups = ItemsPrefix;
     for (int32_t g = 0; g < catalog.GrpCount; ++g)
@@ -49,10 +53,14 @@ void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId, IfCh
             entries += group.Apps[j].Id + ';';
         workList.Add(std::move(entries));
     }
-    const SaveCheck check = CheckMenuTreeSave(catalog);
-    if (check.ask() && ifChanged == IfChanged::Refuse)
-        throw EFCreateError(MenuTreeFileName, CauseText(SaveCause::ChangedSinceRead));
-    SaveChecked(MenuTreeFileName, workList.GetText(), check, catalog.MenuTreeFile);
+    SaveChecked(MenuTreeFileName, workList.GetText(), check, session.MenuTreeFile);
+    return true;
+}
+
+void WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workList,
+                   const Text &topId, IfChanged ifChanged)
+{
+    WriteMenuTree(catalog, session, workList, topId, Answer(ifChanged));
 }
 
 namespace {
@@ -156,24 +164,26 @@ struct LeftOut
 
 } // namespace
 
-void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
+void ReadMenuTree(Catalog &catalog, FileSession &session, MenuTreeReadBack &readBack)
 {
     readBack = MenuTreeReadBack{};
     // Only a regular file is read: a FIFO would wait for a writer and a device might never end.
     // A file that is there but cannot be looked at is left to the reader, which says so.
     // What is read is what a later build must not replace unasked once another program has
-    // changed it: MenuTreeFile keeps what this read saw, a file that is not there included.
+    // changed it: the session's MenuTreeFile keeps what this read saw, a file that is not there
+    // included.
     struct stat info
     {};
     if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode)) {
-        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
+        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, 0);
         return;
     }
     std::unique_ptr<LineReader> opened;
     try {
         opened = std::make_unique<LineReader>(MenuTreeFileName);
     } catch (const EFOpenError &) {
-        catalog.MenuTreeFile = SeenUnopened(MenuTreeFileName);
+        const int error = errno;
+        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, error);
         throw;
     }
     LineReader &reader = *opened;
@@ -184,7 +194,7 @@ void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack)
     // to the line that shows it is no menu tree, was seen as it is.
     bool readFailed = true;
     const auto recordSeen =
-        qScopeGuard([&] { catalog.MenuTreeFile = SeenByReader(reader, !readFailed); });
+        qScopeGuard([&] { session.MenuTreeFile = SeenByReader(reader, !readFailed); });
 
     // The first pool application of each Id.
     std::unordered_map<Text, int32_t> poolRow;

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "catalog/Catalog.h"
+#include "files/FileSession.h"
+#include "files/FileStamp.h"
 #include "files/LineList.h"
-#include "files/SeenFiles.h"
 #include "text/Errors.h"
-#include "text/FileStamp.h"
 
 inline const char MenuTreeFileName[] = "UserMenuTree.txt";
 
-// Whether UserMenuTree.txt changed since this run last wrote (or read) it: MenuTreeFile,
+// Whether UserMenuTree.txt changed since this run last wrote (or read) it: the session's
+// MenuTreeFile,
 // which every write sets and a reader of the file sets too (CheckBeforeSave).
-SaveCheck CheckMenuTreeSave(const Catalog &catalog);
+SaveCheck CheckMenuTreeSave(const FileSession &session);
 // Writes UserMenuTree.txt: a top section [topId] listing every group's Id, then one section
 // per group listing its entries' Ids, each Id followed by ";". Names are never written.
 
@@ -52,9 +53,15 @@ public:
 // throws EFOpenError, and one that is not a menu tree NotAMenuTreeError, both leaving every
 // group empty; one whose contents do not all fit places what fits and throws NotPlacedError.
 // readBack tells what was read, also when it throws.
-void ReadMenuTree(Catalog &catalog, MenuTreeReadBack &readBack);
-// Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError, and
-// EFCreateError too where the file changed since it was seen, unless ifChanged says to
-// replace it. MenuTreeFile learns what the write left, also when it failed.
-void WriteMenuTree(Catalog &catalog, LineList &workList, const Text &topId,
-                   IfChanged ifChanged = IfChanged::Refuse);
+// The session's MenuTreeFile learns what was read: missing, not opened, read whole, or not.
+void ReadMenuTree(Catalog &catalog, FileSession &session, MenuTreeReadBack &readBack);
+// Clears workList first and leaves the lines there. Throws EFCreateError or EWriteError. The
+// file is checked once (CheckMenuTreeSave): where it changed since it was seen, or the check
+// cannot tell, askToReplace is asked first; false leaves the file, and gives false.
+// MenuTreeFile learns what the write left, also when it failed.
+bool WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workList,
+                   const Text &topId, const AskToReplace &askToReplace);
+// The same, asking nothing: where the check would ask, EFCreateError, unless ifChanged says
+// to replace the file.
+void WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workList,
+                   const Text &topId, IfChanged ifChanged = IfChanged::Refuse);

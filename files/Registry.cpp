@@ -9,13 +9,16 @@
 
 namespace {
 
-// A header's Id is its characters 2 to 37: no line between sections is read further.
+// The fields of a registry, by 1-based character position:
+//   section header  "[" (1), the Id (2 to 37), then "]" and whatever else, never read;
+//   name line       "N" (1), as "Name = ", then the Name from character 8 to the line's end.
+// Of every other line only the first character is looked at, and between a header and its
+// name line the first 7.
 constexpr int32_t IdStart = 2;
 constexpr int32_t IdLength = 36;
-constexpr size_t HeaderLength = IdStart + IdLength - 1;
-// A name line's Name begins at character 8: "Name = " comes before it.
+constexpr size_t HeaderLength = IdStart + IdLength - 1; // "[" and the Id
 constexpr int32_t NameStart = 8;
-constexpr size_t NameLinePrefix = NameStart - 1;
+constexpr size_t NameLinePrefix = NameStart - 1; // "Name = ", or any 7 characters
 
 bool existsAndIsNoDirectory(const std::string &fileName)
 {
@@ -40,6 +43,8 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
         reader.ReadLine(line, HeaderLength);
         if (line == "[AutoRun]")
             continue;
+        // The pool holds MaxPoolApps (200) applications: an import that would add one more
+        // stops there, keeping those it added before.
         static_assert(MaxPoolApps == 200, "the message below names the capacity");
         if (catalog.PoolCount == MaxPoolApps)
             throw CapacityError(
@@ -53,7 +58,7 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
         do {
             if (!reader.ReadLine(line, NameLinePrefix))
                 throw EStringListError(reader.CountLines());
-        } while (CharAt(line, 1) != 'N');
+        } while (CharAt(line, 1) != 'N'); // the name line; an empty line throws ERangeError
 
         AppItem &app = catalog.AppPool[catalog.PoolCount];
         app.Id = std::move(id);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "files/FileStamp.h"
+#include "files/Recovery.h"
 #include "files/SaveCauses.h"
-#include "text/FileStamp.h"
 
 #include <cstdint>
 #include <string>
@@ -27,10 +28,9 @@ struct AfterFailure
 };
 
 // The names a save gives the files it makes beside the target "NAME": "NAME.zarimbo-new-"
-// and six letters while the new text is written, and "NAME.zarimbo-earlier" for the copy of
-// the earlier text that a save in place keeps until the file is whole again.
-std::string SaveTempPrefix(const std::string &name);
-std::string RecoveryCopyName(const std::string &name);
+// and six letters while the new text is written (SaveTempPrefix, NewFile.h), and
+// "NAME.zarimbo-earlier" for the copy of the earlier text that a save in place keeps until
+// the file is whole again (RecoveryCopyName, RecoveryCopy.h).
 
 // Replaces the text of the file fileName by content, followed by the tail of the earlier file
 // when one is given, and changes nothing else about the file: owner, group, mode, ACL,
@@ -59,31 +59,16 @@ std::string RecoveryCopyName(const std::string &name);
 // text did not reach the disk whole, and the earlier text stands; also when the new file
 // took the name but the folder could not be flushed, so that a crash may yet bring the
 // earlier file back. Throws EWriteCopyKeptError when a write in place failed and the earlier
-// text could not be put back: it stays in the recovery copy.
+// text could not be put back: it stays in the recovery copy. Throws ECopyNotRemovedError
+// when the save worked but its recovery copy could not be removed.
 //
 // Where failure is given, it tells what the file holds once the save threw.
 FileStamp SafeSave(const std::string &fileName, std::string_view content,
                    const EarlierTail *tail = nullptr, AfterFailure *failure = nullptr);
 
-// What a start found of a save of a file that was cut short.
-struct Recovery
-{
-    enum Outcome {
-        Nothing, // no recovery copy, or one that a running save holds
-        PutBack, // the earlier text is in the file again, and the copy is gone
-        Kept,    // the earlier text could not be put back: it is in the copy, which stays
-    };
-    Outcome outcome = Nothing;
-    std::string copyName;                 // the copy's path, as the file's path leads to it
-    SaveCause cause = SaveCause::Unknown; // why it was kept
-};
-
-// Run at start, before fileName is read: a recovery copy beside the file that no running
-// save holds is what a save in place left when it was cut short (killed, or a power cut):
-// the file may hold a mix of new and earlier text. The earlier text is written back into
-// the file in place, so that the file stays what it is, and flushed; then the copy goes.
-// Where it cannot be put back, or the copy is another user's, both stay, and saves of the
-// file are refused while the copy is there.
+// Run at start, before fileName is read, as RecoverCutShortSave with a question
+// (RecoveryCopy.h) that cannot be asked: a copy the start may not restore by itself stays,
+// and so does the file.
 Recovery RecoverCutShortSave(const std::string &fileName);
 
 // For tests only, null in the program: called before every step of a save that changes what

@@ -4,95 +4,79 @@
 
 #include <cerrno>
 
+namespace {
+
+// The system's errors, each with the cause the user reads; any other is Unknown.
+constexpr struct
+{
+    int error;
+    SaveCause cause;
+} ErrnoCauses[] = {
+    {EROFS, SaveCause::ReadOnlyMedium}, {ENOSPC, SaveCause::DiskFull},
+    {EDQUOT, SaveCause::DiskFull},      {EFBIG, SaveCause::DiskFull},
+    {EIO, SaveCause::DiskFailed},       {ENXIO, SaveCause::DiskFailed},
+    {ENODEV, SaveCause::DiskFailed},    {EACCES, SaveCause::NoPermission},
+    {EPERM, SaveCause::NoPermission},   {EWOULDBLOCK, SaveCause::InUse},
+    {ENOENT, SaveCause::MissingFolder}, {ENOTDIR, SaveCause::MissingFolder},
+    {ELOOP, SaveCause::LinkLoop},       {EISDIR, SaveCause::NotRegularFile},
+    {EBUSY, SaveCause::RenameRefused},  {EXDEV, SaveCause::RenameRefused},
+};
+
+// Each cause's line.
+constexpr struct
+{
+    SaveCause cause;
+    const char16_t *text;
+} CauseTexts[] = {
+    {SaveCause::ReadOnlyMedium, u"Носитель доступен только для чтения."},
+    {SaveCause::DiskFull, u"На диске не хватает места."},
+    {SaveCause::DiskFailed, u"Ошибка ввода-вывода: носитель неисправен или отключён."},
+    {SaveCause::NoPermission, u"Нет прав на запись в этот файл или в его папку."},
+    {SaveCause::InUse, u"Файл занят другой программой."},
+    {SaveCause::SavedElsewhere, u"Этот файл сейчас сохраняет другое окно."},
+    {SaveCause::CopyLeft, u"Рядом лежит копия прежнего текста (.zarimbo-earlier) от прерванного "
+                          u"сохранения: верните её текст в файл или удалите её."},
+    {SaveCause::CopyOfOtherUser,
+     u"Рядом лежит копия .zarimbo-earlier, которую оставил другой пользователь."},
+    {SaveCause::LinkRefused,
+     u"Ссылку в общей папке оставил другой пользователь: по ней запись запрещена."},
+    {SaveCause::UnsafeLinkAsRoot, u"Путь ведёт через ссылку или папку обычного пользователя к "
+                                  u"чужим файлам: от имени администратора запись по нему "
+                                  u"запрещена."},
+    {SaveCause::OthersFileShared, u"Файл в общей папке принадлежит другому пользователю."},
+    {SaveCause::NotRegularFile, u"Под этим именем не обычный файл, а папка, канал или устройство."},
+    {SaveCause::MissingFolder, u"Папки на этом пути нет."},
+    {SaveCause::LinkLoop, u"Ссылки на этом пути ведут по кругу."},
+    {SaveCause::RenameRefused, u"Система не даёт заменить файл: он смонтирован или занят."},
+    {SaveCause::ChangedSinceRead,
+     u"Файл изменила другая программа после того, как он был прочитан."},
+    {SaveCause::CopyNameIsLink, u"Под именем копии прежнего текста (.zarimbo-earlier) стоит "
+                                u"ссылка, и запасное имя для копии тоже занято."},
+    {SaveCause::CopyNameIsFifo, u"Под именем копии прежнего текста (.zarimbo-earlier) стоит "
+                                u"канал, и запасное имя для копии тоже занято."},
+    {SaveCause::CopyNameIsFolder, u"Под именем копии прежнего текста (.zarimbo-earlier) стоит "
+                                  u"папка, и запасное имя для копии тоже занято."},
+    {SaveCause::CopyNameIsDevice, u"Под именем копии прежнего текста (.zarimbo-earlier) стоит "
+                                  u"устройство или сокет, и запасное имя для копии тоже занято."},
+    {SaveCause::CopyNamePlanted,
+     u"Под именем копии прежнего текста (.zarimbo-earlier) лежит файл другого пользователя "
+     u"общей папки, и запасное имя для копии тоже занято."},
+};
+
+} // namespace
+
 SaveCause CauseOfErrno(int error)
 {
-    switch (error) {
-    case EROFS:
-        return SaveCause::ReadOnlyMedium;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return SaveCause::DiskFull;
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-        return SaveCause::DiskFailed;
-    case EACCES:
-    case EPERM:
-        return SaveCause::NoPermission;
-    case EWOULDBLOCK:
-        return SaveCause::InUse;
-    case ENOENT:
-    case ENOTDIR:
-        return SaveCause::MissingFolder;
-    case ELOOP:
-        return SaveCause::LinkLoop;
-    case EISDIR:
-        return SaveCause::NotRegularFile;
-    case EBUSY:
-    case EXDEV:
-        return SaveCause::RenameRefused;
-    default:
-        return SaveCause::Unknown;
-    }
+    for (const auto &row : ErrnoCauses)
+        if (row.error == error)
+            return row.cause;
+    return SaveCause::Unknown;
 }
 
 std::string CauseText(SaveCause cause)
 {
-    const char16_t *text = u"";
-    switch (cause) {
-    case SaveCause::Unknown:
-        break;
-    case SaveCause::ReadOnlyMedium:
-        text = u"Носитель доступен только для чтения.";
-        break;
-    case SaveCause::DiskFull:
-        text = u"На диске не хватает места.";
-        break;
-    case SaveCause::DiskFailed:
-        text = u"Ошибка ввода-вывода: носитель неисправен или отключён.";
-        break;
-    case SaveCause::NoPermission:
-        text = u"Нет прав на запись в этот файл или в его папку.";
-        break;
-    case SaveCause::InUse:
-        text = u"Файл занят другой программой.";
-        break;
-    case SaveCause::SavedElsewhere:
-        text = u"Этот файл сейчас сохраняет другое окно.";
-        break;
-    case SaveCause::CopyLeft:
-        text = u"Рядом лежит копия прежнего текста (.zarimbo-earlier) от прерванного "
-               u"сохранения: верните её текст в файл или удалите её.";
-        break;
-    case SaveCause::CopyOfOtherUser:
-        text = u"Рядом лежит копия .zarimbo-earlier, которую оставил другой пользователь.";
-        break;
-    case SaveCause::LinkRefused:
-        text = u"Ссылку в общей папке оставил другой пользователь: по ней запись запрещена.";
-        break;
-    case SaveCause::UnsafeLinkAsRoot:
-        text = u"Путь ведёт через ссылку или папку обычного пользователя к чужим файлам: "
-               u"от имени администратора запись по нему запрещена.";
-        break;
-    case SaveCause::OthersFileShared:
-        text = u"Файл в общей папке принадлежит другому пользователю.";
-        break;
-    case SaveCause::NotRegularFile:
-        text = u"Под этим именем не обычный файл, а папка, канал или устройство.";
-        break;
-    case SaveCause::MissingFolder:
-        text = u"Папки на этом пути нет.";
-        break;
-    case SaveCause::LinkLoop:
-        text = u"Ссылки на этом пути ведут по кругу.";
-        break;
-    case SaveCause::RenameRefused:
-        text = u"Система не даёт заменить файл: он смонтирован или занят.";
-        break;
-    case SaveCause::ChangedSinceRead:
-        text = u"Файл изменила другая программа после того, как он был прочитан.";
-        break;
-    }
-    return toCp1251(text);
+    for (const auto &row : CauseTexts)
+        if (row.cause == cause)
+            return toCp1251(row.text);
+    return {};
 }

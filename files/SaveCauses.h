@@ -22,6 +22,13 @@ enum class SaveCause {
     LinkLoop,
     RenameRefused,
     ChangedSinceRead,
+    // What stands under the recovery copy's name, and its second name too, where a save in
+    // place would make its copy: no copy of a save at all.
+    CopyNameIsLink,
+    CopyNameIsFifo,
+    CopyNameIsFolder,
+    CopyNameIsDevice, // or a socket
+    CopyNamePlanted,  // another user's file in a sticky folder that all may write
 };
 
 // The cause of a system call's failure from its errno.

@@ -21,8 +21,7 @@ bool mayFollow(int folder, const struct stat &link)
     {};
     if (::fstat(folder, &info) != 0)
         return false;
-    const bool open = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
-    return !open || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+    return !SharedStickyFolder(info) || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
 }
 
 // The rule systemd applies to the paths it follows as root: passing from a folder or link
@@ -144,4 +143,16 @@ bool LocateForSave(const std::string &path, SavePlace &place)
         place.shown += part + '/';
     }
     return refuse(SaveCause::NotRegularFile);
+}
+
+Fd OpenToRead(const std::string &path, int flags)
+{
+    if (::geteuid() != 0)
+        return OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | flags);
+    SavePlace place;
+    if (!LocateForSave(path, place)) {
+        errno = place.refused == SaveCause::UnsafeLinkAsRoot ? EACCES : errno;
+        return Fd();
+    }
+    return OpenAt(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | flags);
 }

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     writeFile(AppsFileName, bytes);
 
     auto catalog = std::make_unique<Catalog>();
+    FileSession session;
     LineList workList;
     try {
         LoadGroups(*catalog);
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     bool appsDidNotFit = false;
     try {
-        LoadApps(*catalog);
+        LoadApps(*catalog, session);
     } catch (const CapacityError &) {
         appsDidNotFit = true;
         FUZZ_CHECK(catalog->PoolCount == MaxPoolApps);
@@ -35,11 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(catalog->GrpTable[g].Id.size() <= 36);
     }
 
-    SaveApps(*catalog, workList, catalog->PoolCount);
+    SaveApps(*catalog, session, workList, catalog->PoolCount);
     auto reread = std::make_unique<Catalog>();
+    FileSession rereadSession;
     bool stillDoNotFit = false;
     try {
-        LoadApps(*reread);
+        LoadApps(*reread, rereadSession);
     } catch (const CapacityError &) {
         stillDoNotFit = true;
     }

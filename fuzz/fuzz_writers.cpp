@@ -39,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int32_t i = 0; i < std::min(rows, catalog->PoolCount); ++i)
         model.pool.push_back({catalog->AppPool[i].Id, catalog->AppPool[i].Name});
 
+    FileSession session;
     LineList workList;
-    WriteMenuTree(*catalog, workList, top);
+    WriteMenuTree(*catalog, session, workList, top);
     FUZZ_CHECK(readFile(MenuTreeFileName) == model.menuTree(top));
-    SaveApps(*catalog, workList, rows);
+    SaveApps(*catalog, session, workList, rows);
     FUZZ_CHECK(readFile(AppsFileName) == model.savedPool());
     return 0;
 }

@@ -5,6 +5,10 @@
 // read and pread stand in for the C library's, for the program's code and Qt's alike; they
 // differ from them only while a test has made a file fail. Include this header in one
 // source file of a test program only.
+//
+// A stick that fails one call: the next opens of a file fail with EIO. The test program's
+// own stand-in for openat asks openFails (INTERPOSED_OPENAT), as its other faults need one
+// of their own.
 
 #include "InterposedCalls.h"
 
@@ -13,6 +17,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +28,9 @@ namespace FailingReads {
 inline dev_t device = 0;
 inline ino_t inode = 0;
 inline off_t failFrom = -1; // no file fails while it is negative
+inline dev_t openDevice = 0;
+inline ino_t openInode = 0;
+inline int failingOpens = 0;
 
 // Makes reads of the file at path fail from offset `from` on; false when it is not there.
 inline bool failFile(const QString &path, off_t from)
@@ -40,6 +48,38 @@ inline bool failFile(const QString &path, off_t from)
 inline void heal()
 {
     failFrom = -1;
+    failingOpens = 0;
+}
+
+// Makes the next `count` opens of the file at path fail with EIO; false when it is not there.
+inline bool failOpens(const QString &path, int count)
+{
+    struct stat info
+    {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    openDevice = info.st_dev;
+    openInode = info.st_ino;
+    failingOpens = count;
+    return true;
+}
+
+// Whether an open of name in folder fails now (errno EIO): one of those failOpens asked for.
+inline bool openFails(int folder, const char *name)
+{
+    if (failingOpens <= 0)
+        return false;
+    const int saved = errno;
+    struct stat info
+    {};
+    const bool failing = ::fstatat(folder, name, &info, 0) == 0 && info.st_dev == openDevice &&
+                         info.st_ino == openInode;
+    errno = saved;
+    if (!failing)
+        return false;
+    --failingOpens;
+    errno = EIO;
+    return true;
 }
 
 // How many of count bytes at offset `at` of fd may be read: all of them, fewer that end

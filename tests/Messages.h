@@ -111,6 +111,18 @@ inline QString notReadWhole(const QString &file)
     return QStringLiteral("Файл %1 не удалось прочитать целиком: остаток файла будет потерян.")
         .arg(file);
 }
+inline QString notChecked(const QString &file)
+{
+    return QStringLiteral("Файл %1 не удалось проверить перед сохранением: изменила ли его другая "
+                          "программа, неизвестно.")
+        .arg(file);
+}
+inline QString notReadAtStart(const QString &file)
+{
+    return QStringLiteral("Файл %1 не удалось прочитать при запуске: его текст не был прочитан и "
+                          "будет потерян.")
+        .arg(file);
+}
 inline const QString RestNotKept =
     QStringLiteral("Записи файла, которые не были загружены, не сохранятся.");
 inline const QString ReplaceFile = QStringLiteral("Заменить файл?");

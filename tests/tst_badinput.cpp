@@ -76,15 +76,16 @@ void TestBadInput::catalogFile()
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
     auto catalog = std::make_unique<Catalog>();
+    FileSession session;
     LineList workList;
-    const QByteArray outcome = outcomeOf([&] { LoadApps(*catalog); });
+    const QByteArray outcome = outcomeOf([&] { LoadApps(*catalog, session); });
     QVERIFY2(outcome.startsWith(failure.isEmpty() ? QByteArray("no error") : failure),
              outcome.left(200).constData());
     QCOMPARE(catalog->PoolCount, count);
     if (count > 0)
         QCOMPARE(QByteArray::fromStdString(catalog->AppPool[count - 1].Name), lastName);
 
-    SaveApps(*catalog, workList, catalog->PoolCount);
+    SaveApps(*catalog, session, workList, catalog->PoolCount);
     const QByteArray saved = readBytes(dir.file(QStringLiteral("KApps.txt")));
     QCOMPARE(saved.count("\r\n"), count);
     if (count > 0)

@@ -212,6 +212,8 @@ class BehaviourTest : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void startShowsBothCatalogsWithTheFirstRowsHighlighted();
     void choosingARowWithTheMouseShowsIt_data();
     void choosingARowWithTheMouseShowsIt();
@@ -268,12 +270,37 @@ private slots:
     void listsNeitherEditNorChooseMoreThanOneRow_data();
     void listsNeitherEditNorChooseMoreThanOneRow();
     void hugeNamesKeepTheWindowResponsive();
+
+private:
+    Session &startAgainOn(const QByteArray &apps, const QByteArray &groups = SampleGroups);
+
+    // The run of the program each test drives: the sample catalogs in a fresh working
+    // directory, and the window started on them.
+    std::optional<Session> m_session;
 };
+
+void BehaviourTest::init()
+{
+    m_session.emplace();
+    QVERIFY2(m_session->ready, qPrintable(m_session->problem));
+}
+
+void BehaviourTest::cleanup()
+{
+    m_session.reset();
+}
+
+// A run on other catalogs, in place of the one init() started; the caller checks that it is
+// ready.
+Session &BehaviourTest::startAgainOn(const QByteArray &apps, const QByteArray &groups)
+{
+    m_session.reset();
+    return m_session.emplace(apps, groups);
+}
 
 void BehaviourTest::startShowsBothCatalogsWithTheFirstRowsHighlighted()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
 
     QCOMPARE(rowsOf(w.AppList), pool());
@@ -308,8 +335,7 @@ void BehaviourTest::choosingARowWithTheMouseShowsIt()
     QFETCH(QString, tag);
     QFETCH(QString, name);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     // Group 1 holds two entries, so that choosing it lists them.
     s.fillGroup(1, {3, 0});
@@ -329,8 +355,7 @@ void BehaviourTest::choosingARowWithTheMouseShowsIt()
 
 void BehaviourTest::clickOnTheHighlightedRowShowsIt()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
 
     // Row 0 of both lists is highlighted from the start; a click on it is still a choice.
@@ -393,8 +418,7 @@ void BehaviourTest::arrowKeysChooseRows()
     QFETCH(QString, tag);
     QFETCH(QString, name);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
 
     for (int k : keys)
@@ -416,8 +440,7 @@ void BehaviourTest::arrowKeysChooseRows()
 
 void BehaviourTest::arrowKeysChooseEntries()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     s.fillGroup(1, {3, 4, 1});
     clickRow(w.CatList, 1);
@@ -452,8 +475,7 @@ void BehaviourTest::aListWithoutAHighlightChoosesNothing()
 {
     QFETCH(int, list);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.chooseInEveryList();
@@ -535,8 +557,7 @@ void BehaviourTest::clickBelowTheRowsChangesNothing()
     QFETCH(int, list);
     QFETCH(QString, gesture);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.chooseInEveryList();
@@ -624,8 +645,7 @@ void BehaviourTest::labelsFollowTheHighlightAfterARefill()
     QFETCH(QString, button);
     QFETCH(QList<int>, shownAfter);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.fillGroup(0, {0, 1, 2, 3});
@@ -658,8 +678,7 @@ void BehaviourTest::labelsFollowTheHighlightAfterARefill()
 
 void BehaviourTest::addMakesTheNewEntryTheChosenOne()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     // A group of 25 entries, more than the list shows; its first entry is chosen.
@@ -702,8 +721,7 @@ void BehaviourTest::addMakesTheNewEntryTheChosenOne()
 
 void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
 
     press(w.Add);
@@ -720,8 +738,7 @@ void BehaviourTest::addAtStartAddsTheFirstAppToTheFirstGroup()
 
 void BehaviourTest::addAppendsTheChosenAppEachTime()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     s.fillGroup(1, {4});
     QCOMPARE(shown(w), (QStringList{AppIds[4], AppNames[4]}));
@@ -775,8 +792,7 @@ void BehaviourTest::upAndDownMoveTheChosenEntry()
     QFETCH(int, highlight);
     QFETCH(QStringList, afterRemove);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     s.fillGroup(0, {0, 1, 2});
     clickRow(w.Apps, chosen);
@@ -799,8 +815,7 @@ void BehaviourTest::upAndDownMoveTheChosenEntry()
 
 void BehaviourTest::removeTakesOutEntryAfterEntry()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     s.fillGroup(0, {0, 1, 2});
     clickRow(w.Apps, 1);
@@ -827,8 +842,7 @@ void BehaviourTest::removeTakesOutEntryAfterEntry()
 
 void BehaviourTest::removingTheOnlyEntryEmptiesTheGroup()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.fillGroup(1, {3});
@@ -848,8 +862,7 @@ void BehaviourTest::removingTheOnlyEntryEmptiesTheGroup()
 
 void BehaviourTest::anotherGroupKeepsTheEntryPosition()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     s.fillGroup(0, {0, 1, 2});
     s.fillGroup(1, {3});
@@ -887,8 +900,7 @@ void BehaviourTest::anotherGroupKeepsTheEntryPosition()
 
 void BehaviourTest::deleteRemovesPoolRowsButNotGroupEntries()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.fillGroup(0, {3, 4});
@@ -926,8 +938,7 @@ void BehaviourTest::deleteRemovesPoolRowsButNotGroupEntries()
 
 void BehaviourTest::clearEmptiesThePoolListOnly()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), CardRegistry));
@@ -973,8 +984,7 @@ void BehaviourTest::importOfNoFileSaysSo()
     QFETCH(QString, typed);
     QFETCH(bool, directory);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     if (directory)
@@ -1020,8 +1030,7 @@ void BehaviourTest::importAppendsToThePoolList()
     QFETCH(int, downs);
     QFETCH(QString, typed);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(file), CardRegistry));
@@ -1051,8 +1060,7 @@ void BehaviourTest::importAppendsToThePoolList()
 
 void BehaviourTest::typedRegistryNameIsAFileSystemName()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     // "Реестр" as the file system spells it (UTF-8), and a decoy spelt in Windows-1251.
@@ -1101,8 +1109,7 @@ void BehaviourTest::failedImportStillShowsThePool()
     QFETCH(QByteArray, registry);
     QFETCH(QString, message);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), registry));
@@ -1146,8 +1153,7 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds()
     QFETCH(QString, typed);
     QFETCH(QByteArray, topLine);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     s.fillGroup(0, {1, 0});
     clickRow(w.Apps, 0);
@@ -1200,8 +1206,7 @@ void BehaviourTest::buildWritesTheMenuTreeThenReminds()
 
 void BehaviourTest::failedBuildShowsNoReminder()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QVERIFY(QDir(s.dir.path()).mkdir(QStringLiteral("UserMenuTree.txt")));
@@ -1256,7 +1261,7 @@ void BehaviourTest::labelsShowTextsAsTheyAre()
     QFETCH(QString, tag);
     QFETCH(QString, name);
 
-    Session s(SampleApps + line + "\r\n");
+    Session &s = startAgainOn(SampleApps + line + "\r\n");
     QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
@@ -1271,7 +1276,7 @@ void BehaviourTest::aLoneAmpersandIsDrawn()
 {
     // "&" alone as identifier, an empty name: were "&" an access-key mark, nothing would
     // be drawn at all.
-    Session s(SampleApps + "&\r\n");
+    Session &s = startAgainOn(SampleApps + "&\r\n");
     QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
 
@@ -1328,8 +1333,7 @@ void BehaviourTest::registryNameIsUsedAsTyped()
     QFETCH(int, confirm);
     QFETCH(QStringList, imported);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     for (const QString &file : files)
@@ -1388,8 +1392,7 @@ void BehaviourTest::choosingFromTheDropDownPutsItsText()
     QFETCH(int, clickRow);
     QFETCH(QString, text);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     for (const QString &file : {QStringLiteral("Card"), QStringLiteral("CardRegistry"),
@@ -1467,8 +1470,7 @@ void BehaviourTest::accessKeysPressAtOnceEveryTime()
     QFETCH(QList<int>, after);
     QFETCH(int, held);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.fillGroup(group, fill);
@@ -1544,8 +1546,7 @@ void BehaviourTest::wheelStepsLootBoxOnlyWithTheFocus()
     QFETCH(int, notches);
     QFETCH(QString, text);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     for (const QString &file : {QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
@@ -1645,8 +1646,7 @@ void BehaviourTest::pastedTextKeepsItsFirstLine()
     QFETCH(QString, pasted);
     QFETCH(QString, after);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QLineEdit *edit = field == QLatin1String("LootBox")
@@ -1740,8 +1740,7 @@ void BehaviourTest::pasteIsOneUndoStep()
     QFETCH(QString, afterPaste);
     QFETCH(QString, afterUndo);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QLineEdit *edit = field == QLatin1String("LootBox") ? w.LootBox->lineEdit() : w.UberSection;
@@ -1828,8 +1827,7 @@ void BehaviourTest::topSectionTakesWhatTheFileCanHold()
     QFETCH(QString, shownText);
     QFETCH(QByteArray, written);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     retype(w, w.UberSection, QString());
@@ -1876,8 +1874,7 @@ void BehaviourTest::keysInTheFieldsPressNothing()
     QFETCH(QString, field);
     QFETCH(int, key);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")), CardRegistry));
@@ -1903,8 +1900,7 @@ void BehaviourTest::keysInTheFieldsPressNothing()
 
 void BehaviourTest::typingLettersInAListChoosesARow()
 {
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     QCOMPARE(QApplication::focusWidget(), w.AppList);
 
@@ -1932,8 +1928,7 @@ void BehaviourTest::listsNeitherEditNorChooseMoreThanOneRow()
     QFETCH(int, list);
     QFETCH(QString, gesture);
 
-    Session s;
-    QVERIFY2(s.ready, qPrintable(s.problem));
+    Session &s = *m_session;
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;
     s.fillGroup(1, {0, 1, 2});
@@ -1976,8 +1971,9 @@ void BehaviourTest::hugeNamesKeepTheWindowResponsive()
         huge[i] = "\xCA\xE0\xF0\xF2\xE0 x"[i % 7];
     const QString hugeShown = shownText(bytes(huge));
     const QByteArray hugeApp = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d;" + huge + "\r\n";
-    Session s(SampleApps + hugeApp,
-              SampleGroups + "8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e;" + huge + "\r\n");
+    Session &s =
+        startAgainOn(SampleApps + hugeApp,
+                     SampleGroups + "8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e;" + huge + "\r\n");
     QVERIFY2(s.ready, qPrintable(s.problem));
     TMainForm &w = *s.form;
     BoxCloser &closer = s.window->closer;

@@ -461,6 +461,7 @@ void TestCatalog::entryOutlivesItsPoolApplication()
     LineList workList;
 
     auto catalog = makeCatalog({"A", ""}, "PQR");
+    FileSession session;
     catalog->AppPool[1] = {"1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "\xCA\xE0\xEB\xFC\xEA"};
     catalog->SelApp = 1;
     catalog->AddToGroup();
@@ -495,7 +496,7 @@ void TestCatalog::entryOutlivesItsPoolApplication()
     QCOMPARE(catalog->AppPool[0].Name, std::string("Other"));
     checkEntries();
 
-    WriteMenuTree(*catalog, workList, "top");
+    WriteMenuTree(*catalog, session, workList, "top");
     QCOMPARE(readBytes(dir.file(QStringLiteral("UserMenuTree.txt"))),
              QByteArray("[top]\r\n"
                         "Items = G0;G1;\r\n"

@@ -3,8 +3,11 @@
 // that was there before.
 #include "catalog/Catalog.h"
 #include "files/CatalogFiles.h"
+#include "files/FileStamp.h"
 #include "files/LineList.h"
 #include "files/LineReader.h"
+#include "files/MenuTree.h"
+#include "files/Registry.h"
 #include "text/Cp1251.h"
 #include "text/Errors.h"
 
@@ -27,6 +30,15 @@
 #include <unistd.h>
 
 #include <memory>
+
+// Opens of a file that a test makes fail, as a failing medium's (FailingReads::failOpens).
+namespace {
+NEXT(openat, int (*)(int, const char *, int, ...))
+NEXT(openat64, int (*)(int, const char *, int, ...))
+} // namespace
+#define OPEN_FAILS [&] { return FailingReads::openFails(folder, path); }
+INTERPOSED_OPENAT(openat, false, OPEN_FAILS)
+INTERPOSED_OPENAT(openat64, false, OPEN_FAILS)
 
 // Id and Name of one row.
 using Record = QPair<QByteArray, QByteArray>;
@@ -125,14 +137,15 @@ bool writeLarge(const QString &path, const QByteArray &head, const QByteArray &b
 // much the child's peak memory grew meanwhile ("peakGrowthKiB") and how many bytes it read
 // ("bytesRead"). checkRows may look at the loaded pool in the child and give what it finds
 // ("rows").
-ChildReport loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = {})
+ChildReport loadInChild(const std::function<QByteArray(Catalog &, FileSession &)> &checkRows = {})
 {
     return fieldsFromChild([&] {
         const long before = peakMemoryKiB();
         const long long readBefore = bytesReadSoFar();
         auto catalog = std::make_unique<Catalog>();
+        FileSession session;
         const QByteArray groups = outcomeOf([&] { LoadGroups(*catalog); });
-        const QByteArray apps = outcomeOf([&] { LoadApps(*catalog); });
+        const QByteArray apps = outcomeOf([&] { LoadApps(*catalog, session); });
         const long growth = peakMemoryKiB() - before;
         const long long read = bytesReadSoFar() - readBefore;
         ChildReport report;
@@ -143,7 +156,7 @@ ChildReport loadInChild(const std::function<QByteArray(Catalog &)> &checkRows = 
             .set(QStringLiteral("peakGrowthKiB"), qlonglong(growth))
             .set(QStringLiteral("bytesRead"), qlonglong(read));
         if (checkRows)
-            report.set(QStringLiteral("rows"), checkRows(*catalog));
+            report.set(QStringLiteral("rows"), checkRows(*catalog, session));
         return report;
     });
 }
@@ -189,6 +202,12 @@ private slots:
     void saveAfterOutsideChange();
     void fileNotReadWhole_data();
     void fileNotReadWhole();
+    void digestOfPiecesOfAnySize();
+    void recheckCannotLook_data();
+    void recheckCannotLook();
+    void catalogNotReadAtStart_data();
+    void catalogNotReadAtStart();
+    void menuTreeNotReadAtStart();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -271,8 +290,9 @@ void TestCatalogFiles::loadRecords()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), file));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     LoadGroups(*catalog);
-    LoadApps(*catalog);
+    LoadApps(*catalog, session);
 
     QCOMPARE(groupsOf(*catalog), records);
     QCOMPARE(catalog->GrpCount, int32_t(records.size()));
@@ -302,8 +322,9 @@ void TestCatalogFiles::loadRecordsAcrossPieces()
         QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), first + file));
 
         auto catalog = emptyCatalog();
+        FileSession session;
         LoadGroups(*catalog);
-        LoadApps(*catalog);
+        LoadApps(*catalog, session);
         const Records expected = Records{{IdB, name}} + records;
         const QByteArray where = "boundary before byte " + QByteArray::number(shift);
         QVERIFY2(groupsOf(*catalog) == expected, where);
@@ -376,20 +397,22 @@ void TestCatalogFiles::longNameIsKeptWhole()
                        qint64(name.size()) * 8));
     const qint64 fileSize = QFileInfo(dir.file(QStringLiteral("KApps.txt"))).size();
 
-    const ChildReport report = loadInChild([&](Catalog &catalog) -> QByteArray {
-        if (bytesOf(catalog.AppPool[0].Name) != name)
-            return "name changed";
-        LineList workList;
-        SaveApps(catalog, workList, catalog.PoolCount);
-        // The records beyond the pool are saved too: the file comes back as it was.
-        if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
-            return "the file changed its size";
-        auto reloaded = std::make_unique<Catalog>();
-        if (outcomeOf([&] { LoadApps(*reloaded); }) != AppsDoNotFit)
-            return "the records beyond the pool were lost";
-        return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
-                                                          : "name changed on the way";
-    });
+    const ChildReport report =
+        loadInChild([&](Catalog &catalog, FileSession &session) -> QByteArray {
+            if (bytesOf(catalog.AppPool[0].Name) != name)
+                return "name changed";
+            LineList workList;
+            SaveApps(catalog, session, workList, catalog.PoolCount);
+            // The records beyond the pool are saved too: the file comes back as it was.
+            if (QFileInfo(QStringLiteral("KApps.txt")).size() != fileSize)
+                return "the file changed its size";
+            auto reloaded = std::make_unique<Catalog>();
+            FileSession reloadedSession;
+            if (outcomeOf([&] { LoadApps(*reloaded, reloadedSession); }) != AppsDoNotFit)
+                return "the records beyond the pool were lost";
+            return bytesOf(reloaded->AppPool[0].Name) == name ? "saved and loaded whole"
+                                                              : "name changed on the way";
+        });
     QVERIFY2(report.problem.isEmpty(), report.problem.constData());
     QCOMPARE(report.text(QStringLiteral("groups")), QByteArray("no error"));
     QCOMPARE(report.number(QStringLiteral("groupCount")), 1LL);
@@ -430,11 +453,12 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     const ChildReport report = fieldsFromChild([nameSize] {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         auto catalog = emptyCatalog();
+        FileSession session;
         catalog->AppPool[0] = {IdA.toStdString(), Text(nameSize, 'n')};
         catalog->PoolCount = 1;
         LineList workList;
         const long before = residentMemoryKiB();
-        const QByteArray outcome = outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        const QByteArray outcome = outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
         const long after = residentMemoryKiB();
         return ChildReport()
             .set(QStringLiteral("outcome"), outcome)
@@ -484,9 +508,10 @@ void TestCatalogFiles::zeroByteGroupsThenApps()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), IdA + ";x\r\n" + IdB + ";y\r\n"));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     QCOMPARE(outcomeOf([&] { LoadGroups(*catalog); }), QByteArray("no error"));
     QCOMPARE(catalog->GrpCount, 0);
-    LoadApps(*catalog);
+    LoadApps(*catalog, session);
     QCOMPARE(poolOf(*catalog), (Records{{IdA, "x"}, {IdB, "y"}}));
 }
 
@@ -535,9 +560,10 @@ void TestCatalogFiles::missingFiles()
     }
 
     auto catalog = emptyCatalog();
+    FileSession session;
     QCOMPARE(outcomeOf([&] { LoadGroups(*catalog); }), groupsFailure);
     QCOMPARE(catalog->GrpCount, grpCount);
-    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), appsFailure);
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog, session); }), appsFailure);
     QCOMPARE(catalog->PoolCount, poolCount);
     // Nothing was created in place of a missing file.
     QCOMPARE(QFileInfo::exists(dir.file(QStringLiteral("KGroups.txt"))),
@@ -580,12 +606,13 @@ void TestCatalogFiles::capacities()
     QVERIFY(writeBytes(dir.file(fileName), file));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     const bool isGroups = fileName == QLatin1String("KGroups.txt");
     QCOMPARE(outcomeOf([&] {
                  if (isGroups)
                      LoadGroups(*catalog);
                  else
-                     LoadApps(*catalog);
+                     LoadApps(*catalog, session);
              }),
              failure);
 
@@ -616,11 +643,11 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded_data()
     QTest::newRow("CR LF across two pieces") << Meanwhile::Nothing << false << true;
     QTest::newRow("a second name: written in place") << Meanwhile::SecondName << false << false;
     QTest::newRow("saved twice") << Meanwhile::SavedTwice << false << false;
-    // Once the file is no longer the one loaded, nothing tells what its records are.
-    // A second name given since moves the change time, as a rewrite with the modification
-    // time set back does: records never read cannot be told apart.
+    // A second name given since moves the change time only: the bytes the load read are the
+    // same, so the records past them are the file's own, and are kept.
     QTest::newRow("another program gave it a second name since")
-        << Meanwhile::LinkedSince << true << false;
+        << Meanwhile::LinkedSince << false << false;
+    // Once the file is no longer the one loaded, nothing tells what its records are.
     QTest::newRow("another program appended a record") << Meanwhile::Appended << true << false;
     QTest::newRow("another program put an equal file in its place")
         << Meanwhile::Replaced << true << false;
@@ -654,7 +681,8 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
         QCOMPARE(::link("KApps.txt", "other.txt"), 0);
 
     auto catalog = emptyCatalog();
-    QCOMPARE(outcomeOf([&] { LoadApps(*catalog); }), AppsDoNotFit);
+    FileSession session;
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog, session); }), AppsDoNotFit);
     catalog->AppPool[0].Name = "First";
     QByteArray pool = bytesOf(catalog->AppPool[0].Id) + ";First\r\n";
     for (int i = 1; i < MaxPoolApps; ++i)
@@ -682,7 +710,9 @@ void TestCatalogFiles::saveKeepsRecordsNotLoaded()
     }
     const QByteArray before = readBytes(path);
     LineList workList;
-    const auto save = [&] { return outcomeOf([&] { SaveApps(*catalog, workList, MaxPoolApps); }); };
+    const auto save = [&] {
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, MaxPoolApps); });
+    };
     QCOMPARE(save(), refused ? "EFCreateError: " +
                                    messageBytes(QStringLiteral("Cannot create file KApps.txt"),
                                                 CauseChangedSinceRead)
@@ -710,8 +740,9 @@ enum class Outside {
     RewrittenTimeSetBack, // the same size, the modification time set back (touch -d)
     EqualFilePutInPlace,  // renamed over it: another inode of a file system that keeps them
     Removed,
-    MadeWhereNone,  // there was no file at the load
-    RewrittenUnseen // as where no stamp shows a rewrite: a record now begins elsewhere
+    MadeWhereNone,   // there was no file at the load
+    RewrittenUnseen, // as where no stamp shows a rewrite: a record now begins elsewhere
+    SecondName       // a hard link made to it
 };
 Q_DECLARE_METATYPE(Outside)
 
@@ -760,9 +791,13 @@ void TestCatalogFiles::saveAfterOutsideChange_data()
     QTest::newRow("mode changed") << Outside::ModeChanged << 3 << 0 << false << false;
     QTest::newRow("mode changed, 230 short records")
         << Outside::ModeChanged << 230 << 0 << false << false;
-    // Records never read cannot be told apart from a rewrite.
+    // The bytes the load read are the same: the records past them are the file's own, and
+    // are kept as they stand.
     QTest::newRow("mode changed, 230 records")
-        << Outside::ModeChanged << 230 << 3000 << true << true;
+        << Outside::ModeChanged << 230 << 3000 << false << false;
+    QTest::newRow("a second name") << Outside::SecondName << 3 << 0 << false << false;
+    QTest::newRow("a second name, 230 records")
+        << Outside::SecondName << 230 << 3000 << false << false;
     QTest::newRow("rewritten, time set back")
         << Outside::RewrittenTimeSetBack << 3 << 0 << true << false;
     QTest::newRow("rewritten, time set back, 230 records")
@@ -799,7 +834,8 @@ void TestCatalogFiles::saveAfterOutsideChange()
     ::stat("KApps.txt", &loadedInfo);
 
     auto catalog = emptyCatalog();
-    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog); });
+    FileSession session;
+    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog, session); });
     QCOMPARE(loaded, outside == Outside::MadeWhereNone ? QByteArray("EFOpenError: Cannot open "
                                                                     "file KApps.txt")
                      : records > MaxPoolApps           ? AppsDoNotFit
@@ -829,6 +865,9 @@ void TestCatalogFiles::saveAfterOutsideChange()
     case Outside::Removed:
         QCOMPARE(::unlink("KApps.txt"), 0);
         break;
+    case Outside::SecondName:
+        QCOMPARE(::link("KApps.txt", "other.txt"), 0);
+        break;
     case Outside::MadeWhereNone:
         QVERIFY(writeBytes(path, numberedRecords(1, 2)));
         break;
@@ -846,12 +885,12 @@ void TestCatalogFiles::saveAfterOutsideChange()
         struct stat now
         {};
         QCOMPARE(::stat("KApps.txt", &now), 0);
-        catalog->AppsFile.stamp = stampOf(now);
+        session.AppsFile.stamp = stampOf(now);
         break;
     }
     }
 
-    const SaveCheck check = CheckAppsSave(*catalog);
+    const SaveCheck check = CheckAppsSave(session);
     QCOMPARE(check.ask(), asks);
     QCOMPARE(check.restLost, restLost);
     QVERIFY(!check.unreadRest);
@@ -863,7 +902,8 @@ void TestCatalogFiles::saveAfterOutsideChange()
         records > MaxPoolApps ? numberedRecords(MaxPoolApps + 1, records, pad) : QByteArray();
     LineList workList;
     const auto save = [&](IfChanged ifChanged) {
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+        return outcomeOf(
+            [&] { SaveApps(*catalog, session, workList, catalog->PoolCount, ifChanged); });
     };
     if (asks) {
         // Without the user's word, nothing is replaced.
@@ -875,7 +915,7 @@ void TestCatalogFiles::saveAfterOutsideChange()
     QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
     QCOMPARE(readBytes(path), restLost ? pool : pool + rest);
     // The file as saved is the one seen: the next save asks nothing and keeps what it kept.
-    QVERIFY(!CheckAppsSave(*catalog).ask());
+    QVERIFY(!CheckAppsSave(session).ask());
     QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
     QCOMPARE(readBytes(path), restLost ? pool : pool + rest);
 }
@@ -915,11 +955,13 @@ void TestCatalogFiles::fileNotReadWhole()
         QVERIFY(FailingReads::failFile(path, cut));
 
     auto catalog = emptyCatalog();
-    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog); });
+    FileSession session;
+    const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog, session); });
     FailingReads::heal();
     LineList workList;
     const auto save = [&](IfChanged ifChanged) {
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount, ifChanged); });
+        return outcomeOf(
+            [&] { SaveApps(*catalog, session, workList, catalog->PoolCount, ifChanged); });
     };
     QByteArray pool;
     for (const Record &record : poolOf(*catalog))
@@ -931,7 +973,7 @@ void TestCatalogFiles::fileNotReadWhole()
         QCOMPARE(loaded, QByteArray("no error"));
         QCOMPARE(catalog->PoolCount, 46);
         QCOMPARE(catalog->AppPool[45].Id, std::string("id-"));
-        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QVERIFY(!CheckAppsSave(session).ask());
         QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
         QCOMPARE(readBytes(path), pool + file.mid(cut));
         // And again at the next save, with a row fewer.
@@ -950,10 +992,10 @@ void TestCatalogFiles::fileNotReadWhole()
     case NotWhole::ReadError: {
         QCOMPARE(loaded, QByteArray("EFOpenError: Cannot open file KApps.txt"));
         QCOMPARE(catalog->PoolCount, 45);
-        const SaveCheck check = CheckAppsSave(*catalog);
+        const SaveCheck check = CheckAppsSave(session);
         QVERIFY(check.ask());
         QVERIFY(check.unreadRest);
-        QVERIFY(!check.changed);
+        QVERIFY(!check.changed());
         QCOMPARE(save(IfChanged::Refuse),
                  "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
                                                   CauseChangedSinceRead));
@@ -961,10 +1003,233 @@ void TestCatalogFiles::fileNotReadWhole()
         QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
         QCOMPARE(readBytes(path), pool);
         // Once written whole, the file is the one seen.
-        QVERIFY(!CheckAppsSave(*catalog).ask());
+        QVERIFY(!CheckAppsSave(session).ask());
         break;
     }
     }
+}
+
+// The digest of the bytes a load read is the same however the reads cut them, and differs
+// where one byte, or the length, differs: a check reads again in other pieces than the load.
+void TestCatalogFiles::digestOfPiecesOfAnySize()
+{
+    QByteArray bytes(1000, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 13);
+    const auto digestOf = [](const QByteArray &text, qsizetype piece) {
+        TextDigest digest;
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            digest.add(text.constData() + at, size_t(std::min(piece, text.size() - at)));
+        return digest;
+    };
+    const TextDigest whole = digestOf(bytes, bytes.size());
+    QCOMPARE(whole.length(), uint64_t(1000));
+    for (const qsizetype piece : {1, 3, 7, 31, 32, 33, 64, 999})
+        QVERIFY2(digestOf(bytes, piece) == whole, qPrintable(QString::number(piece)));
+    for (const qsizetype at : {0, 7, 8, 31, 32, 500, 991, 999}) {
+        QByteArray other = bytes;
+        other[at] = char(other[at] ^ 1);
+        QVERIFY2(digestOf(other, 64) != whole, qPrintable(QString::number(at)));
+    }
+    QVERIFY(digestOf(bytes.left(999), 64) != whole);
+    QVERIFY(digestOf(bytes + '\0', 64) != whole);
+    // A stripe's bytes in another order are another text.
+    QByteArray swapped = bytes;
+    std::swap(swapped[0], swapped[8]);
+    QVERIFY(digestOf(swapped, 64) != whole);
+}
+
+enum class LookFails { Open, HeadAfterModeChange, WhereTheRestBegins };
+Q_DECLARE_METATYPE(LookFails)
+
+void TestCatalogFiles::recheckCannotLook_data()
+{
+    QTest::addColumn<LookFails>("fails");
+    QTest::newRow("the open fails once") << LookFails::Open;
+    QTest::newRow("a read of the head fails, after a chmod") << LookFails::HeadAfterModeChange;
+    QTest::newRow("the read where the rest begins fails") << LookFails::WhereTheRestBegins;
+}
+
+// A check before a save that cannot look at the file (a failing medium: EIO) cannot tell
+// whether another program changed it: the save asks, and never writes fewer records than the
+// file held unless the user removed them. Where the records past the pool cannot be read
+// either, the save fails and the file stays whole.
+void TestCatalogFiles::recheckCannotLook()
+{
+    QFETCH(LookFails, fails);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    // Records past the pool lie beyond what the load reads.
+    const QByteArray file = numberedRecords(1, 230, 3000);
+    QVERIFY(writeBytes(path, file));
+    struct stat loadedInfo
+    {};
+    QCOMPARE(::stat("KApps.txt", &loadedInfo), 0);
+    auto catalog = emptyCatalog();
+    FileSession session;
+    QCOMPARE(outcomeOf([&] { LoadApps(*catalog, session); }), AppsDoNotFit);
+    // The user removes the first record: 199 rows and the 30 records not loaded.
+    catalog->SelApp = 0;
+    catalog->DeleteFromPool();
+    const QByteArray kept = savedBytes(poolOf(*catalog)) + numberedRecords(201, 230, 3000);
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+    const auto fail = [&] {
+        switch (fails) {
+        case LookFails::Open:
+            return FailingReads::failOpens(path, 1);
+        case LookFails::HeadAfterModeChange:
+            return FailingReads::failFile(path, 1000);
+        case LookFails::WhereTheRestBegins:
+            return FailingReads::failFile(path, file.indexOf("id-201;") - 1);
+        }
+        return false;
+    };
+    if (fails == LookFails::HeadAfterModeChange) {
+        QVERIFY(clockPast(loadedInfo.st_ctim));
+        QCOMPARE(::chmod("KApps.txt", 0640), 0);
+    }
+
+    QVERIFY(fail());
+    const SaveCheck check = CheckAppsSave(session);
+    QVERIFY(check.ask());
+    QVERIFY(!check.restLost);
+    LineList workList;
+    const auto save = [&](IfChanged ifChanged) {
+        return outcomeOf(
+            [&] { SaveApps(*catalog, session, workList, catalog->PoolCount, ifChanged); });
+    };
+    // Without the user's word, nothing is replaced.
+    QVERIFY(fail());
+    QCOMPARE(save(IfChanged::Refuse),
+             "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                              CauseChangedSinceRead));
+    FailingReads::heal();
+    QCOMPARE(readBytes(path), file);
+
+    QVERIFY(fail());
+    if (fails == LookFails::Open) {
+        // The save's own open works: the records not loaded follow the rows.
+        QCOMPARE(save(IfChanged::Replace), QByteArray("no error"));
+        QCOMPARE(readBytes(path), kept);
+    } else {
+        // The records past the pool cannot be read: the save fails, the file stays.
+        QCOMPARE(save(IfChanged::Replace),
+                 "EWriteError: " +
+                     messageBytes(QStringLiteral("Stream write error"), CauseDiskFailed));
+        FailingReads::heal();
+        QCOMPARE(readBytes(path), file);
+        // Once the medium reads again, the file is the one read, and nothing is asked.
+        QVERIFY(!CheckAppsSave(session).ask());
+        QCOMPARE(save(IfChanged::Refuse), QByteArray("no error"));
+        QCOMPARE(readBytes(path), kept);
+    }
+    QVERIFY(!CheckAppsSave(session).ask());
+}
+
+enum class NotRead { OpenFails, NoReadPermission, GoneSince };
+Q_DECLARE_METATYPE(NotRead)
+
+void TestCatalogFiles::catalogNotReadAtStart_data()
+{
+    QTest::addColumn<NotRead>("how");
+    QTest::newRow("the open fails (EIO)") << NotRead::OpenFails;
+    QTest::newRow("mode 0200, then given back") << NotRead::NoReadPermission;
+    // Nothing stands there to lose: no question.
+    QTest::newRow("the open fails, and the file is gone since") << NotRead::GoneSince;
+}
+
+// A KApps.txt that stood there but could not be opened at the load leaves an empty pool. A
+// save after an import would replace its records with the one imported: it asks first, as
+// the text was never read.
+void TestCatalogFiles::catalogNotReadAtStart()
+{
+    QFETCH(NotRead, how);
+
+    const bool root = ::geteuid() == 0;
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KApps.txt"));
+    const QByteArray file = numberedRecords(1, 150);
+    QVERIFY(writeBytes(path, file));
+    QVERIFY(writeBytes(dir.file(QStringLiteral("CardRegistry")),
+                       "[" + IdA + "]\r\nName = Imported\r\n"));
+    const QByteArray imported = IdA + ";Imported\r\n";
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+
+    // Loaded, imported, saved without a word, then saved once the user agrees; in a child of
+    // nobody's where root would read a file of mode 0200 all the same.
+    if (how == NotRead::NoReadPermission) {
+        QCOMPARE(::chmod(".", 0777), 0);
+        QCOMPARE(::chmod("KApps.txt", 0200), 0);
+        if (root)
+            QCOMPARE(::chown("KApps.txt", Nobody, Nobody), 0);
+    } else {
+        QVERIFY(FailingReads::failOpens(path, 1));
+    }
+    const QByteArray report = reportFromChild([&] {
+        if (how == NotRead::NoReadPermission && root && !dropToNobody())
+            return QByteArray("cannot become nobody");
+        auto catalog = emptyCatalog();
+        FileSession session;
+        QByteArray outcomes = outcomeOf([&] { LoadApps(*catalog, session); });
+        if (how == NotRead::NoReadPermission && ::chmod("KApps.txt", 0600) != 0)
+            return QByteArray("cannot give the mode back");
+        if (how == NotRead::GoneSince && ::unlink("KApps.txt") != 0)
+            return QByteArray("cannot remove the file");
+        outcomes += " | " + outcomeOf([&] { ImportRegistry(*catalog, "CardRegistry"); });
+        outcomes += CheckAppsSave(session).ask() ? " | asks" : " | asks nothing";
+        LineList workList;
+        outcomes += " | " + outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
+        outcomes += " | " + readBytes(QStringLiteral("KApps.txt")).left(16);
+        outcomes += " | " + outcomeOf([&] {
+                        SaveApps(*catalog, session, workList, 1, IfChanged::Replace);
+                    });
+        return outcomes;
+    });
+    const QByteArray opened = "EFOpenError: Cannot open file KApps.txt | no error";
+    if (how == NotRead::GoneSince)
+        QCOMPARE(report,
+                 opened + " | asks nothing | no error | " + imported.left(16) + " | no error");
+    else
+        QCOMPARE(report, opened + " | asks | EFCreateError: " +
+                             messageBytes(QStringLiteral("Cannot create file KApps.txt"),
+                                          CauseChangedSinceRead) +
+                             " | " + file.left(16) + " | no error");
+    QCOMPARE(readBytes(path), imported);
+}
+
+// UserMenuTree.txt that stood there but could not be opened at start was never read: a build
+// asks before it replaces it.
+void TestCatalogFiles::menuTreeNotReadAtStart()
+{
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("UserMenuTree.txt"));
+    const QByteArray tree = "[top]\r\nItems = g1;\r\n[g1]\r\nItems = a;b;\r\n";
+    QVERIFY(writeBytes(path, tree));
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+    QVERIFY(FailingReads::failOpens(path, 1));
+
+    auto catalog = emptyCatalog();
+    FileSession session;
+    catalog->GrpCount = 1;
+    catalog->GrpTable[0].Id = "g1";
+    MenuTreeReadBack readBack;
+    QCOMPARE(outcomeOf([&] { ReadMenuTree(*catalog, session, readBack); }),
+             QByteArray("EFOpenError: Cannot open file UserMenuTree.txt"));
+    QVERIFY(CheckMenuTreeSave(session).ask());
+    LineList workList;
+    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top"); }),
+             "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
+                                              CauseChangedSinceRead));
+    QCOMPARE(readBytes(path), tree);
+    QCOMPARE(
+        outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top", IfChanged::Replace); }),
+        QByteArray("no error"));
+    QCOMPARE(readBytes(path), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = \r\n"));
+    QVERIFY(!CheckMenuTreeSave(session).ask());
 }
 
 void TestCatalogFiles::saveApps_data()
@@ -1001,20 +1266,21 @@ void TestCatalogFiles::saveApps()
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, pool);
     // Whatever an earlier operation left in the work list is not saved.
     LineList workList;
     workList.Add("left over");
 
     QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("KApps.txt"))));
-    SaveApps(*catalog, workList, rows);
+    SaveApps(*catalog, session, workList, rows);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
     QCOMPARE(poolOf(*catalog), pool);
 
     // An existing, longer file that another program wrote since is replaced whole, once the
     // user agrees.
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), QByteArray(4096, 'o')));
-    SaveApps(*catalog, workList, rows, IfChanged::Replace);
+    SaveApps(*catalog, session, workList, rows, IfChanged::Replace);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), file);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("KApps.txt")});
 }
@@ -1042,12 +1308,13 @@ void TestCatalogFiles::saveAndReload()
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto saved = emptyCatalog();
+    FileSession session;
     fillPool(*saved, pool);
     LineList workList;
-    SaveApps(*saved, workList, saved->PoolCount);
+    SaveApps(*saved, session, workList, saved->PoolCount);
 
     auto loaded = emptyCatalog();
-    LoadApps(*loaded);
+    LoadApps(*loaded, session);
     QCOMPARE(poolOf(*loaded), reloaded);
 }
 
@@ -1077,14 +1344,16 @@ void TestCatalogFiles::loadThenSave()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), loaded));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     LineList workList;
-    LoadApps(*catalog);
-    SaveApps(*catalog, workList, catalog->PoolCount);
+    LoadApps(*catalog, session);
+    SaveApps(*catalog, session, workList, catalog->PoolCount);
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), saved);
 }
 
 void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
 {
+    FileSession session;
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
     const QByteArray earlier = IdA + ";Calculator\r\n" + IdB + ";" + NameRu + "\r\n";
@@ -1098,7 +1367,7 @@ void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return QByteArray("cannot limit the file size");
         LineList workList;
-        return outcomeOf([&] { SaveApps(*catalog, workList, catalog->PoolCount); });
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, catalog->PoolCount); });
     });
 
     QCOMPARE(report,
@@ -1108,7 +1377,7 @@ void TestCatalogFiles::saveFailingForLackOfSpaceKeepsEarlierFile()
 
     // With room on the disk the same save goes through.
     LineList workList;
-    SaveApps(*catalog, workList, catalog->PoolCount);
+    SaveApps(*catalog, session, workList, catalog->PoolCount);
     const QByteArray full = readBytes(dir.file(QStringLiteral("KApps.txt")));
     QCOMPARE(full.size(), MaxPoolApps * (36 + 1 + 1000 + 2));
     QCOMPARE(full, savedBytes(poolOf(*catalog)));
@@ -1122,9 +1391,10 @@ void TestCatalogFiles::saveRefusedOnDirectory()
     QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt/inside.txt")), "inside\r\n"));
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    QCOMPARE(outcomeOf([&] { SaveApps(*catalog, workList, 1); }),
+    QCOMPARE(outcomeOf([&] { SaveApps(*catalog, session, workList, 1); }),
              "EFCreateError: " +
                  messageBytes(QStringLiteral("Cannot create file KApps.txt"), CauseNotRegularFile));
 
@@ -1187,12 +1457,13 @@ void TestCatalogFiles::saveRefusedOnReadOnlyTarget()
     QCOMPARE(::chmod("shared/KApps.txt", mode), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
         if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
-        return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
     });
 
     QCOMPARE(report, refused ? "EFCreateError: " +
@@ -1231,12 +1502,13 @@ void TestCatalogFiles::saveInFolderUserMayNotRead()
     QCOMPARE(::chmod("shared", 0300), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdB, NameRu}});
     const QByteArray report = reportFromChild([&] {
         if (::chdir("shared") != 0 || (root && !dropToNobody()))
             return QByteArray("cannot become nobody");
         LineList workList;
-        return outcomeOf([&] { SaveApps(*catalog, workList, 1); });
+        return outcomeOf([&] { SaveApps(*catalog, session, workList, 1); });
     });
 
     if (!root)
@@ -1287,9 +1559,10 @@ void TestCatalogFiles::saveThroughSymbolicLink()
     QCOMPARE(::symlink(QFile::encodeName(linkTarget).constData(), "KApps.txt"), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}, {IdB, NameRu}});
     LineList workList;
-    SaveApps(*catalog, workList, 2);
+    SaveApps(*catalog, session, workList, 2);
 
     // The link is still a link, to the same name, and the file it names holds the pool.
     QVERIFY(QFileInfo(dir.file(QStringLiteral("KApps.txt"))).isSymLink());
@@ -1357,9 +1630,10 @@ void TestCatalogFiles::saveFollowsEveryLink()
         before << all.next();
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    SaveApps(*catalog, workList, 1);
+    SaveApps(*catalog, session, workList, 1);
 
     // The file at the end of the links holds the pool; every link is still the same link,
     // and nothing else has come or gone.
@@ -1391,9 +1665,10 @@ void TestCatalogFiles::saveKeepsOtherHardLinks()
     QCOMPARE(::link("KApps.txt", "copy.txt"), 0);
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     LineList workList;
-    SaveApps(*catalog, workList, 1);
+    SaveApps(*catalog, session, workList, 1);
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");
     QCOMPARE(readBytes(dir.file(QStringLiteral("copy.txt"))), IdA + ";Calculator\r\n");
@@ -1436,11 +1711,12 @@ void TestCatalogFiles::savedFilePermissions()
     }
 
     auto catalog = emptyCatalog();
+    FileSession session;
     fillPool(*catalog, {{IdA, "Calculator"}});
     {
         const UmaskGuard guard(mask);
         LineList workList;
-        SaveApps(*catalog, workList, 1);
+        SaveApps(*catalog, session, workList, 1);
     }
 
     QCOMPARE(readBytes(dir.file(QStringLiteral("KApps.txt"))), IdA + ";Calculator\r\n");

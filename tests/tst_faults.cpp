@@ -14,17 +14,35 @@
 //
 // Faults that need a lesser user, a resource limit or a mount of their own run the whole
 // session, window and all, in a child process; the others run in the test itself.
+//
+// This file holds the fault cases and the tests; their scaffold is in faults/, one concern a
+// header: the disk that fails (FailingDisk.h), what the session's folder holds at start
+// (SessionFiles.h), what stands on disk afterwards (DiskContents.h), the other users
+// (OtherUsers.h), the steps that set a fault up and lift it (SceneSteps.h), what a press
+// should show and leave (Presses.h), the fault case itself (FaultCase.h), a session of the
+// window (FaultSession.h), and saves killed at a step or racing (KilledSaves.h).
 
 #include "CatalogFixtures.h"
 #include "ChildProcess.h"
 #include "FailingReads.h"
-#include "InterposedCalls.h"
 #include "Messages.h"
+#include "RecoveryCopies.h"
+#include "TestSupport.h"
 #include "Users.h"
 #include "WindowSupport.h"
+#include "faults/DiskContents.h"
+#include "faults/FailingDisk.h"
+#include "faults/FaultCase.h"
+#include "faults/FaultSession.h"
+#include "faults/KilledSaves.h"
+#include "faults/OtherUsers.h"
+#include "faults/Presses.h"
+#include "faults/SceneSteps.h"
+#include "faults/SessionFiles.h"
 #include "files/CatalogFiles.h"
 #include "files/SafeSave.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -32,786 +50,23 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 
-enum class Save { Pool, MenuTree };
-Q_DECLARE_METATYPE(Save)
-
-// A disk that takes the data but fails to flush it (an I/O error, or a quota or network file
-// system that refuses it only then). This program's own fsync and fdatasync stand in for the
-// C library's, for the program's code and Qt's alike; they fail only while a row asks them to.
-namespace {
-
-enum class FailFlush { Never, OfFiles, OfFolders, OfFilesOfTwoNames };
-FailFlush failFlush = FailFlush::Never;
-
-// A file system without unnamed files, as some network and older ones.
-bool refuseUnnamedFiles = false;
-// A file system that gives files no other owner, even for root (as a network file system
-// that maps root to nobody).
-bool refuseOwners = false;
-
-// Signals arriving all the time: while a row asks, every other call of the functions below
-// is broken off with EINTR before it does anything (close after it has closed, as on Linux).
-bool interruptCalls = false;
-
-bool interruptedNow()
-{
-    static bool last = false;
-    if (!interruptCalls)
-        return false;
-    last = !last;
-    if (last)
-        errno = EINTR;
-    return last;
-}
-
-int flushOrFail(int fd, int (*flush)(int))
-{
-    if (interruptedNow())
-        return -1;
-    struct stat info
-    {};
-    const bool fails =
-        failFlush != FailFlush::Never && ::fstat(fd, &info) == 0 &&
-        (failFlush == FailFlush::OfFiles             ? S_ISREG(info.st_mode)
-         : failFlush == FailFlush::OfFilesOfTwoNames ? S_ISREG(info.st_mode) && info.st_nlink > 1
-                                                     : S_ISDIR(info.st_mode));
-    if (fails) {
-        errno = EIO;
-        return -1;
-    }
-    return flush(fd);
-}
-
-NEXT(fsync, int (*)(int))
-NEXT(fdatasync, int (*)(int))
-NEXT(syncfs, int (*)(int))
-NEXT(open, int (*)(const char *, int, ...))
-NEXT(open64, int (*)(const char *, int, ...))
-NEXT(openat, int (*)(int, const char *, int, ...))
-NEXT(openat64, int (*)(int, const char *, int, ...))
-NEXT(close, int (*)(int))
-NEXT(flock, int (*)(int, int))
-NEXT(fchown, int (*)(int, uid_t, gid_t))
-
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-    return flushOrFail(fd, next_fsync());
-}
-
-extern "C" int fdatasync(int fd)
-{
-    return flushOrFail(fd, next_fdatasync());
-}
-
-// Flushing a whole file system is what a save does for a folder it may not read.
-extern "C" int syncfs(int fd)
-{
-    if (interruptedNow())
-        return -1;
-    if (failFlush == FailFlush::OfFolders) {
-        errno = EIO;
-        return -1;
-    }
-    return next_syncfs()(fd);
-}
-
-#define INTERRUPTED_OPEN(name)                                                                     \
-    extern "C" int name(const char *path, int flags, ...)                                          \
-    {                                                                                              \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        const mode_t mode = modeOf(flags, arguments);                                              \
-        va_end(arguments);                                                                         \
-        return interruptedNow() ? -1 : next_##name()(path, flags, mode);                           \
-    }
-INTERRUPTED_OPEN(open)
-INTERRUPTED_OPEN(open64)
-INTERPOSED_OPENAT(openat, refuseUnnamedFiles, interruptedNow)
-INTERPOSED_OPENAT(openat64, refuseUnnamedFiles, interruptedNow)
-
-extern "C" int close(int fd)
-{
-    const int result = next_close()(fd);
-    return interruptedNow() ? -1 : result;
-}
-
-extern "C" int fchown(int fd, uid_t owner, gid_t group)
-{
-    if (refuseOwners) {
-        errno = EPERM;
-        return -1;
-    }
-    return next_fchown()(fd, owner, group);
-}
-
-extern "C" int flock(int fd, int operation)
-{
-    return interruptedNow() ? -1 : next_flock()(fd, operation);
-}
-
-namespace {
-
-// A top section pasted into UberSection that makes the menu tree about 17 KB.
-const QByteArray LargeTop = QByteArray(17000, 't');
-// What a full disk still takes of a file: its first bytes.
-constexpr rlim_t DiskRoom = 64;
-
-const QByteArray Missing = "<missing>";
-const QByteArray Directory = "<directory>";
-const QByteArray FifoNode = "<FIFO>";
-const QByteArray DeviceNode = "<character device 1,3>";
-// The listing of a working directory that is no more.
-const QString Gone = QStringLiteral("<gone>");
-
-const QByteArray Groups = record(101, "Group 1") + record(102, "Group 2");
-
-// The pool of a typical run has four applications, the third with a Cyrillic name; a
-// large one has a hundred, with long names, about 24 KB.
-int poolSize(bool large)
-{
-    return large ? 100 : 4;
-}
-
-QByteArray appName(int n, bool large)
-{
-    const QByteArray name =
-        n == 3 ? QByteArray("\xCF\xEE\xF7\xF2\xE0") : "App" + QByteArray::number(n);
-    return large ? name + ' ' + QByteArray(200, char('a' + n % 26)) : name;
-}
-
-// A pool file of more records than the pool takes.
-constexpr int OverCapacity = 230;
-
-QByteArray poolOf(int from, int to)
-{
-    QByteArray bytes;
-    for (int n = from; n <= to; ++n)
-        bytes += record(n, appName(n, false));
-    return bytes;
-}
-
-// Another user's file that a link planted in a shared folder leads to.
-const QByteArray Thesis = "thesis\r\n";
-
-// KApps.txt as the run starts.
-QByteArray earlierPool(bool large)
-{
-    QByteArray bytes;
-    for (int n = 1; n <= poolSize(large); ++n)
-        bytes += record(n, appName(n, large));
-    return bytes;
-}
-
-// KApps.txt as SaveList writes it, once the first application is deleted.
-QByteArray savedPool(bool large)
-{
-    QByteArray bytes;
-    for (int n = 2; n <= poolSize(large); ++n)
-        bytes += record(n, appName(n, large));
-    return bytes;
-}
-
-// The menu tree of the two groups when the first one lists these applications.
-QByteArray tree(const QByteArray &top, const QList<int> &entries)
-{
-    QByteArray items;
-    for (const int n : entries)
-        items += idOf(n) + ';';
-    return "[" + top + "]\r\nItems = " + idOf(101) + ';' + idOf(102) + ";\r\n[" + idOf(101) +
-           "]\r\nItems = " + items + "\r\n[" + idOf(102) + "]\r\nItems = \r\n";
-}
-
-// UserMenuTree.txt as an earlier run left it: its groups empty, so that what the window reads
-// back at start adds no entry to those the session places.
-const QByteArray EarlierTree = tree(DefaultTopId, {});
-
-QString targetOf(Save save)
-{
-    return save == Save::Pool ? QStringLiteral("KApps.txt") : QStringLiteral("UserMenuTree.txt");
-}
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-// Another user of the machine, who plants links and shares files; no account is needed.
-constexpr uid_t Colleague = 4242;
-
-bool becomeNobodyInEffect()
-{
-    return ::setgroups(0, nullptr) == 0 && ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
-}
-
-// Root for a while, in a process that is nobody only in effect; nothing otherwise.
-class AsRoot
-{
-public:
-    AsRoot() : m_was(::geteuid())
-    {
-        if (::getuid() == 0 && m_was != 0 && (::seteuid(0) != 0 || ::setegid(0) != 0))
-            m_was = 0;
-    }
-    ~AsRoot()
-    {
-        if (m_was != 0 && ::geteuid() == 0 && (::setegid(Nobody) != 0 || ::seteuid(m_was) != 0))
-            ::_exit(3); // a nobody session may not go on as root
-    }
-    AsRoot(const AsRoot &) = delete;
-    AsRoot &operator=(const AsRoot &) = delete;
-
-private:
-    uid_t m_was;
-};
-
-// Every entry under dir, files and directories alike, as "name", "name/" for a directory
-// and "name -> target" for a symbolic link, sorted by name.
-void listInto(const QString &dir, const QString &prefix, QStringList &entries)
-{
-    const QFileInfoList infos = QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                        QDir::Hidden | QDir::System);
-    for (const QFileInfo &info : infos) {
-        const QString name = prefix + info.fileName();
-        if (info.isSymLink()) {
-            char target[4096] = {};
-            const ssize_t size =
-                ::readlink(encoded(info.filePath()).constData(), target, sizeof target - 1);
-            entries << name + QStringLiteral(" -> ") +
-                           QFile::decodeName(QByteArray(target, size > 0 ? size : 0));
-        } else if (info.isDir()) {
-            entries << name + QLatin1Char('/');
-            listInto(info.filePath(), name + QLatin1Char('/'), entries);
-        } else {
-            entries << name;
-        }
-    }
-}
-
-QStringList entriesOf(const QString &dir)
-{
-    if (!QFileInfo(dir).isDir())
-        return {Gone};
-    QStringList entries;
-    listInto(dir, QString(), entries);
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// What a name reads as, through any symbolic link. A FIFO or a device is named, not read.
-QByteArray contentAt(const QString &path)
-{
-    struct stat info
-    {};
-    if (::stat(encoded(path).constData(), &info) != 0)
-        return Missing;
-    if (S_ISDIR(info.st_mode))
-        return Directory;
-    if (S_ISFIFO(info.st_mode))
-        return FifoNode;
-    if (S_ISCHR(info.st_mode))
-        return "<character device " + QByteArray::number(major(info.st_rdev)) + ',' +
-               QByteArray::number(minor(info.st_rdev)) + '>';
-    if (!S_ISREG(info.st_mode))
-        return "<other node>";
-    return readBytes(path);
-}
-
-// An ACL as the system keeps it in system.posix_acl_access, written as "u::rw-,u:65534:r--".
-// Sets an ACL or attributes, or skips the row on a file system that keeps none.
-#define SET_OR_SKIP(done)                                                                          \
-    do {                                                                                           \
-        if (!(done)) {                                                                             \
-            if (errno == ENOTSUP)                                                                  \
-                QSKIP("the file system keeps no ACLs or extended attributes");                     \
-            QFAIL(#done);                                                                          \
-        }                                                                                          \
-    } while (false)
-
-QString aclText(const QByteArray &value)
-{
-    struct Entry
-    {
-        quint16 tag;
-        quint16 perm;
-        quint32 id;
-    };
-    QStringList entries;
-    for (qsizetype at = 4; at + qsizetype(sizeof(Entry)) <= value.size(); at += sizeof(Entry)) {
-        Entry entry{};
-        std::memcpy(&entry, value.constData() + at, sizeof entry);
-        const QString id =
-            entry.tag == 0x02 || entry.tag == 0x08 ? QString::number(entry.id) : QString();
-        const char *const kind = entry.tag <= 0x02   ? "u"
-                                 : entry.tag <= 0x08 ? "g"
-                                 : entry.tag == 0x10 ? "m"
-                                                     : "o";
-        QString perms = QStringLiteral("---");
-        if (entry.perm & 4)
-            perms[0] = QLatin1Char('r');
-        if (entry.perm & 2)
-            perms[1] = QLatin1Char('w');
-        if (entry.perm & 1)
-            perms[2] = QLatin1Char('x');
-        entries << QLatin1String(kind) + QLatin1Char(':') + id + QLatin1Char(':') + perms;
-    }
-    return entries.join(QLatin1Char(','));
-}
-
-// The ACL of the entries given as (tag, permissions, id), in the system's order.
-QByteArray aclValue(const QList<std::array<quint32, 3>> &entries)
-{
-    QByteArray value(4, '\0');
-    const quint32 version = 2;
-    std::memcpy(value.data(), &version, 4);
-    for (const auto &[tag, perm, id] : entries) {
-        const quint16 parts[2] = {quint16(tag), quint16(perm)};
-        value.append(reinterpret_cast<const char *>(parts), 4);
-        value.append(reinterpret_cast<const char *>(&id), 4);
-    }
-    return value;
-}
-
-// The extended attributes of the file a name reads: the ACL as " acl ...", the others as
-// " attrs name=value;..." in the order of their names.
-QString attributesOf(const QString &path)
-{
-    char names[4096];
-    const ssize_t size = ::listxattr(encoded(path).constData(), names, sizeof names);
-    QStringList listed;
-    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1)
-        listed << QString::fromLatin1(names + at);
-    std::sort(listed.begin(), listed.end());
-    QString acl;
-    QStringList others;
-    for (const QString &name : listed) {
-        char value[4096];
-        const ssize_t length =
-            ::getxattr(encoded(path).constData(), name.toLatin1().constData(), value, sizeof value);
-        const QByteArray bytes(value, length > 0 ? length : 0);
-        if (name == QStringLiteral("system.posix_acl_access"))
-            acl = QStringLiteral(" acl ") + aclText(bytes);
-        else
-            others << name + QLatin1Char('=') + QString::fromLatin1(bytes);
-    }
-    return acl + (others.isEmpty() ? QString()
-                                   : QStringLiteral(" attrs ") + others.join(QLatin1Char(';')));
-}
-
-// The permission bits and owner of the file a name reads, as "0644 0:0", followed by its
-// number of names where it has more than one and by its ACL and attributes; empty for what
-// is no regular file.
-QString keptOf(const QString &path)
-{
-    struct stat info
-    {};
-    if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return QString();
-    return QStringLiteral("%1 %2:%3")
-               .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
-               .arg(info.st_uid)
-               .arg(info.st_gid) +
-           (info.st_nlink == 1 ? QString() : QStringLiteral(" links %1").arg(info.st_nlink)) +
-           attributesOf(path);
-}
-
-QString iconName(QMessageBox::Icon icon)
-{
-    switch (icon) {
-    case QMessageBox::NoIcon:
-        return QStringLiteral("no icon");
-    case QMessageBox::Critical:
-        return QStringLiteral("Critical");
-    case QMessageBox::Information:
-        return QStringLiteral("Information");
-    default:
-        return QStringLiteral("icon %1").arg(int(icon));
-    }
-}
-
-// A box as "caption | icon | buttons | text".
-QStringList described(const QList<SeenBox> &boxes)
-{
-    QStringList lines;
-    for (const SeenBox &box : boxes) {
-        const bool onlyOk = box.buttons == QMessageBox::Ok && box.buttonCount == 1;
-        lines << QStringList{box.caption, iconName(box.icon),
-                             onlyOk ? QStringLiteral("OK") : box.buttonTexts.join(QLatin1Char('/')),
-                             box.text}
-                     .join(QStringLiteral(" | "));
-    }
-    return lines;
-}
-
-QString errorBox(const QString &text)
-{
-    return QStringLiteral("Zarimbo | Critical | OK | ") + text;
-}
-
-QString reminderBox()
-{
-    return QStringLiteral("Zarimbo | no icon | OK | ") + Reminder;
-}
-
-// The question before a save replaces a file, as its lines.
-QString questionBox(const QStringList &lines)
-{
-    return QStringLiteral("Zarimbo | icon 2 | ") + ReplaceButton + QLatin1Char('/') + CancelButton +
-           QStringLiteral(" | ") + (lines + QStringList{ReplaceFile}).join(QLatin1Char('\n'));
-}
-
-// What a press of a save button should leave: the question asked first, if any, and whether
-// it was answered "Отмена"; the error box's text (none when the save goes through), what the
-// target's name reads as, the mode and owner of the file it reads (empty for anything else)
-// and what the working directory holds.
-struct Press
-{
-    QString failure;
-    QByteArray target;
-    QString kept;
-    QStringList entries;
-    QStringList question;
-    bool cancelled = false;
-};
-
-// What the boxes of one press should be: the question where one is asked; then, unless it
-// was cancelled, the error box alone, or when the save goes through, the reminder after the
-// menu tree and nothing after the pool.
-QStringList boxesFor(Save save, const Press &press)
-{
-    QStringList boxes;
-    if (!press.question.isEmpty())
-        boxes << questionBox(press.question);
-    if (press.cancelled)
-        return boxes;
-    if (!press.failure.isEmpty())
-        return boxes << errorBox(press.failure);
-    return save == Save::MenuTree ? boxes << reminderBox() : boxes;
-}
-} // namespace
-Q_DECLARE_METATYPE(Press)
-namespace {
-
-Press saved(const QByteArray &target, const QString &kept, const QStringList &entries)
-{
-    return {QString(), target, kept, entries, {}, false};
-}
-
-Press refused(const QString &failure, const QByteArray &target, const QString &kept,
-              const QStringList &entries)
-{
-    return {failure, target, kept, entries, {}, false};
-}
-
-// A press that asked the question first and was answered "Заменить": then as `then`.
-Press asked(const QStringList &question, Press then)
-{
-    then.question = question;
-    return then;
-}
-
-// A press that asked the question and was answered "Отмена" (or Esc): nothing changed.
-Press cancelled(const QStringList &question, const QByteArray &target, const QString &kept,
-                const QStringList &entries)
-{
-    return {QString(), target, kept, entries, question, true};
-}
-
-// Bytes as a failure message shows them: CR, LF and what is not printable ASCII escaped,
-// and a long text cut, with its size.
-QString shownBytes(const QByteArray &bytes, qsizetype from = 0)
-{
-    QString shown;
-    for (qsizetype i = from; i < bytes.size() && i < from + 120; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        shown += c == '\r'               ? QStringLiteral("\\r")
-                 : c == '\n'             ? QStringLiteral("\\n")
-                 : c >= 0x20 && c < 0x7F ? QString(QLatin1Char(char(c)))
-                                         : QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
-    }
-    if (from + 120 < bytes.size())
-        shown += QStringLiteral("...");
-    return QStringLiteral("%1 bytes%2: \"%3\"")
-        .arg(bytes.size())
-        .arg(from > 0 ? QStringLiteral(" from byte %1").arg(from) : QString())
-        .arg(shown);
-}
-
-// What differs between one press as a session reported it (its fields under the press's
-// name) and as it should be, in words; nothing when they agree.
-QStringList pressDifferences(const ChildReport &report, const QString &press,
-                             const QString &inWords, Save save, const Press &expected)
-{
-    QStringList differences;
-    const auto field = [&](const char *name) {
-        return press + QLatin1Char('.') + QLatin1String(name);
-    };
-    const auto differ = [&](const char *what, const QString &got, const QString &wanted) {
-        differences << QStringLiteral("%1, %2:\n     got %3\n  wanted %4")
-                           .arg(inWords, QLatin1String(what), got, wanted);
-    };
-    const QStringList boxes = report.list(field("boxes"));
-    if (boxes != boxesFor(save, expected))
-        differ("boxes", boxes.join(QStringLiteral(" / ")),
-               boxesFor(save, expected).join(QStringLiteral(" / ")));
-    const QByteArray target = report.text(field("target"));
-    if (target != expected.target) {
-        // Where long texts part, not only where they begin.
-        qsizetype at = 0;
-        while (at < target.size() && at < expected.target.size() &&
-               target[at] == expected.target[at])
-            ++at;
-        const qsizetype from = at < 60 ? 0 : at - 20;
-        differ("the target reads", shownBytes(target, from), shownBytes(expected.target, from));
-    }
-    const QString kept = QString::fromUtf8(report.text(field("kept")));
-    if (kept != expected.kept)
-        differ("the file's mode and owner", kept, expected.kept);
-    const QStringList entries = report.list(field("entries"));
-    if (entries != expected.entries)
-        differ("the folder holds", entries.join(QStringLiteral(", ")),
-               expected.entries.join(QStringLiteral(", ")));
-    return differences;
-}
-
-bool removeFile(const QString &path)
-{
-    return ::unlink(encoded(path).constData()) == 0;
-}
-
-bool link(const QByteArray &target, const QString &path)
-{
-    return ::symlink(target.constData(), encoded(path).constData()) == 0;
-}
-
-bool makeFifo(const QString &path)
-{
-    return ::mkfifo(encoded(path).constData(), 0644) == 0;
-}
-
-bool setMode(const QString &path, mode_t mode)
-{
-    return ::chmod(encoded(path).constData(), mode) == 0;
-}
-
-// A mount of the file on itself, as a container gets a file of the host: the name can no
-// longer be renamed over.
-bool bindOnItself(const QString &path)
-{
-    return ::mount(encoded(path).constData(), encoded(path).constData(), nullptr, MS_BIND,
-                   nullptr) == 0;
-}
-
-// Gives the process a mount namespace of its own, so that its mounts vanish with it.
-bool ownMounts()
-{
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// The test process itself. A resource limit must never reach it: a fault that sets one runs
-// its session in a child, and a limit asked for here is refused.
-const pid_t TestProcess = ::getpid();
-
-bool limitFileSize(rlim_t size)
-{
-    if (::getpid() == TestProcess) {
-        qWarning("a file-size limit was asked for in the test process itself");
-        errno = EPERM;
-        return false;
-    }
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
-        return false;
-    limit.rlim_cur = std::min(size, limit.rlim_max);
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
-
-// A file that a running save holds locked while it writes it.
-int heldFile = -1;
-
-// What saves cut short left beside the target (new files, which a save clears; a recovery
-// copy is a case of its own), and one new file that another save, still running, holds.
-bool leaveBehind(const QString &home, const QString &target)
-{
-    const QString prefix = home + QLatin1Char('/') + target;
-    if (!writeBytes(prefix + QStringLiteral(".zarimbo-new-Stale1"), "cut short") ||
-        !writeBytes(prefix + QStringLiteral(".zarimbo-new-Held01"), "being written"))
-        return false;
-    heldFile = ::open(encoded(prefix + QStringLiteral(".zarimbo-new-Held01")).constData(),
-                      O_RDWR | O_CLOEXEC);
-    return heldFile >= 0 && ::flock(heldFile, LOCK_EX) == 0;
-}
-
-void letGo()
-{
-    if (heldFile >= 0)
-        ::close(heldFile);
-    heldFile = -1;
-}
-
-// What a full disk takes of a file written in place: the copy of a small earlier file.
-constexpr rlim_t InPlaceRoom = 1024;
-
-bool secondName(const QString &path, const QString &home)
-{
-    return ::link(encoded(path).constData(),
-                  encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
-}
-
-// A link of the user Colleague, as another user plants it.
-bool plant(const QByteArray &target, const QString &path)
-{
-    return removeFile(path) && link(target, path) &&
-           ::lchown(encoded(path).constData(), Colleague, Colleague) == 0;
-}
-
-bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
-{
-    const QByteArray value = aclValue(entries);
-    return ::setxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
-                      size_t(value.size()), 0) == 0;
-}
-
-bool setAttribute(const QString &path, const char *name, const QByteArray &value)
-{
-    return ::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()),
-                      0) == 0;
-}
-
-// --- The faults -----------------------------------------------------------------------------
-
-// Where a session saves: its working directory and the target's name there. Paths are
-// absolute: the working directory may be about to go.
-struct Scene
-{
-    QString home;
-    QString target;
-
-    QString path() const { return home + QLatin1Char('/') + target; }
-    QString file(const char *name) const { return home + QLatin1Char('/') + QLatin1String(name); }
-};
-
-using SceneStep = bool (*)(const Scene &);
-
-bool nothingToDo(const Scene &)
-{
-    return true;
-}
-
-// Who presses the save.
-enum class Saver {
-    Tester,        // the user running the test
-    FolderOwner,   // the owner of the folder and its files: nobody for root, the tester otherwise
-    Nobody,        // the user nobody for good, in root's folder
-    NobodyInEffect // nobody, who becomes root for a moment to change the scene or to look at it
-};
-
-// What the catalog files hold when the window opens, and what is pasted into UberSection.
-enum class Start {
-    Typical,      // four applications
-    LargeFiles,   // a hundred applications with long names, and a large top section
-    LargeTop,     // four applications, and a large top section
-    OverCapacity, // more records than the pool takes: a box says so at start-up
-    ReadError,    // a read of KApps.txt fails part-way: a box says so at start-up
-    NulBlock      // a zeroed block in KApps.txt, as a failing medium leaves
-};
-
-// One fault a save may meet: what it needs and why, how the scene is prepared before the
-// window opens, how the fault arises while it is open and how the user lifts it again.
-// Each step gives false, with errno, when it could not be taken.
-struct FaultCase
-{
-    explicit FaultCase(const char *caseName) : name(caseName) {}
-
-    const char *name;
-    const char *child = nullptr; // why the session runs in a child; none: in the test itself
-    const char *root = nullptr;  // why only root can set the fault up; none: any user can
-    Saver saver = Saver::Tester;
-    Start start = Start::Typical;
-    bool ownMounts = false; // the child gets mounts of its own, which vanish with it
-    SceneStep prepare = nothingToDo;
-    SceneStep arise = nothingToDo; // none: the scene is so from the start
-    SceneStep lift = nothingToDo;  // none: no fault, the save goes through as it is
-    // How the user answers the question before a save replaces a file: the button clicked,
-    // or where none is named, the key pressed (Enter takes the default button).
-    QString answer = ReplaceButton;
-    int closeKey = Qt::Key_Return;
-
-    FaultCase &inChild(const char *why)
-    {
-        child = why;
-        return *this;
-    }
-    FaultCase &needsRoot(const char *why)
-    {
-        root = why;
-        return *this;
-    }
-    // Another user than the tester saves: only a child may become someone else.
-    FaultCase &savedBy(Saver who)
-    {
-        saver = who;
-        if (!child)
-            child = "the session is another user's";
-        return *this;
-    }
-    FaultCase &startingWith(Start how)
-    {
-        start = how;
-        return *this;
-    }
-    FaultCase &withOwnMounts()
-    {
-        ownMounts = true;
-        return *this;
-    }
-    FaultCase &preparedBy(SceneStep step)
-    {
-        prepare = step;
-        return *this;
-    }
-    FaultCase &arising(SceneStep step)
-    {
-        arise = step;
-        return *this;
-    }
-    FaultCase &liftedBy(SceneStep step)
-    {
-        lift = step;
-        return *this;
-    }
-    FaultCase &answeredBy(int key)
-    {
-        answer.clear();
-        closeKey = key;
-        return *this;
-    }
-};
-} // namespace
-Q_DECLARE_METATYPE(const FaultCase *)
 namespace {
 
 const char *const FileSizeLimit = "the file-size limit that stands for a full disk";
@@ -978,6 +233,23 @@ const FaultCase StickyFolder =
         // The user nobody runs the program in root's folder that all may write, as /tmp, on
         // root's target that all may write.
         .preparedBy([](const Scene &s) { return stickyFolder(s) && setMode(s.path(), 0666); });
+// Another user's file under the recovery copy's name there: no copy of a save, which the save
+// in place goes round.
+const FaultCase CopyPlantedInStickyFolder =
+    FaultCase("a copy another user planted in a sticky folder")
+        .needsRoot("dropping to nobody needs root")
+        .savedBy(Saver::Nobody)
+        .preparedBy([](const Scene &s) {
+            const QString copy = s.path() + QStringLiteral(".zarimbo-earlier");
+            return stickyFolder(s) && setMode(s.path(), 0666) && writeBytes(copy, "planted\r\n") &&
+                   ::chown(encoded(copy).constData(), Colleague, Colleague) == 0;
+        });
+// A link under the recovery copy's name: no copy of a save either.
+const FaultCase CopyNameIsLink =
+    FaultCase("a link under the recovery copy's name").preparedBy([](const Scene &s) {
+        return ::symlink("elsewhere",
+                         encoded(s.path() + QStringLiteral(".zarimbo-earlier")).constData()) == 0;
+    });
 const FaultCase BindMounted =
     FaultCase("file mounted on itself")
         .inChild("a mount of the child's own vanishes with it")
@@ -1136,6 +408,16 @@ const FaultCase FailingFlushInPlace = FaultCase("failing flush, written in place
                                               return secondName(s.path(), s.home);
                                           })
                                           .liftedBy(flushesAgain);
+// The save in place works, but its recovery copy cannot be removed afterwards.
+const FaultCase CopyNotRemoved = FaultCase("the recovery copy cannot be removed, written in place")
+                                     .arising([](const Scene &s) {
+                                         failCopyRemoval = true;
+                                         return secondName(s.path(), s.home);
+                                     })
+                                     .liftedBy([](const Scene &) {
+                                         failCopyRemoval = false;
+                                         return true;
+                                     });
 // The earlier text of a save in place that was cut short, which the window did not find at
 // start: another window's, or one that could not be put back. The user removes it.
 const FaultCase RecoveryCopyLeft =
@@ -1197,6 +479,31 @@ const FaultCase PoolOverCapacityChanged =
         .startingWith(Start::OverCapacity)
         .arising([](const Scene &s) { return writeBytes(s.path(), poolOf(1, OverCapacity + 1)); });
 
+// A pool file of 250 records of about 300 bytes: the 200 the pool takes lie in the first
+// 64 KiB that a load reads, the others past them.
+constexpr int LongOverCapacity = 250;
+QByteArray longPoolOf(int from, int to)
+{
+    QByteArray bytes;
+    for (int n = from; n <= to; ++n)
+        bytes += record(n, appName(n, false) + ' ' + QByteArray(250, char('a' + n % 26)));
+    return bytes;
+}
+// The pool a save writes once the first application is deleted: the rows, then the rest.
+QByteArray longPoolSaved()
+{
+    return longPoolOf(2, LongOverCapacity);
+}
+// The registry that a session whose KApps.txt could not be opened imports.
+constexpr int Unopened = 150;
+QByteArray importedRegistry()
+{
+    QByteArray bytes;
+    for (int n = 301; n <= 304; ++n)
+        bytes += section(n, appName(n, false));
+    return bytes;
+}
+
 // A pool file whose reading fails, or whose text a zeroed block ends, inside record 11 of 30.
 constexpr int PartRecords = 30;
 qsizetype partCut()
@@ -1225,6 +532,11 @@ QByteArray startingPool(Start start)
         return poolOf(1, PartRecords);
     case Start::NulBlock:
         return nulPool();
+    case Start::LongOverCapacity:
+        return longPoolOf(1, LongOverCapacity);
+    case Start::Unopened:
+        return poolOf(1, Unopened);
+    case Start::TreeUnopened:
     case Start::Typical:
     case Start::LargeTop:
     case Start::LargeFiles:
@@ -1308,6 +620,72 @@ const FaultCase ReadErrorEnter = FaultCase("read error part-way at start-up, Ent
                                      .preparedBy(ReadErrorReplaced.prepare)
                                      .answeredBy(Qt::Key_Return);
 const FaultCase NulBlock = FaultCase("zeroed block").startingWith(Start::NulBlock);
+// Only the change time moves: a chmod to the same mode, or a second name. The bytes the load
+// read are the same, so the records past them are the file's own: nothing is asked.
+bool modeChanged(const Scene &s)
+{
+    return clockPastChangeOf(s.path()) && setMode(s.path(), 0644);
+}
+const FaultCase LongModeChanged = FaultCase("250 records past 64 KiB, mode changed")
+                                      .inChild(PaintingThreads)
+                                      .startingWith(Start::LongOverCapacity)
+                                      .arising(modeChanged);
+const FaultCase LongSecondName =
+    FaultCase("250 records past 64 KiB, a second name")
+        .inChild(PaintingThreads)
+        .startingWith(Start::LongOverCapacity)
+        .arising([](const Scene &s) {
+            return clockPastChangeOf(s.path()) && secondName(s.path(), s.home);
+        });
+// The check before the save cannot read the head after a chmod (EIO mid-file): it cannot
+// tell, and asks; the save cannot read the records past the pool either, and fails.
+const FaultCase LongModeChangedReadFails =
+    FaultCase("250 records past 64 KiB, mode changed, a read mid-file fails")
+        .inChild(PaintingThreads)
+        .startingWith(Start::LongOverCapacity)
+        .arising([](const Scene &s) {
+            return modeChanged(s) && FailingReads::failFile(s.path(), 1000);
+        });
+// The open of the check before the save fails once (EIO): it cannot tell, and asks.
+const FaultCase RecheckOpenFails =
+    FaultCase("230 records, the open of the check before the save fails")
+        .inChild(PaintingThreads)
+        .startingWith(Start::OverCapacity)
+        .arising([](const Scene &s) { return FailingReads::failOpens(s.path(), 1); });
+const FaultCase RecheckOpenFailsEsc =
+    FaultCase("230 records, the open of the check before the save fails, Esc")
+        .inChild(PaintingThreads)
+        .startingWith(Start::OverCapacity)
+        .arising(RecheckOpenFails.arise)
+        .answeredBy(Qt::Key_Escape);
+// KApps.txt could not be opened at start-up (EIO): the pool is imported, and a save would
+// replace the file's 150 records, never read.
+bool unopenedAtStart(const Scene &s)
+{
+    return writeBytes(s.file(ImportedFile), importedRegistry()) &&
+           FailingReads::failOpens(s.file("KApps.txt"), 1);
+}
+const FaultCase UnopenedReplaced = FaultCase("not opened at start-up, imported, replaced")
+                                       .startingWith(Start::Unopened)
+                                       .preparedBy(unopenedAtStart);
+// UserMenuTree.txt could not be opened at start-up (EIO): a build would replace a menu never
+// read.
+bool treeUnopenedAtStart(const Scene &s)
+{
+    return FailingReads::failOpens(s.file("UserMenuTree.txt"), 1);
+}
+const FaultCase TreeUnopenedReplaced = FaultCase("not opened at start-up, replaced")
+                                           .startingWith(Start::TreeUnopened)
+                                           .preparedBy(treeUnopenedAtStart);
+const FaultCase TreeUnopenedEsc = FaultCase("not opened at start-up, Esc")
+                                      .startingWith(Start::TreeUnopened)
+                                      .preparedBy(treeUnopenedAtStart)
+                                      .answeredBy(Qt::Key_Escape);
+const FaultCase UnopenedEsc = FaultCase("not opened at start-up, imported, Esc")
+                                  .startingWith(Start::Unopened)
+                                  .preparedBy(unopenedAtStart)
+                                  .answeredBy(Qt::Key_Escape);
+
 // A save in place that put the earlier text back is no change of another program's: the
 // next save, once the disk is well, keeps the records past the pool as before.
 const FaultCase FullDiskInPlaceOverCapacity =
@@ -1323,225 +701,6 @@ const FaultCase FullDiskInPlaceOverCapacity =
         })
         .liftedBy(noLimit);
 
-// Makes the saver of the session ready in the test process: its files and folder.
-bool prepareSaver(Saver saver, const Scene &s)
-{
-    const bool nobodysOwn = saver == Saver::FolderOwner && ::geteuid() == 0;
-    if (!nobodysOwn && saver != Saver::Nobody)
-        return true;
-    for (const char *file : {"KGroups.txt", "KApps.txt", "UserMenuTree.txt"})
-        if (!setMode(s.file(file), 0644))
-            return false;
-    // The user nobody runs the program in a directory of its own, on files it may read, and
-    // owns the target.
-    return !nobodysOwn ||
-           (::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 && setMode(s.home, 0755) &&
-            ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0);
-}
-
-// Makes a child the saver; false when it could not.
-bool becomeSaver(Saver saver)
-{
-    switch (saver) {
-    case Saver::Tester:
-        return true;
-    case Saver::FolderOwner:
-        return ::geteuid() != 0 || dropToNobody();
-    case Saver::Nobody:
-        return dropToNobody();
-    case Saver::NobodyInEffect:
-        return becomeNobodyInEffect();
-    }
-    return false;
-}
-
-// What a press left, under the press's name: the boxes it showed and the target as it stands.
-void reportPress(ChildReport &report, const QString &press, const QList<SeenBox> &boxes,
-                 const Scene &scene)
-{
-    const AsRoot root; // to see all that nobody may not
-    report.set(press + QStringLiteral(".boxes"), described(boxes))
-        .set(press + QStringLiteral(".target"), contentAt(scene.path()))
-        .set(press + QStringLiteral(".kept"), keptOf(scene.path()))
-        .set(press + QStringLiteral(".entries"), entriesOf(scene.home));
-}
-
-// One run of the window in the scene's home, its working directory: an entry added to the
-// first group and the first application deleted, then the save pressed with the fault in
-// place ("first"), a later Add ("entriesAfterAdd"), and the save pressed again once the
-// fault is gone ("retry"). Steps that could not be taken are "problems".
-ChildReport runSession(const FaultCase &fault, Save save, const Scene &scene)
-{
-    ChildReport report;
-    QStringList problems;
-    const QString atRoot = QLatin1Char('/') + scene.target;
-    const bool rootHadTarget = QFileInfo::exists(atRoot);
-
-    Window w(fault.closeKey);
-    w.closer.answer = fault.answer;
-    FailingReads::heal();
-    if (fault.start == Start::OverCapacity || fault.start == Start::ReadError) {
-        // A pool file of more records than fit is loaded in part, and says so; so is one
-        // whose reading failed part-way.
-        if (!showActive(w.form.get()))
-            problems << QStringLiteral("the window did not become active");
-        const QStringList startBoxes{fault.start == Start::ReadError
-                                         ? errorBox(QStringLiteral("Cannot open file KApps.txt."))
-                                         : QStringLiteral("Zarimbo | Information | OK | ") +
-                                               TooManyApps};
-        if (described(w.closer.boxes) != startBoxes)
-            problems << QStringLiteral("start-up showed ") +
-                            described(w.closer.boxes).join(QLatin1Char(';'));
-    } else if (!w.start()) {
-        problems << w.problem;
-    }
-    const qsizetype atStart = w.closer.boxes.size();
-    QPushButton *const button = save == Save::Pool ? w->SaveList : w->MakeButton;
-
-    clickRow(w->CatList, 0);
-    clickRow(w->AppList, 1);
-    press(w->Add);
-    clickRow(w->AppList, 0);
-    press(w->Delete2Btn);
-    if (fault.start == Start::LargeFiles || fault.start == Start::LargeTop)
-        w->UberSection->setText(QString::fromLatin1(LargeTop));
-
-    if (!fault.arise(scene))
-        problems << QStringLiteral("the fault could not be set up: ") +
-                        QString::fromLocal8Bit(std::strerror(errno));
-    press(button);
-    interruptCalls = false;
-    reportPress(report, QStringLiteral("first"), w.closer.boxes.mid(atStart), scene);
-    if (!rootHadTarget && QFileInfo::exists(atRoot)) {
-        problems << QStringLiteral("the save went to ") + atRoot;
-        QFile::remove(atRoot);
-    }
-
-    // The program carries on: the next action works on the state as it was.
-    clickRow(w->AppList, 2);
-    press(w->Add);
-    report.set(QStringLiteral("entriesAfterAdd"), w->Apps->count());
-
-    if (!fault.lift(scene))
-        problems << QStringLiteral("the fault could not be taken away: ") +
-                        QString::fromLocal8Bit(std::strerror(errno));
-    const qsizetype seen = w.closer.boxes.size();
-    press(button);
-    reportPress(report, QStringLiteral("retry"), w.closer.boxes.mid(seen), scene);
-    report.set(QStringLiteral("problems"), problems);
-    return report;
-}
-
-} // namespace
-
-// The ways a save keeps what the file is, each met by a save that is killed at one step.
-enum class Keeping { NewFileTakesName, NamedNewFile, SecondName, ColleaguesFile };
-Q_DECLARE_METATYPE(Keeping)
-
-namespace {
-
-// Steps of the save still to go before the process is killed.
-int stepsLeft = 0;
-
-void killAtStep()
-{
-    if (--stepsLeft == 0)
-        ::raise(SIGKILL);
-}
-
-// KApps.txt as the scene of a killed save starts: the earlier pool, with what it keeps.
-bool setUpScene(Keeping keeping, const QString &home)
-{
-    const QString path = home + QStringLiteral("/KApps.txt");
-    if (!writeBytes(path, earlierPool(false)))
-        return false;
-    switch (keeping) {
-    case Keeping::NewFileTakesName:
-        return setMode(path, 0640) &&
-               setAcl(path, {{0x01, 6, ~0u},
-                             {0x02, 6, Nobody},
-                             {0x04, 4, ~0u},
-                             {0x10, 6, ~0u},
-                             {0x20, 0, ~0u}}) &&
-               setAttribute(path, "user.origin", "device");
-    case Keeping::NamedNewFile:
-        return true;
-    case Keeping::SecondName:
-        return ::link(encoded(path).constData(),
-                      encoded(home + QStringLiteral("/other.txt")).constData()) == 0;
-    case Keeping::ColleaguesFile:
-        return ::chown(encoded(home).constData(), Colleague, Nobody) == 0 &&
-               ::chmod(encoded(home).constData(), 02775) == 0 &&
-               ::chown(encoded(path).constData(), Colleague, Nobody) == 0 && setMode(path, 0664);
-    }
-    return false;
-}
-
-// Saves the pool without its first application, as the user nobody where asked, and is
-// killed at step `killAt` of the save (never when it is 0). Gives "saved" when the save
-// ended before that.
-QByteArray saveInChild(Keeping keeping, bool asNobody, int killAt)
-{
-    return reportFromChild([&]() -> QByteArray {
-        if (asNobody && !dropToNobody())
-            return "cannot become nobody";
-        refuseUnnamedFiles = keeping == Keeping::NamedNewFile;
-        // The next save comes after a start, which puts back what a save cut short left.
-        if (killAt == 0)
-            RecoverCutShortSave(AppsFileName);
-        Catalog catalog;
-        for (int n = 2; n <= poolSize(false); ++n)
-            catalog.AppPool[catalog.PoolCount++] =
-                AppItem{bytes(idOf(n)), bytes(appName(n, false))};
-        LineList workList;
-        stepsLeft = killAt;
-        SafeSaveStepHook = killAt > 0 ? killAtStep : nullptr;
-        return outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); }) == "no error"
-                   ? "saved"
-                   : "failed";
-    });
-}
-
-// The pool that save k of two racing saves writes: of different lengths, so that texts
-// mixed by the race would show.
-QByteArray racingPool(int k)
-{
-    return k == 0 ? savedPool(false) : earlierPool(true);
-}
-
-// Starts a save of racingPool(k) in a child that waits until the pipe `start` is closed, and
-// gives its process, which ends with 0 when it saved, 1 when the save was refused and 2
-// otherwise.
-pid_t startSave(int k, const int (&start)[2])
-{
-    const pid_t child = ::fork();
-    if (child != 0)
-        return child;
-    ::close(start[1]);
-    char none = 0;
-    while (::read(start[0], &none, 1) < 0 && errno == EINTR) {
-    }
-    Catalog catalog;
-    const QByteArray pool = racingPool(k);
-    for (const QByteArray &line : pool.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        catalog.AppPool[catalog.PoolCount++] =
-            AppItem{bytes(line.left(36)), bytes(line.mid(37).chopped(1))};
-    }
-    LineList workList;
-    const QByteArray outcome = outcomeOf([&] { SaveApps(catalog, workList, catalog.PoolCount); });
-    ::_exit(outcome == "no error" ? 0 : outcome.startsWith("EFCreateError") ? 1 : 2);
-}
-
-int exitOf(pid_t child)
-{
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 } // namespace
 
 class TestFaults : public QObject
@@ -1555,6 +714,11 @@ private slots:
     void faultWhileSaving();
     void startAfterCutShortSave_data();
     void startAfterCutShortSave();
+    void startWithAStaleCopy_data();
+    void startWithAStaleCopy();
+    void rootStartsThroughAUsersLink();
+    void startAfterACopyNotRemoved_data();
+    void startAfterACopyNotRemoved();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void racingSaves_data();
@@ -1573,6 +737,7 @@ void TestFaults::cleanup()
     interruptCalls = false;
     refuseUnnamedFiles = false;
     refuseOwners = false;
+    failCopyRemoval = false;
     FailingReads::heal();
     letGo();
 }
@@ -1791,6 +956,14 @@ void TestFaults::faultWhileSaving_data()
         row(RecoveryCopyLeft) << refused(refusedFor(CauseCopyLeft), earlier, ownFile,
                                          with({name, name + QStringLiteral(".zarimbo-earlier")}))
                               << saved(second, ownFile, usual);
+        // What is no copy of a save under the copy's name stays, and the save goes round it.
+        const QStringList plantedCopy = with({name, name + QStringLiteral(".zarimbo-earlier")});
+        row(CopyPlantedInStickyFolder) << saved(first, QStringLiteral("0666 0:0"), plantedCopy)
+                                       << saved(second, QStringLiteral("0666 0:0"), plantedCopy);
+        const QStringList linkBeside =
+            with({name, name + QStringLiteral(".zarimbo-earlier -> elsewhere")});
+        row(CopyNameIsLink) << saved(first, ownFile, linkBeside)
+                            << saved(second, ownFile, linkBeside);
         // Root does not follow an ordinary user's link to what another user owns.
         row(UsersLinkAsRoot) << askedFirst(refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
                                                    QStringLiteral("0600 0:0"), planted))
@@ -1805,6 +978,14 @@ void TestFaults::faultWhileSaving_data()
                                  << saved(second, keptAs("0644", Nobody), usual);
 
         if (!pool) {
+            // A menu file that could not be opened at start-up is not replaced unasked: its
+            // text was never read.
+            const QStringList neverRead{notReadAtStart(name), CauseDiskFailed};
+            row(TreeUnopenedReplaced)
+                << asked(neverRead, saved(first, ownFile, usual)) << saved(second, ownFile, usual);
+            row(TreeUnopenedEsc) << cancelled(neverRead, EarlierTree, ownFile, usual)
+                                 << cancelled(neverRead, EarlierTree, ownFile, usual);
+
             // Written in place: a failure puts the earlier text back from the copy, or, when
             // even that cannot be flushed, leaves the copy and says so.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});
@@ -1820,6 +1001,17 @@ void TestFaults::faultWhileSaving_data()
                            with({name, QStringLiteral("other.txt"),
                                  name + QStringLiteral(".zarimbo-earlier")}))
                 << saved(second, inPlace, twoNames);
+            // The new text is saved and the copy stays: the box says where; the next save
+            // takes the copy over and removes it.
+            row(CopyNotRemoved) << refused(withCause(QStringLiteral(
+                                                         "The file is saved, but the copy of its "
+                                                         "earlier text could not be removed: ") +
+                                                         name + QStringLiteral(".zarimbo-earlier"),
+                                                     CauseDiskFailed),
+                                           first, inPlace,
+                                           with({name, QStringLiteral("other.txt"),
+                                                 name + QStringLiteral(".zarimbo-earlier")}))
+                                << saved(second, inPlace, twoNames);
         }
 
         // Another program's edit, or a second window's save, since the window's own save: the
@@ -1845,9 +1037,10 @@ void TestFaults::faultWhileSaving_data()
             row(PoolOverCapacityChanged)
                 << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual))
                 << saved(poolAlone, ownFile, usual);
+            // A rewrite that leaves the bytes the save wrote as they were changed only the
+            // records past them: those are the file's own, and are kept as they now stand.
             row(RewrittenTimeSetBackOverCapacity)
-                << saved(kept, ownFile, usual)
-                << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual));
+                << saved(kept, ownFile, usual) << saved(rewrittenSameSize(kept), ownFile, usual);
 
             // A read that failed part-way loaded the first ten records: a save asks before it
             // cuts the file to them.
@@ -1862,6 +1055,39 @@ void TestFaults::faultWhileSaving_data()
             const QByteArray withBlock = poolOf(2, 10) + nulPool().mid(partCut() - 5, 5) + ";\r\n" +
                                          nulPool().mid(partCut());
             row(NulBlock) << saved(withBlock, ownFile, usual) << saved(withBlock, ownFile, usual);
+
+            // Only the change time moved, and the bytes the load read are the same: the
+            // records past them are the file's own, and nothing is asked.
+            row(LongModeChanged) << saved(longPoolSaved(), ownFile, usual)
+                                 << saved(longPoolSaved(), ownFile, usual);
+            const QStringList linked = with({name, QStringLiteral("other.txt")});
+            row(LongSecondName) << saved(longPoolSaved(), ownFile + QStringLiteral(" links 2"),
+                                         linked)
+                                << saved(longPoolSaved(), ownFile + QStringLiteral(" links 2"),
+                                         linked);
+            // A check that cannot look cannot tell: it asks, naming the cause, and the save
+            // never writes fewer records than the file held.
+            const QStringList cannotCheck{notChecked(name), CauseDiskFailed};
+            row(LongModeChangedReadFails)
+                << asked(cannotCheck,
+                         refused(failedDisk, longPoolOf(1, LongOverCapacity), ownFile, usual))
+                << saved(longPoolSaved(), ownFile, usual);
+            row(RecheckOpenFails) << asked(cannotCheck, saved(kept, ownFile, usual))
+                                  << saved(kept, ownFile, usual);
+            row(RecheckOpenFailsEsc)
+                << cancelled(cannotCheck, poolOf(1, OverCapacity), ownFile, usual)
+                << saved(kept, ownFile, usual);
+            // A file that could not be opened at start-up is not replaced unasked: its text
+            // was never read.
+            const QStringList neverRead{notReadAtStart(name), CauseDiskFailed};
+            const QStringList withRegistry = with({name, QLatin1String(ImportedFile)});
+            QByteArray imported;
+            for (int n = 302; n <= 304; ++n)
+                imported += record(n, appName(n, false));
+            row(UnopenedReplaced) << asked(neverRead, saved(imported, ownFile, withRegistry))
+                                  << saved(imported, ownFile, withRegistry);
+            row(UnopenedEsc) << cancelled(neverRead, poolOf(1, Unopened), ownFile, withRegistry)
+                             << cancelled(neverRead, poolOf(1, Unopened), ownFile, withRegistry);
 
             // A failed save in place put the earlier text back: the next one, once the disk
             // is well, still writes the records past the pool after its rows.
@@ -1963,14 +1189,18 @@ void TestFaults::startAfterCutShortSave()
     const bool pool = save == Save::Pool;
     const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
     const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
-    const QByteArray mixed = newer + earlier.mid(newer.size());
+    // What the save was writing, cut short after its first piece: a longer text where the
+    // new one would cover the earlier one whole.
+    const QByteArray writing =
+        newer.size() < earlier.size() ? newer : newer + QByteArray(qsizetype(TextPiece), '\n');
+    const QByteArray mixed = writing.left(qsizetype(TextPiece)) + earlier.mid(writing.size());
     QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
     QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
     QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
     QVERIFY(secondName(scene.path(), scene.home));
     QVERIFY(writeBytes(scene.path(), mixed));
     const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
-    QVERIFY(writeBytes(copy, earlier));
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), writing));
     const int other = ::open(encoded(scene.path()).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(other >= 0);
     const auto closeOther = qScopeGuard([other] { ::close(other); });
@@ -1995,7 +1225,7 @@ void TestFaults::startAfterCutShortSave()
     } else {
         QCOMPARE(atStart, QStringList{errorBox(recoveryKeptBox(scene.target, CauseInUse))});
         QCOMPARE(readBytes(scene.path()), mixed);
-        QCOMPARE(readBytes(copy), earlier);
+        QCOMPARE(earlierTextIn(copy), earlier);
     }
     QVERIFY(showActive(w.form.get()));
 
@@ -2018,8 +1248,167 @@ void TestFaults::startAfterCutShortSave()
                                                          CauseCopyLeft),
                                                {}, QString(), {})));
         QCOMPARE(readBytes(scene.path()), mixed);
-        QCOMPARE(readBytes(copy), earlier);
+        QCOMPARE(earlierTextIn(copy), earlier);
     }
+}
+
+void TestFaults::startWithAStaleCopy_data()
+{
+    QTest::addColumn<Save>("save");
+    QTest::addColumn<int>("key"); // closes the question where no answer is clicked
+    QTest::addColumn<QString>("answer");
+    for (const Save save : {Save::Pool, Save::MenuTree}) {
+        const QString name = targetOf(save);
+        QTest::addRow("%s: Esc", qPrintable(name)) << save << int(Qt::Key_Escape) << QString();
+        QTest::addRow("%s: Enter", qPrintable(name)) << save << int(Qt::Key_Return) << QString();
+        QTest::addRow("%s: Вернуть прежний текст", qPrintable(name))
+            << save << int(Qt::Key_Escape) << QStringLiteral("Вернуть прежний текст");
+        QTest::addRow("%s: Оставить файл", qPrintable(name))
+            << save << int(Qt::Key_Escape) << QStringLiteral("Оставить файл");
+    }
+}
+
+// A recovery copy from last week, beside a file the user has worked on since: the start asks,
+// naming both files and the cause. Отмена (the default, Enter and Esc) leaves both; "Вернуть
+// прежний текст" puts the copy's text back; "Оставить файл" keeps the file and sets the copy
+// aside under a name that says when it was made.
+void TestFaults::startWithAStaleCopy()
+{
+    QFETCH(Save, save);
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    // Worked on by hand since: neither text the cut-short save knew.
+    const QByteArray handwork =
+        pool ? savedPool(false) + record(9, appName(9, false)) : tree(DefaultTopId, {2, 4});
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
+    QVERIFY(writeBytes(scene.path(), handwork));
+    const QDateTime made(QDate(2026, 12, 11), QTime(9, 30, 15));
+    {
+        QFile copyFile(copy);
+        QVERIFY(copyFile.open(QIODevice::ReadWrite));
+        QVERIFY(copyFile.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    const QString aside = scene.target + QStringLiteral(".zarimbo-earlier-") +
+                          made.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+
+    BoxCloser closer(key);
+    closer.answer = answer;
+    Window w;
+    const QString question =
+        QStringLiteral("Zarimbo | icon %1 | Вернуть прежний текст/Оставить файл/Отмена | ")
+            .arg(int(QMessageBox::Warning)) +
+        QStringLiteral("Рядом с файлом %1 лежит копия прежнего текста %1.zarimbo-earlier от %2, и "
+                       "не видно, что её оставило прерванное сохранение этого файла.\n"
+                       "Файл содержит не тот текст, который записывало прерванное сохранение: "
+                       "его изменили после того, как была сделана копия.\n"
+                       "«Вернуть прежний текст» запишет текст копии в файл. «Оставить файл» "
+                       "оставит файл как есть, а копию сохранит под именем %3. «Отмена» ничего не "
+                       "меняет: файл не сохраняется, пока копия лежит рядом.")
+            .arg(scene.target, made.toString(QStringLiteral("dd.MM.yyyy HH:mm")), aside);
+    QStringList boxes{question};
+    QStringList entries{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                        QStringLiteral("UserMenuTree.txt")};
+    QByteArray text = handwork;
+    if (answer == QStringLiteral("Вернуть прежний текст")) {
+        boxes << QStringLiteral("Zarimbo | icon %1 | OK | ").arg(int(QMessageBox::Warning)) +
+                     recoveredBox(scene.target);
+        text = earlier;
+    } else if (answer == QStringLiteral("Оставить файл")) {
+        boxes << QStringLiteral("Zarimbo | Information | OK | Файл %1 оставлен как есть. Копия "
+                                "прежнего текста сохранена под именем %2.")
+                     .arg(scene.target, aside);
+        entries << aside;
+    } else {
+        entries << scene.target + QStringLiteral(".zarimbo-earlier");
+    }
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(described(closer.boxes), boxes);
+    QCOMPARE(readBytes(scene.path()), text);
+    QCOMPARE(entriesOf(scene.home), entries);
+    if (answer.isEmpty())
+        QCOMPARE(earlierTextIn(copy), earlier);
+    if (answer == QStringLiteral("Оставить файл"))
+        QCOMPARE(readBytes(scene.file(qPrintable(aside))), earlier);
+    // The pool the window shows is the file's, a record a line.
+    if (pool)
+        QCOMPARE(w->AppList->count(), int(text.count("\r\n")));
+}
+
+// Root starts the window in an ordinary user's folder, where the user's link KApps.txt leads
+// to a file only root may read: the window shows none of its lines, and says it could not
+// open the file.
+void TestFaults::rootStartsThroughAUsersLink()
+{
+    if (::geteuid() != 0)
+        QSKIP("leaving links of another user needs root");
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), QStringLiteral("KApps.txt")};
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY(writeBytes(scene.file("secret.txt"), earlierPool(false)));
+    QVERIFY(setMode(scene.file("secret.txt"), 0600));
+    QVERIFY(writeBytes(scene.path(), QByteArray()) && plant("secret.txt", scene.path()));
+    QVERIFY(::chown(encoded(scene.home).constData(), Colleague, Colleague) == 0 &&
+            setMode(scene.home, 0755));
+
+    Window w;
+    QCOMPARE(described(w.startBoxes),
+             QStringList{errorBox(QStringLiteral("Cannot open file KApps.txt."))});
+    QCOMPARE(w->AppList->count(), 0);
+}
+
+void TestFaults::startAfterACopyNotRemoved_data()
+{
+    QTest::addColumn<Save>("save");
+    for (const Save save : {Save::Pool, Save::MenuTree})
+        QTest::addRow("%s", qPrintable(targetOf(save))) << save;
+}
+
+// A save in place wrote the file, but its copy could not be removed (the medium failed): the
+// next start keeps the new text, removes the copy and says so; it asks nothing.
+void TestFaults::startAfterACopyNotRemoved()
+{
+    QFETCH(Save, save);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const Scene scene{dir.path(), targetOf(save)};
+    const bool pool = save == Save::Pool;
+    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
+    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
+    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
+    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
+    QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
+    QVERIFY(writeBytes(scene.path(), newer));
+
+    Window w;
+    QCOMPARE(described(w.startBoxes),
+             QStringList{QStringLiteral("Zarimbo | icon %1 | OK | Сохранение файла %2 было "
+                                        "прервано, когда новый текст был уже записан целиком. "
+                                        "Файл оставлен как есть, копия прежнего текста "
+                                        "%2.zarimbo-earlier удалена.")
+                             .arg(int(QMessageBox::Warning))
+                             .arg(scene.target)});
+    QCOMPARE(readBytes(scene.path()), newer);
+    QCOMPARE(entriesOf(scene.home),
+             (QStringList{QStringLiteral("KApps.txt"), QStringLiteral("KGroups.txt"),
+                          QStringLiteral("UserMenuTree.txt")}));
+    if (pool)
+        QCOMPARE(w->AppList->count(), int(newer.count("\r\n")));
 }
 
 void TestFaults::killedAtEveryStep_data()
@@ -2092,12 +1481,38 @@ void TestFaults::killedAtEveryStep()
         const QString copy = dir.file(QStringLiteral("KApps.txt.zarimbo-earlier"));
         const bool inCopy = QFileInfo::exists(copy);
         copySeen = copySeen || inCopy;
-        QVERIFY2(text == earlier || text == saved || (inCopy && readBytes(copy) == earlier),
+        QVERIFY2(text == earlier || text == saved || (inCopy && earlierTextIn(copy) == earlier),
                  qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text.left(100))));
         QVERIFY2(keptOf(path) == kept, qPrintable(where + QStringLiteral(": ") + keptOf(path)));
         for (const QString &entry : entriesOf(home))
             QVERIFY2(entries.contains(entry) || leftover.match(entry).hasMatch(),
                      qPrintable(where + QStringLiteral(": ") + entry));
+
+        // Had the user worked on the file by hand since, a start would find the copy stale:
+        // it asks, and Отмена leaves both as they are.
+        if (inCopy) {
+            const QByteArray copyBytes = readBytes(copy);
+            const QByteArray handwork = saved + record(9, appName(9, false));
+            QVERIFY(writeBytes(path, handwork));
+            const QByteArray start = reportFromChild([&]() -> QByteArray {
+                if (asNobody && !dropToNobody())
+                    return "cannot become nobody";
+                int questions = 0;
+                const Recovery recovery =
+                    RecoverCutShortSave(AppsFileName, [&](const CopyQuestion &) {
+                        ++questions;
+                        return CopyAnswer::Cancel;
+                    });
+                return QByteArray::number(questions) + " question, outcome " +
+                       QByteArray::number(int(recovery.outcome));
+            });
+            QVERIFY2(
+                start == "1 question, outcome " + QByteArray::number(int(Recovery::Left)),
+                qPrintable(where + QStringLiteral(", a stale copy: ") + QString::fromUtf8(start)));
+            QCOMPARE(readBytes(path), handwork);
+            QCOMPARE(readBytes(copy), copyBytes);
+            QVERIFY(writeBytes(path, text));
+        }
 
         // The next save finds the scene as the killed one left it.
         QCOMPARE(saveInChild(keeping, asNobody, 0), QByteArray("saved"));

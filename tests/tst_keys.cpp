@@ -445,7 +445,7 @@ void KeysTest::contextMenus()
     // The right click chose the row the menu is about.
     QCOMPARE(highlighted(target), QList<int>{row});
     // Undo and Redo lead, named after their steps.
-    const QStringList undoRedo{QStringLiteral("Отменить Добавление «Почта» в «Связь»"),
+    const QStringList undoRedo{QStringLiteral("Отменить добавление «Почта» в «Связь»"),
                                QStringLiteral("Повторить (off)"), QStringLiteral("—")};
     QCOMPARE(entriesOf(menu), undoRedo + entries);
     QTest::keyClick(menu, Qt::Key_Escape);
@@ -492,7 +492,7 @@ void KeysTest::contextMenuCommandActs()
     // Undo, from the menu of the entries: the Add is taken back.
     menu = contextMenuOn(w.Apps, 0);
     QVERIFY(menu);
-    QVERIFY(entry(QStringLiteral("Отменить Добавление «Карты» в «Офис»")));
+    QVERIFY(entry(QStringLiteral("Отменить добавление «Карты» в «Офис»")));
     entry(QStringLiteral("Отменить"))->trigger();
     QCOMPARE(rowsOf(w.Apps), QStringList());
     QCOMPARE(s.catalog->GrpTable[0].AppCount, 0);

@@ -146,10 +146,11 @@ void TestMenuTree::layout()
     QVERIFY(dir.isValid());
     auto catalog = makeCatalog(groups);
     const Catalog before = *catalog;
+    FileSession session;
     LineList workList;
     workList.Add("left over");
 
-    WriteMenuTree(*catalog, workList, topId.toStdString());
+    WriteMenuTree(*catalog, session, workList, topId.toStdString());
 
     const QByteArray written = menuTreeFile();
     QCOMPARE(written, file);
@@ -176,12 +177,13 @@ void TestMenuTree::workedExampleIs298Bytes()
 {
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
+    FileSession session;
     auto catalog = makeCatalog(
         {{"6d1f0a2e-3b4c-4d5e-8f6a-7b8c9d0e1f2a", "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f",
           "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e"},
          {"9e8d7c6b-5a4f-4e3d-9c2b-1a0f9e8d7c6b"}});
     LineList workList;
-    WriteMenuTree(*catalog, workList, DefaultTopId);
+    WriteMenuTree(*catalog, session, workList, DefaultTopId);
     const QByteArray written = menuTreeFile();
     QCOMPARE(written.size(), 298);
     QVERIFY(written.endsWith("]\r\nItems = \r\n"));
@@ -192,8 +194,9 @@ void TestMenuTree::noGroupsIs50Bytes()
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto catalog = std::make_unique<Catalog>();
+    FileSession session;
     LineList workList;
-    WriteMenuTree(*catalog, workList, DefaultTopId);
+    WriteMenuTree(*catalog, session, workList, DefaultTopId);
     const QByteArray written = menuTreeFile();
     QCOMPARE(written.size(), 50);
     QCOMPARE(written, QByteArray("[") + DefaultTopId + "]\r\nItems = \r\n");
@@ -205,6 +208,7 @@ void TestMenuTree::fullCatalog()
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto catalog = std::make_unique<Catalog>();
+    FileSession session;
     for (int32_t g = 0; g < MaxGroups; ++g) {
         GrpItem &group = catalog->GrpTable[g];
         group.Id = "group-" + std::to_string(g);
@@ -216,7 +220,7 @@ void TestMenuTree::fullCatalog()
     catalog->GrpCount = MaxGroups;
 
     LineList workList;
-    WriteMenuTree(*catalog, workList, DefaultTopId);
+    WriteMenuTree(*catalog, session, workList, DefaultTopId);
     const QByteArray written = menuTreeFile();
     QVERIFY(written.endsWith("\r\n"));
     QByteArrayList lines = written.split('\n');
@@ -241,18 +245,19 @@ void TestMenuTree::writingTwiceReplacesTheFile()
     QVERIFY(writeBytes(dir.file(QStringLiteral("UserMenuTree.txt")),
                        QByteArray(4000, 'x') + "an earlier file"));
     auto catalog = makeCatalog({{"g1", "a", "b"}, {"g2", "c"}});
+    FileSession session;
     LineList workList;
 
-    WriteMenuTree(*catalog, workList, "t");
+    WriteMenuTree(*catalog, session, workList, "t");
     const QByteArray first = menuTreeFile();
     QCOMPARE(first, QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;b;\r\n"
                                "[g2]\r\nItems = c;\r\n"));
-    WriteMenuTree(*catalog, workList, "t");
+    WriteMenuTree(*catalog, session, workList, "t");
     QCOMPARE(menuTreeFile(), first);
 
     // A smaller tree replaces the larger one whole.
     catalog->GrpCount = 1;
-    WriteMenuTree(*catalog, workList, "t");
+    WriteMenuTree(*catalog, session, workList, "t");
     QCOMPARE(menuTreeFile(), QByteArray("[t]\r\nItems = g1;\r\n[g1]\r\nItems = a;b;\r\n"));
 }
 
@@ -262,6 +267,7 @@ void TestMenuTree::followsTheEditedOrder()
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
     auto catalog = makeCatalog({{"g0", "A", "B", "C"}, {"g1"}});
+    FileSession session;
     catalog->AppPool[0] = {"P", "pool P"};
     catalog->AppPool[1] = {"Q", "pool Q"};
     catalog->PoolCount = 2;
@@ -270,7 +276,7 @@ void TestMenuTree::followsTheEditedOrder()
     catalog->SelGrpApp = 2;
     QVERIFY(catalog->MoveEntryUp());
     QVERIFY(catalog->MoveEntryUp());
-    WriteMenuTree(*catalog, workList, "t");
+    WriteMenuTree(*catalog, session, workList, "t");
     QCOMPARE(menuTreeFile(),
              QByteArray("[t]\r\nItems = g0;g1;\r\n[g0]\r\nItems = C;A;B;\r\n[g1]\r\nItems = \r\n"));
 
@@ -287,7 +293,7 @@ void TestMenuTree::followsTheEditedOrder()
     catalog->SelGrpApp = 0;
     QVERIFY(catalog->MoveEntryDown());
     catalog->DeleteFromPool();
-    WriteMenuTree(*catalog, workList, "t");
+    WriteMenuTree(*catalog, session, workList, "t");
     QCOMPARE(menuTreeFile(), QByteArray("[t]\r\nItems = g0;g1;\r\n[g0]\r\nItems = C;B;Q;Q;\r\n"
                                         "[g1]\r\nItems = Q;P;\r\n"));
 }
@@ -310,6 +316,7 @@ void TestMenuTree::whatWasWrittenReadsBackTheSame()
     };
     for (int round = 0; round < 100; ++round) {
         auto catalog = std::make_unique<Catalog>();
+        FileSession session;
         catalog->PoolCount = int32_t(random.bounded(MaxPoolApps + 1));
         for (int32_t i = 0; i < catalog->PoolCount; ++i)
             catalog->AppPool[i] = {anId(40), "app " + std::to_string(i)};
@@ -323,14 +330,15 @@ void TestMenuTree::whatWasWrittenReadsBackTheSame()
         }
         const Text top = anId(4);
         LineList workList;
-        WriteMenuTree(*catalog, workList, top);
+        WriteMenuTree(*catalog, session, workList, top);
         const QByteArray written = menuTreeFile();
 
         auto readBack = std::make_unique<Catalog>(*catalog);
         for (GrpItem &group : readBack->GrpTable)
             group.AppCount = 0;
         MenuTreeReadBack found;
-        QCOMPARE(outcomeOf([&] { ReadMenuTree(*readBack, found); }), QByteArray("no error"));
+        QCOMPARE(outcomeOf([&] { ReadMenuTree(*readBack, session, found); }),
+                 QByteArray("no error"));
         QVERIFY(found.Read && found.Placed);
         QCOMPARE(found.TopId, top);
         for (int32_t g = 0; g < catalog->GrpCount; ++g) {
@@ -347,7 +355,7 @@ void TestMenuTree::whatWasWrittenReadsBackTheSame()
                 QCOMPARE(got.Apps[j].Name, name);
             }
         }
-        WriteMenuTree(*readBack, workList, found.TopId);
+        WriteMenuTree(*readBack, session, workList, found.TopId);
         QCOMPARE(menuTreeFile(), written);
     }
 }
@@ -365,10 +373,11 @@ void TestMenuTree::anUnreadableFileLeavesTheGroupsEmpty()
         if (::geteuid() == 0 && !dropToNobody())
             return QByteArray("cannot drop privileges");
         auto catalog = std::make_unique<Catalog>();
+        FileSession session;
         catalog->GrpCount = 1;
         catalog->GrpTable[0].Id = "g";
         MenuTreeReadBack found;
-        const QByteArray outcome = outcomeOf([&] { ReadMenuTree(*catalog, found); });
+        const QByteArray outcome = outcomeOf([&] { ReadMenuTree(*catalog, session, found); });
         return outcome + ' ' + QByteArray::number(catalog->GrpTable[0].AppCount) +
                (found.Placed ? " placed" : " not placed");
     });
@@ -381,10 +390,11 @@ void TestMenuTree::failedSaveKeepsBuiltLines()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("UserMenuTree.txt")));
     auto catalog = makeCatalog({{"g1", "a"}});
+    FileSession session;
     LineList workList;
     workList.Add("left over");
 
-    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); }),
+    QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top"); }),
              "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
                                               CauseNotRegularFile));
     QCOMPARE(workListText(workList), QByteArray("[top]\r\nItems = g1;\r\n[g1]\r\nItems = a;\r\n"));
@@ -409,8 +419,9 @@ void TestMenuTree::refusedSaveLeavesEarlierFile()
         if (::geteuid() == 0 && !dropToNobody())
             return "cannot drop privileges";
         auto catalog = makeCatalog({{"g1", "a"}});
+        FileSession session;
         LineList workList;
-        return outcomeOf([&] { WriteMenuTree(*catalog, workList, "top"); });
+        return outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top"); });
     });
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
     QCOMPARE(report,

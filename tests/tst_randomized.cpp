@@ -35,6 +35,7 @@ struct Run
 
     Rng rng;
     std::unique_ptr<Catalog> catalog = std::make_unique<Catalog>();
+    FileSession session;
     CatalogModel model;
     LineList workList;
 
@@ -141,7 +142,7 @@ const std::vector<Action> &actions()
          },
          [](Run &r) { return r.model.menuTree(r.topId); },
          [](Run &r) {
-             WriteMenuTree(*r.catalog, r.workList, r.topId);
+             WriteMenuTree(*r.catalog, r.session, r.workList, r.topId);
              return readBytes(QStringLiteral("UserMenuTree.txt")).toStdString();
          }},
     };

@@ -11,6 +11,7 @@
 #include "InterposedCalls.h"
 #include "Messages.h"
 #include "Outcome.h"
+#include "RecoveryCopies.h"
 #include "TestSupport.h"
 #include "Users.h"
 #include "files/CatalogFiles.h"
@@ -40,6 +41,8 @@ bool failNext = false;
 int failures = 0;
 bool refuseTruncate = false;
 bool refuseUnnamedFiles = false;
+// The recovery copy cannot be removed (a failing medium): its unlink fails with EIO.
+bool failCopyRemoval = false;
 
 bool failsNow()
 {
@@ -114,6 +117,10 @@ extern "C" int linkat(int from, const char *old, int to, const char *name, int f
 }
 extern "C" int unlinkat(int folder, const char *name, int flags)
 {
+    if (failCopyRemoval && QByteArray(name).endsWith(".zarimbo-earlier")) {
+        errno = EIO;
+        return -1;
+    }
     return failsNow() ? -1 : next_unlinkat()(folder, name, flags);
 }
 INTERPOSED_OPENAT(openat, refuseUnnamedFiles, failsNow)
@@ -209,7 +216,8 @@ QByteArray save()
 QByteArray loadedPool()
 {
     Catalog catalog;
-    const QByteArray outcome = outcomeOf([&] { LoadApps(catalog); });
+    FileSession session;
+    const QByteArray outcome = outcomeOf([&] { LoadApps(catalog, session); });
     if (outcome != "no error")
         return outcome;
     QByteArray text;
@@ -220,6 +228,32 @@ QByteArray loadedPool()
 }
 
 using Prepare = std::function<bool(const QString &home)>;
+
+// The question a start asks about a copy it may not restore by itself, as the window would
+// be asked it: how often, the last one, and the answer the user gives.
+struct Questions
+{
+    int count = 0;
+    CopyQuestion last;
+    CopyAnswer answer = CopyAnswer::Cancel;
+};
+Questions questions;
+
+CopyAnswer askedAboutCopy(const CopyQuestion &question)
+{
+    ++questions.count;
+    questions.last = question;
+    return questions.answer;
+}
+
+// The work added by hand since a save was cut short, last week.
+const QByteArray Handwork = poolOf({2, 3, 5, 6, 7, 8, 9, 10, 11, 12});
+
+// The copies set aside under a name that says when they were made.
+QStringList asideIn(const QString &home)
+{
+    return QDir(home).entryList({Copy + QStringLiteral("-*")}, QDir::Files | QDir::Hidden);
+}
 
 // The ways a save replaces the file, each met at every one of its steps.
 enum class Way { NewFileTakesName, NamedNewFileTakesName, InPlace };
@@ -264,6 +298,14 @@ private slots:
     void startAfterCutShortSave_data();
     void startAfterCutShortSave();
     void startWithTheFileGone();
+    void startWithACopyItMayNotRestore_data();
+    void startWithACopyItMayNotRestore();
+    void copyThatCannotBeRemoved();
+    void saveAfterACopyThatCannotBeRemoved();
+    void copyNameTaken_data();
+    void copyNameTaken();
+    void rootLoadsThroughALink_data();
+    void rootLoadsThroughALink();
     void everyStep_data();
     void everyStep();
 };
@@ -273,7 +315,8 @@ void TestSafeSave::cleanup()
     if (heldFd >= 0)
         ::close(heldFd);
     heldFd = -1;
-    failNext = refuseTruncate = refuseUnnamedFiles = false;
+    failNext = refuseTruncate = refuseUnnamedFiles = failCopyRemoval = false;
+    questions = Questions();
     SafeSaveStepHook = nullptr;
 }
 
@@ -414,6 +457,15 @@ void TestSafeSave::meets_data()
                return setMode(home, 01777) && setMode(home + QLatin1Char('/') + Target, 0666);
            })
         << QByteArray("no error") << Newer << alone;
+    // Another user's file planted under the copy's name there is no copy of a save: the save
+    // in place makes its copy under the second name, and leaves the planted one alone.
+    QTest::newRow("sticky folder, a copy another user planted, as nobody")
+        << asNobody << Prepare([](const QString &home) {
+               const QString copy = home + QLatin1Char('/') + Copy;
+               return setMode(home, 01777) && setMode(home + QLatin1Char('/') + Target, 0666) &&
+                      writeBytes(copy, "planted\r\n") && giveTo(copy, Colleague);
+           })
+        << QByteArray("no error") << Newer << withCopy;
 }
 
 void TestSafeSave::meets()
@@ -499,7 +551,7 @@ void TestSafeSave::startAfterCutShortSave()
     QVERIFY(writeBytes(path, mixed));
     QVERIFY(::link(encoded(path).constData(), "other.txt") == 0);
     QVERIFY(setMode(path, 0640));
-    QVERIFY(writeBytes(dir.file(Copy), Earlier));
+    QVERIFY(writeMarkedCopy(dir.file(Copy), Earlier, path, Newer));
     QVERIFY2(prepare(dir.path()), std::strerror(errno));
     struct stat before
     {};
@@ -521,14 +573,14 @@ void TestSafeSave::startAfterCutShortSave()
         QCOMPARE(entriesOf(dir.path()), (QStringList{Target, QStringLiteral("other.txt")}));
     } else {
         QCOMPARE(readBytes(path), mixed);
-        QCOMPARE(readBytes(dir.file(Copy)), Earlier);
+        QCOMPARE(earlierTextIn(dir.file(Copy)), Earlier);
         // And while the copy is there, a save leaves both alone.
         if (heldFd >= 0)
             ::close(std::exchange(heldFd, -1));
         const QByteArray refused = save();
         QVERIFY2(refused.startsWith("EFCreateError"), refused.constData());
         QCOMPARE(readBytes(path), mixed);
-        QCOMPARE(readBytes(dir.file(Copy)), Earlier);
+        QCOMPARE(earlierTextIn(dir.file(Copy)), Earlier);
     }
 }
 
@@ -537,11 +589,330 @@ void TestSafeSave::startWithTheFileGone()
 {
     WorkingDirectory dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(Copy), Earlier));
+    QVERIFY(writeBytes(dir.file(Target), Earlier));
+    QVERIFY(writeMarkedCopy(dir.file(Copy), Earlier, dir.file(Target), Newer));
+    QVERIFY(QFile::remove(dir.file(Target)));
     const Recovery recovery = RecoverCutShortSave(AppsFileName);
     QCOMPARE(int(recovery.outcome), int(Recovery::PutBack));
     QCOMPARE(readBytes(dir.file(Target)), Earlier);
     QCOMPARE(entriesOf(dir.path()), QStringList{Target});
+}
+
+void TestSafeSave::startWithACopyItMayNotRestore_data()
+{
+    QTest::addColumn<QByteArray>("needsRoot");
+    QTest::addColumn<QByteArray>("file"); // null: there is none
+    QTest::addColumn<Prepare>("copy");
+    QTest::addColumn<int>("doubt");  // -1: no question
+    QTest::addColumn<int>("answer"); // -1: no question can be asked
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QByteArray>("copyAfter"); // null: gone; the earlier text in it otherwise
+    QTest::addColumn<bool>("setAside");
+
+    const QByteArray any;
+    const QByteArray mixed = Newer + Earlier.mid(Newer.size());
+    // The copy the save of Newer over Earlier made and marked, as it left it.
+    const Prepare marked = [](const QString &home) {
+        return writeMarkedCopy(home + QLatin1Char('/') + Copy, Earlier,
+                               home + QLatin1Char('/') + Target, Newer);
+    };
+    const Prepare unmarked = [](const QString &home) {
+        return writeBytes(home + QLatin1Char('/') + Copy, Earlier);
+    };
+    // A copy marked by a save of another text altogether (another file's, copied here).
+    const Prepare foreign = [](const QString &home) {
+        return writeMarkedCopy(home + QLatin1Char('/') + Copy, Earlier,
+                               home + QLatin1Char('/') + Target, poolOf({20, 21, 22, 23}));
+    };
+    const Prepare othersMarked = [marked](const QString &home) {
+        return marked(home) && giveTo(home + QLatin1Char('/') + Copy, Colleague);
+    };
+    const int cancel = int(CopyAnswer::Cancel), putBack = int(CopyAnswer::PutBack),
+              keepFile = int(CopyAnswer::KeepFile);
+    const int changed = int(CopyDoubt::FileChanged);
+    const QByteArray gone;
+
+    QTest::newRow("a stale copy, Отмена") << any << Handwork << marked << changed << cancel
+                                          << int(Recovery::Left) << Handwork << Earlier << false;
+    QTest::newRow("a stale copy, Вернуть прежний текст")
+        << any << Handwork << marked << changed << putBack << int(Recovery::PutBack) << Earlier
+        << gone << false;
+    QTest::newRow("a stale copy, Оставить файл")
+        << any << Handwork << marked << changed << keepFile << int(Recovery::SetAside) << Handwork
+        << gone << true;
+    QTest::newRow("a stale copy, nobody to ask")
+        << any << Handwork << marked << -1 << -1 << int(Recovery::Kept) << Handwork << Earlier
+        << false;
+    QTest::newRow("a copy of an earlier version, unmarked")
+        << any << mixed << unmarked << int(CopyDoubt::Unmarked) << cancel << int(Recovery::Left)
+        << mixed << Earlier << false;
+    QTest::newRow("a foreign copy, marked for another text")
+        << any << mixed << foreign << changed << cancel << int(Recovery::Left) << mixed << Earlier
+        << false;
+    QTest::newRow("an unmarked copy, the file gone")
+        << any << QByteArray() << unmarked << int(CopyDoubt::FileGone) << cancel
+        << int(Recovery::Left) << QByteArray() << Earlier << false;
+    QTest::newRow("another user's marked copy")
+        << QByteArray("leaving another user's copy needs root") << mixed << othersMarked
+        << int(CopyDoubt::OtherUsers) << cancel << int(Recovery::Left) << mixed << Earlier << false;
+    QTest::newRow("the new text whole: only the copy goes")
+        << any << Newer << marked << -1 << cancel << int(Recovery::NewWhole) << Newer << gone
+        << false;
+}
+
+// A copy that a save cut short of this file cannot have left, or one over the new text
+// whole: a start restores nothing unasked.
+void TestSafeSave::startWithACopyItMayNotRestore()
+{
+    QFETCH(QByteArray, needsRoot);
+    QFETCH(QByteArray, file);
+    QFETCH(Prepare, copy);
+    QFETCH(int, doubt);
+    QFETCH(int, answer);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, copyAfter);
+    QFETCH(bool, setAside);
+
+    if (!needsRoot.isEmpty() && ::geteuid() != 0)
+        QSKIP(needsRoot.constData());
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(Target);
+    // The copy is marked with the file's stamp as the save found it.
+    QVERIFY(writeBytes(path, Earlier));
+    QVERIFY2(copy(dir.path()), std::strerror(errno));
+    if (file.isNull())
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(writeBytes(path, file));
+    questions.answer = CopyAnswer(std::max(answer, 0));
+
+    const Recovery recovery =
+        RecoverCutShortSave(AppsFileName, answer < 0 ? AskAboutCopy() : askedAboutCopy);
+    QCOMPARE(questions.count, doubt < 0 ? 0 : 1);
+    if (doubt >= 0) {
+        QCOMPARE(int(questions.last.doubt), doubt);
+        QCOMPARE(QString::fromStdString(questions.last.fileName), Target);
+        QCOMPARE(QString::fromStdString(questions.last.copyName), Copy);
+        QVERIFY(
+            QString::fromStdString(questions.last.asideName).startsWith(Copy + QLatin1Char('-')));
+    }
+    QCOMPARE(int(recovery.outcome), outcome);
+    QCOMPARE(QFileInfo::exists(path) ? readBytes(path) : QByteArray(), fileAfter);
+    QCOMPARE(QFileInfo::exists(dir.file(Copy)) ? earlierTextIn(dir.file(Copy)) : QByteArray(),
+             copyAfter);
+    const QStringList aside = asideIn(dir.path());
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+    if (setAside) {
+        // Kept as the earlier text alone, under the name the question gave.
+        QCOMPARE(readBytes(dir.file(aside.first())), Earlier);
+        QCOMPARE(QString::fromStdString(recovery.copyName), aside.first());
+        QCOMPARE(QString::fromStdString(questions.last.asideName), aside.first());
+        // and saves go on.
+        QCOMPARE(save(), QByteArray("no error"));
+    }
+}
+
+// A save in place worked, but its copy could not be removed: the save says so and where the
+// copy is, and the next start leaves the new text, removing only the copy.
+void TestSafeSave::copyThatCannotBeRemoved()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(setUp(Way::InPlace, dir.path()));
+    failCopyRemoval = true;
+    const QByteArray outcome = save();
+    failCopyRemoval = false;
+    QCOMPARE(outcome,
+             "Error: " + messageBytes(QStringLiteral("The file is saved, but the copy of its "
+                                                     "earlier text could not be removed: ") +
+                                          Copy,
+                                      CauseDiskFailed));
+    QCOMPARE(readBytes(dir.file(Target)), Newer);
+    QCOMPARE(earlierTextIn(dir.file(Copy)), Earlier);
+
+    const Recovery recovery = RecoverCutShortSave(AppsFileName, askedAboutCopy);
+    QCOMPARE(questions.count, 0);
+    QCOMPARE(int(recovery.outcome), int(Recovery::NewWhole));
+    QCOMPARE(readBytes(dir.file(Target)), Newer);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{Target, QStringLiteral("other.txt")}));
+}
+
+// The copy of a save that worked could not be removed; the next save of the same run fails at
+// each of its steps in turn. The text the first save wrote is the earlier text now: whatever
+// the second leaves, and whatever the next start does, the file never goes back further.
+void TestSafeSave::saveAfterACopyThatCannotBeRemoved()
+{
+    const QByteArray third = poolOf({2, 3, 5, 6, 7, 8});
+    int hit = 0;
+    for (int step = 1;; ++step) {
+        QVERIFY2(step < 200, "the save never ended");
+        WorkingDirectory dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(setUp(Way::InPlace, dir.path()));
+        const QString where = QStringLiteral("step %1").arg(step);
+        const QByteArray report = reportFromChild([&]() -> QByteArray {
+            failCopyRemoval = true;
+            const QByteArray first = save();
+            failCopyRemoval = false;
+            if (!first.startsWith("Error: The file is saved"))
+                return "the first save: " + first;
+            stepsSeen = 0;
+            stepToHit = step;
+            killThere = false;
+            failures = 0;
+            SafeSaveStepHook = atStep;
+            const QByteArray second = outcomeOf([&] { SafeSave(AppsFileName, bytes(third)); });
+            SafeSaveStepHook = nullptr;
+            return stepsSeen < step ? QByteArray("ended") : second;
+        });
+        if (report == "ended")
+            break;
+        ++hit;
+        QVERIFY2(!report.startsWith("the first save"), report.constData());
+        const QByteArray text = readBytes(dir.file(Target));
+        const bool inCopy = QFileInfo::exists(dir.file(Copy));
+        QVERIFY2(text == Newer || text == third ||
+                     (inCopy && earlierTextIn(dir.file(Copy)) == Newer),
+                 qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text)));
+        const QByteArray started = reportFromChild([&]() -> QByteArray {
+            RecoverCutShortSave(AppsFileName, askedAboutCopy);
+            return QByteArray::number(questions.count);
+        });
+        QVERIFY2(started == "0", qPrintable(where + QStringLiteral(": the start asked")));
+        QVERIFY2(readBytes(dir.file(Target)) == Newer || readBytes(dir.file(Target)) == third,
+                 qPrintable(where + QStringLiteral(" and a start: ") +
+                            QString::fromLatin1(readBytes(dir.file(Target)))));
+    }
+    qInfo("the second save met a fault at each of its %d steps", hit);
+    QVERIFY(hit >= 5);
+}
+
+void TestSafeSave::copyNameTaken_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("secondTaken");
+    QTest::addColumn<QByteArray>("outcome");
+
+    const QByteArray saved = "no error";
+    const QString stands = QStringLiteral("Под именем копии прежнего текста (.zarimbo-earlier) "
+                                          "стоит %1, и запасное имя для копии тоже занято.");
+    for (const char *kind : {"link", "FIFO", "folder"}) {
+        QTest::addRow("a %s, replaced by a new file", kind)
+            << QByteArray(kind) << Way::NewFileTakesName << false << saved;
+        QTest::addRow("a %s, written in place", kind)
+            << QByteArray(kind) << Way::InPlace << false << saved;
+    }
+    QTest::newRow("a link, and the second name taken, written in place")
+        << QByteArray("link") << Way::InPlace << true
+        << refusal(stands.arg(QStringLiteral("ссылка")));
+    QTest::newRow("a FIFO, and the second name taken, written in place")
+        << QByteArray("FIFO") << Way::InPlace << true
+        << refusal(stands.arg(QStringLiteral("канал")));
+    QTest::newRow("a folder, and the second name taken, written in place")
+        << QByteArray("folder") << Way::InPlace << true
+        << refusal(stands.arg(QStringLiteral("папка")));
+}
+
+// Something that is no copy stands under the recovery copy's name: the save goes round it
+// (a new file needs no copy, a save in place takes the second name), leaves it as it is, and
+// where it cannot, says what stands there.
+void TestSafeSave::copyNameTaken()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(Way, way);
+    QFETCH(bool, secondTaken);
+    QFETCH(QByteArray, outcome);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(setUp(way, dir.path()));
+    const QByteArray copy = encoded(dir.file(Copy));
+    const auto place = [&](const QByteArray &path) {
+        if (kind == "link")
+            return ::symlink("elsewhere", path.constData()) == 0;
+        if (kind == "FIFO")
+            return ::mkfifo(path.constData(), 0644) == 0;
+        return ::mkdir(path.constData(), 0755) == 0;
+    };
+    QVERIFY(place(copy));
+    const QString second = Copy + QLatin1Char('.') + QString::number(::geteuid());
+    if (secondTaken)
+        QVERIFY(place(encoded(dir.file(second))));
+    struct stat before
+    {};
+    QCOMPARE(::lstat(copy.constData(), &before), 0);
+
+    QCOMPARE(save(), outcome);
+    QCOMPARE(readBytes(dir.file(Target)), outcome == "no error" ? Newer : Earlier);
+    QStringList entries{Target, Copy};
+    if (way == Way::InPlace)
+        entries << QStringLiteral("other.txt");
+    if (secondTaken)
+        entries << second;
+    entries.sort();
+    QCOMPARE(entriesOf(dir.path()), entries);
+    struct stat after
+    {};
+    QCOMPARE(::lstat(copy.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    // A start leaves it too, and says nothing.
+    QCOMPARE(int(RecoverCutShortSave(AppsFileName, askedAboutCopy).outcome),
+             int(Recovery::Nothing));
+    QCOMPARE(questions.count, 0);
+}
+
+void TestSafeSave::rootLoadsThroughALink_data()
+{
+    QTest::addColumn<uid_t>("folderOwner");
+    QTest::addColumn<uid_t>("linkOwner");
+    QTest::addColumn<uid_t>("fileOwner");
+    QTest::addColumn<QByteArray>("outcome");
+    QTest::addColumn<QByteArray>("loaded");
+
+    const QByteArray secret = poolOf({31, 32});
+    const QByteArray loads = "no error";
+    const QByteArray refused = "EFOpenError: Cannot open file KApps.txt";
+    QTest::newRow("an ordinary user's link to root's file")
+        << Colleague << Colleague << uid_t(0) << refused << QByteArray();
+    QTest::newRow("an ordinary user's link to the user's own file")
+        << Colleague << Colleague << Colleague << loads << secret;
+    QTest::newRow("root's link to root's file in root's folder")
+        << uid_t(0) << uid_t(0) << uid_t(0) << loads << secret;
+}
+
+// As root, a load follows links as a save does: never from an ordinary user's link or folder
+// to what another user owns, so the window never shows the lines of a file only root may read.
+void TestSafeSave::rootLoadsThroughALink()
+{
+    QFETCH(uid_t, folderOwner);
+    QFETCH(uid_t, linkOwner);
+    QFETCH(uid_t, fileOwner);
+    QFETCH(QByteArray, outcome);
+    QFETCH(QByteArray, loaded);
+
+    if (::geteuid() != 0)
+        QSKIP("leaving links and files of another user needs root");
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString secret = dir.file(QStringLiteral("secret"));
+    QVERIFY(writeBytes(secret, poolOf({31, 32})));
+    QVERIFY(setMode(secret, 0600) && giveTo(secret, fileOwner));
+    QVERIFY(link("secret", dir.file(Target)) && giveTo(dir.file(Target), linkOwner));
+    QVERIFY(giveTo(dir.path(), folderOwner) && setMode(dir.path(), 0755));
+
+    Catalog catalog;
+    FileSession session;
+    QCOMPARE(outcomeOf([&] { LoadApps(catalog, session); }), outcome);
+    QByteArray text;
+    for (int32_t i = 0; i < catalog.PoolCount; ++i)
+        text += QByteArray::fromStdString(catalog.AppPool[i].Id + ';' + catalog.AppPool[i].Name) +
+                "\r\n";
+    QCOMPARE(text, loaded);
 }
 
 void TestSafeSave::everyStep_data()
@@ -603,7 +974,7 @@ void TestSafeSave::everyStep()
         const bool inCopy = QFileInfo::exists(dir.file(Copy));
         copySeen = copySeen || inCopy;
         QVERIFY2(text == Earlier || text == Newer ||
-                     (inCopy && readBytes(dir.file(Copy)) == Earlier),
+                     (inCopy && earlierTextIn(dir.file(Copy)) == Earlier),
                  qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(text)));
         if (inCopy) {
             // The copy may be read as the file may, and no more widely.
@@ -619,9 +990,31 @@ void TestSafeSave::everyStep()
                                             .arg(file.st_mode & 07777, 0, 8)));
         }
 
-        // The next start, then a save, in a run of their own.
+        // Had the user worked on since by hand, the start would find the copy stale: it asks,
+        // and Отмена leaves both as they are.
+        if (inCopy) {
+            const QByteArray left = readBytes(dir.file(Target));
+            const QByteArray copyBytes = readBytes(dir.file(Copy));
+            QVERIFY(writeBytes(dir.file(Target), Handwork));
+            const QByteArray stale = reportFromChild([&]() -> QByteArray {
+                const Recovery recovery = RecoverCutShortSave(AppsFileName, askedAboutCopy);
+                return QByteArray::number(questions.count) + " question, outcome " +
+                       QByteArray::number(int(recovery.outcome));
+            });
+            QVERIFY2(
+                stale == "1 question, outcome " + QByteArray::number(int(Recovery::Left)),
+                qPrintable(where + QStringLiteral(", a stale copy: ") + QString::fromUtf8(stale)));
+            QCOMPARE(readBytes(dir.file(Target)), Handwork);
+            QCOMPARE(readBytes(dir.file(Copy)), copyBytes);
+            QVERIFY(writeBytes(dir.file(Target), left));
+        }
+
+        // The next start, then a save, in a run of their own. The copy this save left is
+        // one the start knows: it asks nothing.
         const QByteArray next = reportFromChild([&]() -> QByteArray {
-            RecoverCutShortSave(AppsFileName);
+            RecoverCutShortSave(AppsFileName, askedAboutCopy);
+            if (questions.count > 0)
+                return "the start asked about the copy";
             const QByteArray loaded = loadedPool();
             if (loaded != Earlier && loaded != Newer)
                 return "the start loaded " + loaded;

@@ -900,11 +900,12 @@ private:
         if (QTest::currentTestFailed())
             return;
         const auto fresh = std::make_unique<Catalog>();
+        FileSession session;
         // Records the pool did not load follow its rows, and may bring the notice again.
         const size_t records = linesOf(m.appsFile.bytes).size();
         bool tooMany = false;
         try {
-            LoadApps(*fresh);
+            LoadApps(*fresh, session);
         } catch (const CapacityError &) {
             tooMany = true;
         }

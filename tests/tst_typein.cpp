@@ -5,6 +5,7 @@
 #include "WindowScene.h"
 
 #include "files/CatalogFiles.h"
+#include "files/FileSession.h"
 #include "ui/Look.h"
 #include "ui/ShownText.h"
 
@@ -48,7 +49,7 @@ void typeTo(QDialog *dialog, const QString &text)
 }
 
 // What the dialog showed the user as it was left.
-struct Seen
+struct DialogSeen
 {
     bool opened = false;
     QString focusAtStart; // the field with the focus as it opened
@@ -59,10 +60,10 @@ struct Seen
 
 // Presses a way into the dialog, lets the user act in it, and reads what it shows before
 // the last key. act returns the key that ends it (Enter, Esc).
-Seen useDialog(TMainForm &w, const std::function<void()> &open,
-               const std::function<Qt::Key(QDialog *)> &act)
+DialogSeen useDialog(TMainForm &w, const std::function<void()> &open,
+                     const std::function<Qt::Key(QDialog *)> &act)
 {
-    Seen seen;
+    DialogSeen seen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QDialog *dialog = typeInDialog();
@@ -168,7 +169,7 @@ void TypeInTest::record()
     TMainForm &w = *s.form;
     clickRow(w.AppList, 1);
 
-    const Seen seen = useDialog(
+    const DialogSeen seen = useDialog(
         w, [&] { press(w.Custom); },
         [&](QDialog *dialog) {
             if (paste) {
@@ -208,7 +209,8 @@ void TypeInTest::record()
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))).mid(SampleApps.size()), saved);
     // And it comes back as typed.
     Catalog fresh;
-    LoadApps(fresh);
+    FileSession session;
+    LoadApps(fresh, session);
     QCOMPARE(fresh.PoolCount, 6);
     QCOMPARE(shownText(fresh.AppPool[5].Id), seen.id);
     QCOMPARE(shownText(fresh.AppPool[5].Name), seen.name);
@@ -225,7 +227,7 @@ void TypeInTest::insertOpensItAndTheNewRowIsInSight()
     TMainForm &w = *s.form;
     // A pool of 30 records: the new one is appended far below what the list shows at first.
     for (int i = 0; i < 25; ++i) {
-        const Seen seen = useDialog(
+        const DialogSeen seen = useDialog(
             w, [&] { ::key(w, Qt::Key_Insert); },
             [&](QDialog *dialog) {
                 typeTo(dialog, QString::fromLatin1(idOf(100 + i)));
@@ -247,7 +249,7 @@ void TypeInTest::escapeChangesNothing()
     WindowScene s;
     QVERIFY2(s.start(), qPrintable(s.problem));
     TMainForm &w = *s.form;
-    const Seen seen = useDialog(
+    const DialogSeen seen = useDialog(
         w, [&] { press(w.Custom); },
         [&](QDialog *dialog) {
             typeTo(dialog, GoodId);
@@ -269,7 +271,7 @@ void TypeInTest::fullPoolSaysSo()
     QVERIFY2(s.start(), qPrintable(s.problem));
     TMainForm &w = *s.form;
 
-    const Seen seen = useDialog(
+    const DialogSeen seen = useDialog(
         w, [&] { press(w.Custom); }, [](QDialog *) { return Qt::Key_Escape; });
 
     QVERIFY(!seen.opened);

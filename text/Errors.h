@@ -77,6 +77,18 @@ public:
     {}
 };
 
+// A save that worked, whose recovery copy could not be removed afterwards (a failing
+// medium, one remounted read-only): the copy, which the message names, holds the earlier
+// text, and the file the new one whole.
+class ECopyNotRemovedError : public Error
+{
+public:
+    explicit ECopyNotRemovedError(const std::string &copyName, const std::string &cause = {})
+        : Error("The file is saved, but the copy of its earlier text could not be removed: ",
+                copyName, cause)
+    {}
+};
+
 class EStringListError : public Error
 {
 public:

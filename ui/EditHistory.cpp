@@ -21,12 +21,12 @@ public:
     EditCommand(Edit edit, Catalog &catalog, EditHistory &history)
         : m_edit(std::move(edit)), m_catalog(catalog), m_history(history)
     {
-        // The actions read "Отменить добавление …"; the step itself is named in full.
+        // The step is named in full, the actions read "Отменить добавление …".
         QString name = shownText(m_edit->name());
         QString inAction = name;
         if (!inAction.isEmpty())
             inAction[0] = inAction[0].toLower();
-        setText(inAction + QLatin1Char('\n') + name);
+        setText(name + QLatin1Char('\n') + inAction);
     }
 
     void redo() override

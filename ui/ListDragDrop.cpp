@@ -25,6 +25,12 @@ QByteArray rowData(const DragListBox *list, int row)
 
 } // namespace
 
+DragListBox::DragLoop &DragListBox::dragLoop()
+{
+    static DragLoop loop;
+    return loop;
+}
+
 void DragListBox::allowDrags()
 {
     setDragEnabled(true);
@@ -36,6 +42,7 @@ void DragListBox::takeDrops(QList<const DragListBox *> sources, bool onRows, Dro
     m_onRows = onRows;
     m_drop = std::move(drop);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(true);
     // Onto a row means anywhere on it; otherwise a drop goes between two rows.
     setDragDropOverwriteMode(onRows);
@@ -106,10 +113,16 @@ void DragListBox::startDrag(Qt::DropActions)
     const QModelIndexList rows = selectedIndexes();
     if (rows.isEmpty())
         return;
+    m_dragged = true;
     auto *drag = new QDrag(this);
     drag->setMimeData(mimeData({item(rows.first().row())}));
     // The drop itself edits the catalog; nothing is taken out of this list by the drag.
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    if (dragLoop())
+        dragLoop()(drag, actions);
+    else
+        drag->exec(actions, Qt::MoveAction);
+    drag->deleteLater();
     if (auto drop = std::exchange(m_pendingDrop, nullptr))
         drop();
 }
@@ -118,15 +131,29 @@ void DragListBox::mousePressEvent(QMouseEvent *event)
 {
     m_pressedAt = event->position().toPoint();
     m_pressedOnRow = indexAt(m_pressedAt).isValid();
+    m_dragged = false;
     ListBox::mousePressEvent(event);
 }
 
-// A row pressed and moved past the drag distance is dragged, wherever the pointer went.
+// The platform gives the button's release back to the list once a drag is over, maybe after
+// a move to where it was let go, which the view would take for a choice of the row there.
+void DragListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (std::exchange(m_dragged, false))
+        event->accept();
+    else
+        ListBox::mouseReleaseEvent(event);
+}
+
+// A row pressed and moved past the drag distance is dragged, wherever the pointer went. Once
+// the drag is over, the pointer chooses nothing until the button goes down again.
 void DragListBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (dragEnabled() && m_pressedOnRow && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - m_pressedAt).manhattanLength() >
-            QApplication::startDragDistance())
+    if (m_dragged)
+        event->accept();
+    else if (dragEnabled() && m_pressedOnRow && (event->buttons() & Qt::LeftButton) &&
+             (event->position().toPoint() - m_pressedAt).manhattanLength() >
+                 QApplication::startDragDistance())
         QListWidget::mouseMoveEvent(event);
     else
         ListBox::mouseMoveEvent(event);

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QDrag;
+
 // A list of the window whose rows can be dragged and dropped as the row numbers of the
 // table it shows, never as copies of its items. A drag starts only past the platform's drag
 // distance from the row it was pressed on, so a click stays a click. A drop is taken only
@@ -18,6 +20,11 @@ public:
     // Where a dragged row was let go: the row of this list it was dropped before (or on, for a
     // list that takes drops on its rows), or the count of rows for below the last.
     using Drop = std::function<void(DragListBox *source, int sourceRow, int row)>;
+    // How a drag runs: in the platform's own loop (QDrag::exec) while this is empty. A test on
+    // a platform without one (offscreen) puts in its place what delivers the drag's events.
+    using DragLoop = std::function<void(QDrag *drag, Qt::DropActions actions)>;
+    static DragLoop &dragLoop();
+
     // Rows of this list may be dragged.
     void allowDrags();
     // Rows of sources are taken: between the rows, or onto a row when onRows.
@@ -31,6 +38,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
 
@@ -44,6 +52,8 @@ private:
     Drop m_drop;
     QPoint m_pressedAt;
     bool m_pressedOnRow = false;
+    // A drag ran since the button went down: letting it go is no click.
+    bool m_dragged = false;
     // A drop taken while this list's drag was running, acted on when it is over.
     std::function<void()> m_pendingDrop;
 };

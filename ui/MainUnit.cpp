@@ -11,6 +11,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
+#include "ui/RecoveryQuestion.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 #include "ui/TypeIn.h"
@@ -190,12 +191,12 @@ void TMainForm::FormCreate()
 {
     // A save that was cut short left the earlier text beside the file: back into it first.
     for (const char *file : {AppsFileName, MenuTreeFileName})
-        ShowRecovery(file, RecoverCutShortSave(file));
+        ShowRecovery(file, RecoverCutShortSave(file, AskAboutRecoveryCopy));
     // The pool loads even when the groups fail: otherwise a later save would overwrite an
     // intact KApps.txt with an empty pool. What fitted a full table stays loaded and shown.
     runGuarded([this] { LoadGroups(m_catalog); });
     ShowGroups();
-    runGuarded([this] { LoadApps(m_catalog); });
+    runGuarded([this] { LoadApps(m_catalog, m_files); });
     ShowPool();
     showUtf8Notice();
     poolSaved();
@@ -224,7 +225,7 @@ void TMainForm::readMenuTreeBack()
             if (m_readBack.Placed)
                 UberSection->setText(shownText(m_readBack.TopId));
         });
-        ReadMenuTree(m_catalog, m_readBack);
+        ReadMenuTree(m_catalog, m_files, m_readBack);
     });
 }
 
@@ -368,12 +369,8 @@ void TMainForm::SaveListClick()
 {
     // Another program's changes, or a file not read whole, are replaced only when the user
     // says so.
-    const SaveCheck check = CheckAppsSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(AppsFileName, check))
-        return;
-    SaveApps(m_catalog, m_workList, AppList->count(),
-             check.ask() ? IfChanged::Replace : IfChanged::Refuse);
-    poolSaved();
+    if (SaveApps(m_catalog, m_files, m_workList, AppList->count(), AskBeforeReplacing))
+        poolSaved();
 }
 
 void TMainForm::CardButtonClick()
@@ -396,11 +393,9 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
-    const SaveCheck check = CheckMenuTreeSave(m_catalog);
-    if (check.ask() && !AskBeforeReplacing(MenuTreeFileName, check))
+    if (!WriteMenuTree(m_catalog, m_files, m_workList, typedText(UberSection->text()),
+                       AskBeforeReplacing))
         return;
-    WriteMenuTree(m_catalog, m_workList, typedText(UberSection->text()),
-                  check.ask() ? IfChanged::Replace : IfChanged::Refuse);
     groupsWritten();
     ShowMessage(Reminder);
 }

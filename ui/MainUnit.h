@@ -20,7 +20,7 @@ class QPushButton;
 
 // The one window: the pool on the left, the groups and the chosen group's entries on the
 // right, the commands between them. It keeps nothing of its own: everything lasting is in
-// the catalog it is handed.
+// the catalog it is handed, and what it knows of the files it read in its file session.
 class TMainForm : public QWidget
 {
     Q_OBJECT
@@ -126,6 +126,7 @@ private:
     void LoadListClick();
 
     Catalog &m_catalog;
+    FileSession m_files;
     LineList &m_workList;
     // The list whose chosen row the labels show; none until the first choice.
     const QListWidget *m_labelled = nullptr;

@@ -80,18 +80,29 @@ void ShowRecovery(const char *fileName, const Recovery &recovery)
 {
     const QString file = QFile::decodeName(fileName);
     const QString copy = QFile::decodeName(QByteArray::fromStdString(recovery.copyName));
+    // What the start did, with the box's icon; the texts name the file, then the copy.
+    const auto tell = [&](QMessageBox::Icon icon, const QString &text) {
+        QMessageBox box(icon, ProgramTitle, text.arg(file, copy), QMessageBox::Ok);
+        showModal(box);
+    };
     switch (recovery.outcome) {
     case Recovery::Nothing:
         return;
-    case Recovery::PutBack: {
-        QMessageBox box(QMessageBox::Warning, ProgramTitle,
-                        QStringLiteral("Сохранение файла %1 было прервано. Прежний текст файла "
-                                       "восстановлен из копии %2.")
-                            .arg(file, copy),
-                        QMessageBox::Ok);
-        showModal(box);
+    case Recovery::PutBack:
+        return tell(QMessageBox::Warning,
+                    QStringLiteral("Сохранение файла %1 было прервано. Прежний текст файла "
+                                   "восстановлен из копии %2."));
+    case Recovery::NewWhole:
+        return tell(QMessageBox::Warning,
+                    QStringLiteral("Сохранение файла %1 было прервано, когда новый текст был уже "
+                                   "записан целиком. Файл оставлен как есть, копия прежнего "
+                                   "текста %2 удалена."));
+    case Recovery::SetAside:
+        return tell(QMessageBox::Information,
+                    QStringLiteral("Файл %1 оставлен как есть. Копия прежнего текста сохранена "
+                                   "под именем %2."));
+    case Recovery::Left:
         return;
-    }
     case Recovery::Kept: {
         const Text cause = CauseText(recovery.cause);
         showErrorText(QStringLiteral("Сохранение файла %1 было прервано, и вернуть прежний текст "
@@ -108,10 +119,18 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check)
 {
     const QString name = QFile::decodeName(QByteArray::fromStdString(fileName));
     QStringList lines;
-    if (check.changed)
+    if (check.changed())
         lines << QStringLiteral("Файл %1 изменила другая программа или другое окно после того, "
                                 "как Zarimbo его прочитал или сохранил.")
                      .arg(name);
+    if (check.seen == Seen::CannotTell)
+        lines << (check.neverRead
+                      ? QStringLiteral("Файл %1 не удалось прочитать при запуске: его текст не был "
+                                       "прочитан и будет потерян.")
+                      : QStringLiteral("Файл %1 не удалось проверить перед сохранением: изменила "
+                                       "ли его другая программа, неизвестно."))
+                     .arg(name)
+              << shownText(ReadCauseText(check.error));
     if (check.unreadRest)
         lines << QStringLiteral("Файл %1 не удалось прочитать целиком: остаток файла будет "
                                 "потерян.")
@@ -126,13 +145,18 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check)
     QPushButton *const cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    AskModally(box);
+    return box.clickedButton() == replace;
+}
+
+void AskModally(QMessageBox &box)
+{
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
     box.exec();
     if (wasActive)
         wasActive->activateWindow();
-    return box.clickedButton() == replace;
 }
 
 void ShowUtf8Notice(const QStringList &fileNames)

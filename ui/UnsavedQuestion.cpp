@@ -2,11 +2,8 @@
 
 #include "ui/MessageBoxes.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QWidget>
 
 WorkAnswer AskAboutUnsavedWork(Losing when, const QStringList &lost)
 {
@@ -26,12 +23,7 @@ WorkAnswer AskAboutUnsavedWork(Losing when, const QStringList &lost)
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    const QPointer<QWidget> wasActive = QApplication::activeWindow();
-    box.exec();
-    if (wasActive)
-        wasActive->activateWindow();
+    AskModally(box);
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Save:
         return WorkAnswer::Save;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <iterator>
 #include <memory>
 
 void TMainForm::connectEditing()
@@ -128,14 +129,17 @@ void TMainForm::LoadListClick()
     // Read into a catalog of its own: a file that cannot be opened changes nothing, while the
     // rows of a file read only in part come in as at start, and its next save asks first.
     auto read = std::make_unique<Catalog>();
-    const auto takeWhatWasRead = qScopeGuard([this, &read] {
-        if (read->AppsFile.state != SeenFile::State::Present)
+    FileSession seen;
+    const auto takeWhatWasRead = qScopeGuard([this, &read, &seen] {
+        if (seen.AppsFile.state != SeenFile::State::Present)
             return;
-        m_catalog.AppsFile = read->AppsFile;
-        m_catalog.PoolRest = read->PoolRest;
-        m_history->push(ReloadEdit(m_catalog, PoolRows(m_catalog), PoolRows(*read)));
+        m_files.AppsFile = seen.AppsFile;
+        m_files.PoolRest = seen.PoolRest;
+        auto rows = read->AppPool.begin();
+        m_history->push(ReloadEdit(m_catalog, {std::make_move_iterator(rows),
+                                               std::make_move_iterator(rows + read->PoolCount)}));
         ShowPool();
         poolSaved();
     });
-    LoadApps(*read);
+    LoadApps(*read, seen);
 }

@@ -37,40 +37,27 @@ inline FileStamp stampOf(const struct stat &info)
         static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
-// A digest (64-bit FNV-1a) of a file's first `length` bytes: where only the change time
-// moved (a chmod, a second name, a rename), it tells whether the text is still the one seen.
-struct TextDigest
+// A digest of a file's first `length` bytes: where only the change time moved (a chmod, a
+// second name, a rename), it tells whether the text is still the one seen. The bytes are
+// taken 32 at a time, in four lanes of a 64-bit word each, each word multiplied and rotated
+// into its lane (the round of xxHash64): as fast as the file comes from the page cache. A
+// digest is only ever compared with another of this program's, so the lanes and the bytes
+// not yet taken are compared as they stand, with no final mixing.
+class TextDigest
 {
-    uint64_t value = 14695981039346656037ull;
-    uint64_t length = 0;
+public:
+    // Takes count more bytes; pieces of any size give the digest of their bytes in a row.
+    void add(const char *bytes, size_t count);
+    uint64_t length() const { return m_length; }
+    bool operator==(const TextDigest &other) const;
+    bool operator!=(const TextDigest &other) const { return !(*this == other); }
 
-    void add(const char *bytes, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            value ^= static_cast<unsigned char>(bytes[i]);
-            value *= 1099511628211ull;
-        }
-        length += count;
-    }
-    bool operator==(const TextDigest &other) const
-    {
-        return value == other.value && length == other.length;
-    }
-};
+private:
+    static constexpr size_t Stripe = 32;
+    void takeStripe(const char *stripe);
 
-// What a run last knew of a file that it reads and writes, as its last load or save left it,
-// so that the next save can tell whether another program or window changed it since.
-struct SeenFile
-{
-    enum class State {
-        Unknown, // never looked at: a save asks nothing
-        Absent,  // there was no file: one that stands there now is another program's
-        Present  // the file of `stamp`, whose first bytes have `digest`
-    };
-    State state = State::Unknown;
-    FileStamp stamp;
-    TextDigest digest;
-    // False when a read failed part-way: the rest of the file was never read, and a save
-    // would lose it.
-    bool readWhole = true;
+    uint64_t m_lanes[4] = {0x60EA27EEADC0B5D6ull, 0xC2B2AE3D27D4EB4Full, 0, 0x61C8864E7A143579ull};
+    char m_held[Stripe] = {}; // the bytes of a stripe not yet whole
+    size_t m_heldCount = 0;
+    uint64_t m_length = 0;
 };
