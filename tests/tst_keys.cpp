@@ -51,12 +51,15 @@ struct ClickSpies
 
 // A key held down in the focused control: pressed, repeated by the keyboard (marked as
 // repeats, as Qt marks them), let go. Each press is offered to the shortcuts first.
-void holdKey(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers, int repeats)
+// Unmarked, the repeats come as X11 sends them when Qt does not recognise them: a release
+// and a press at the same moment.
+void holdKey(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers, int repeats, bool marked)
 {
     QWindow *window = form.windowHandle();
     ulong time = 1000;
     const auto send = [&](QEvent::Type type, bool repeat) {
-        time += 300;
+        if (marked || type == QEvent::KeyRelease)
+            time += 300;
         if (type == QEvent::KeyPress &&
             qt_sendShortcutOverrideEvent(window, time, k, modifiers, QString(), repeat))
             return;
@@ -67,8 +70,8 @@ void holdKey(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers, int re
     };
     send(QEvent::KeyPress, false);
     for (int i = 0; i < repeats; ++i) {
-        send(QEvent::KeyRelease, true);
-        send(QEvent::KeyPress, true);
+        send(QEvent::KeyRelease, marked);
+        send(QEvent::KeyPress, marked);
     }
     send(QEvent::KeyRelease, false);
 }
@@ -361,16 +364,22 @@ void KeysTest::heldKeyActsOnce_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("clicked");
 
-    QTest::newRow("Enter held in the pool")
-        << "AppList" << int(Qt::Key_Return) << int(Qt::NoModifier) << "Add×1";
-    QTest::newRow("Delete held in the pool")
-        << "AppList" << int(Qt::Key_Delete) << int(Qt::NoModifier) << "Delete2Btn×1";
-    QTest::newRow("Enter held in the registry box")
-        << "LootBox" << int(Qt::Key_Return) << int(Qt::NoModifier) << "CardButton×1";
-    QTest::newRow("Alt+Down held in the group's list")
-        << "Apps" << int(Qt::Key_Down) << int(Qt::AltModifier) << "Down×1";
+    for (const bool marked : {true, false}) {
+        const char *how = marked ? "" : ", repeats unmarked";
+        QTest::addRow("Enter held in the pool%s", how)
+            << "AppList" << int(Qt::Key_Return) << int(Qt::NoModifier) << marked << "Add×1";
+        QTest::addRow("Delete held in the pool%s", how)
+            << "AppList" << int(Qt::Key_Delete) << int(Qt::NoModifier) << marked << "Delete2Btn×1";
+        QTest::addRow("Enter held in the registry box%s", how)
+            << "LootBox" << int(Qt::Key_Return) << int(Qt::NoModifier) << marked << "CardButton×1";
+        QTest::addRow("Alt+Down held in the group's list%s", how)
+            << "Apps" << int(Qt::Key_Down) << int(Qt::AltModifier) << marked << "Down×1";
+        QTest::addRow("Ctrl+S held%s", how)
+            << "Apps" << int(Qt::Key_S) << int(Qt::ControlModifier) << marked << "SaveList×1";
+    }
 }
 
 void KeysTest::heldKeyActsOnce()
@@ -378,6 +387,7 @@ void KeysTest::heldKeyActsOnce()
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(bool, marked);
     QFETCH(QString, clicked);
 
     WindowScene s;
@@ -392,10 +402,15 @@ void KeysTest::heldKeyActsOnce()
     QVERIFY(writeBytes(s.dir.file(QStringLiteral("CardRegistry")),
                        "[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\nName = Held\r\n"));
 
-    holdKey(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 8);
+    const QStringList entries = rowsOf(w.Apps);
+
+    holdKey(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers), 8, marked);
 
     QCOMPARE(spies.clicked(), clicked);
     QCOMPARE(boxesInWords(s.boxes()), QString());
+    // The repeats did nothing else: Alt+Down moved its entry one row, no further.
+    if (key == Qt::Key_Down)
+        QCOMPARE(rowsOf(w.Apps), (QStringList{entries[1], entries[0], entries[2]}));
 }
 
 void KeysTest::contextMenus_data()

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -52,9 +53,6 @@ WindowKeys::WindowKeys(TMainForm &form, const Catalog &catalog)
         bind(form.AppList, enter, form.Add);
     // Enter in the registry box imports from the name typed; in its open drop-down, Enter
     // only chooses the name. The field says when Enter was pressed in it.
-    form.LootBox->installEventFilter(this);
-    form.LootBox->lineEdit()->installEventFilter(this);
-    form.LootBox->view()->installEventFilter(this);
     connect(form.LootBox->lineEdit(), &QLineEdit::returnPressed, form.CardButton, [this] {
         if (m_form.CardButton->isEnabled())
             m_form.CardButton->click();
@@ -81,7 +79,9 @@ WindowKeys::WindowKeys(TMainForm &form, const Catalog &catalog)
         });
     }
 
-    form.installEventFilter(this);
+    // Every event of the application passes here once: the keys of the lists and the
+    // registry box, and the window's being blocked by a box.
+    qApp->installEventFilter(this);
 
     for (QAbstractButton *button : form.findChildren<QAbstractButton *>())
         if (auto *withHint = qobject_cast<PushButton *>(button))
@@ -101,8 +101,64 @@ void WindowKeys::bind(QWidget *where, const QKeySequence &key, QAbstractButton *
     });
 }
 
+bool WindowKeys::isOurs(const QKeyEvent &key) const
+{
+    const QKeyCombination combination = key.keyCombination();
+    for (const QShortcut *shortcut : m_shortcuts)
+        if (shortcut->key()[0] == combination && shortcut->isEnabled() &&
+            (shortcut->context() == Qt::WindowShortcut ||
+             shortcut->parent() == QApplication::focusWidget()))
+            return true;
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    const QWidget *focus = QApplication::focusWidget();
+    return enter && (focus == m_form.LootBox || focus == m_form.LootBox->lineEdit());
+}
+
+bool WindowKeys::heldKey(QObject *watched, QEvent *event)
+{
+    // A key event is looked at once, where it arrives: at the control with the focus.
+    const QEvent::Type type = event->type();
+    // A repeat of the keyboard comes with nothing between it and the key let go.
+    if (type == QEvent::MouseButtonPress || type == QEvent::FocusIn)
+        m_released = {0, 0};
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
+         type != QEvent::KeyRelease) ||
+        watched != QApplication::focusWidget() ||
+        static_cast<QWidget *>(watched)->window() != &m_form)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const std::pair<int, quint64> press{int(key->keyCombination().toCombined()), key->timestamp()};
+    if (type == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat()) {
+            if (press.first == m_held)
+                m_held = 0;
+            m_released = press;
+        }
+        return false;
+    }
+    // The key press of a repeat taken away from the shortcuts goes no further either.
+    if (type == QEvent::KeyPress)
+        return std::exchange(m_swallow, 0) == press.first && press.first != 0;
+    if (!isOurs(*key)) {
+        m_released = {0, 0};
+        return false;
+    }
+    // As with the access keys: a key that is down already, or pressed again at the very
+    // moment it was let go (an X11 repeat that Qt did not mark), is the keyboard repeating.
+    const bool repeat =
+        key->isAutoRepeat() || press.first == m_held || (press.second != 0 && press == m_released);
+    m_held = press.first;
+    if (!repeat)
+        return false;
+    m_swallow = press.first;
+    event->accept();
+    return true;
+}
+
 bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched->isWidgetType() && heldKey(watched, event))
+        return true;
     const QComboBox *box = m_form.LootBox;
     const auto isEnter = [event] {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -125,10 +181,14 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
     }
     // While a box or dialog of the window is open, its keys are the box's: Enter there
     // answers the box, and must not press the button that opened it again behind it.
+    // A key let go there is no longer down here.
     if (watched == &m_form &&
-        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked ||
+         event->type() == QEvent::WindowDeactivate)) {
+        m_held = 0;
         for (QShortcut *shortcut : m_shortcuts)
-            shortcut->setEnabled(event->type() == QEvent::WindowUnblocked);
+            shortcut->setEnabled(event->type() != QEvent::WindowBlocked);
+    }
     return false;
 }
 

@@ -4,8 +4,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <utility>
+
 class QAbstractButton;
 class QAction;
+class QKeyEvent;
 class QKeySequence;
 class QListWidget;
 class QMenu;
@@ -39,6 +42,10 @@ private:
     // key presses button while the focus is in where, or anywhere in the window when where is
     // the window.
     void bind(QWidget *where, const QKeySequence &key, QAbstractButton *button);
+    // Whether a key is one of this window's here, where the focus is.
+    bool isOurs(const QKeyEvent &key) const;
+    // Takes the keyboard's repeats of a held key of ours away from the shortcuts.
+    bool heldKey(QObject *watched, QEvent *event);
     void addCommand(QMenu *menu, QAbstractButton *button, const QString &keys, bool enabled);
 
     TMainForm &m_form;
@@ -46,6 +53,11 @@ private:
     QList<QShortcut *> m_shortcuts;
     // The Enter now on its way chose a name in the registry box's drop-down.
     bool m_enterChoseName = false;
+    // The key of ours that is down, and the one last let go with when; the key press that a
+    // repeat taken from the shortcuts still sends.
+    int m_held = 0;
+    std::pair<int, quint64> m_released{0, 0};
+    int m_swallow = 0;
     QPointer<QAction> m_undo;
     QPointer<QAction> m_redo;
 };
