@@ -21,6 +21,8 @@ struct Options
     int largeMiB = 1024;
     int nameMiB = 100;
     std::string startupExe;
+    // The same start-up with the one-window rule over Qt Network; empty where it was not built.
+    std::string startupNetworkExe;
     std::string only; // the measurements whose names contain this, or all
 };
 

@@ -31,5 +31,8 @@ void measureLargeImportOfLongLines(const Options &options, const std::filesystem
 void measureLongName(const Options &options, const std::filesystem::path &dir,
                      std::vector<Row> &rows);
 void measureWriting(const Options &options, std::vector<Row> &rows);
+// UserMenuTree.txt read back into the groups, in a folder of its own under dir.
+void measureReadBack(const Options &options, const std::filesystem::path &dir,
+                     std::vector<Row> &rows);
 
 } // namespace bench

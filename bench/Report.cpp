@@ -90,7 +90,8 @@ void printTable(const std::vector<Row> &rows)
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.what.name.c_str(),
                     row.unit.c_str(), row.ours.c_str(), row.baseline.c_str(),
                     row.against.name.empty() ? "—" : row.against.name.c_str(), row.ratio.c_str(),
-                    row.difference.c_str(), row.target.c_str());
+                    row.difference.c_str(),
+                    (row.target + (row.busy ? " (busy machine)" : "")).c_str());
 
     // Each name once, in the order of its first row.
     const auto legend = [](const char *title, const std::vector<const Named *> &named) {

@@ -31,6 +31,7 @@ struct Row
     std::string ratio;      // Zarimbo's printed figure over the baseline's printed figure, or "—"
     std::string difference; // Zarimbo's printed figure less the baseline's, or "—"
     std::string target;     // what the target limits and whether it was met, or "—"
+    bool busy = false;      // measured while other programs kept the machine busy
 };
 
 constexpr double NoBaseline = -1;
@@ -43,7 +44,8 @@ constexpr double NoBaseline = -1;
 Row makeRow(Named what, std::string unit, int decimals, double ours, double baseline, Named against,
             std::string_view target = {});
 
-// The table, then the legend of its rows and of its baselines.
+// The table, then the legend of its rows and of its baselines. A row measured on a busy
+// machine says so beside its target.
 void printTable(const std::vector<Row> &rows);
 
 // text with a blank turned into a line break and indent wherever a line would grow past

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,9 +74,10 @@ double medianOf(const std::vector<Start> &starts, double Start::*field)
 
 } // namespace
 
-// The five kinds interleaved in turn. The targets are against the same window over empty
+// The kinds interleaved in turn. The targets are against the same window over empty
 // catalogs: what loading and listing the catalogs add, and what reading back a full menu
-// tree adds to that. The bare windows show what Qt itself costs, to watch.
+// tree adds to that. The bare windows show what Qt itself costs, to watch; the start with
+// the one-window rule over Qt Network, where it was built, what leaving that out saved.
 void measureStartup(const Options &options, const fs::path &dir, std::vector<Row> &rows)
 {
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each kind");
@@ -91,28 +91,45 @@ void measureStartup(const Options &options, const fs::path &dir, std::vector<Row
     writeCatalogs(menuDir);
     writeFullMenuTree(menuDir);
     const fs::path log = dir / "startup.log";
-    const std::vector<std::string> kinds[] = {
-        {"--window"}, {"--window-over-empty"}, {"--empty"}, {"--label"}, {"--window-over-menu"}};
-    const fs::path kindDirs[] = {dir, emptyDir, dir, dir, menuDir};
-    std::vector<Start> starts[std::size(kinds)];
-    for (size_t k = 0; k < std::size(kinds); ++k)
-        startOnce(options.startupExe, kinds[k], log, kindDirs[k]);
-    for (int r = 0; r < options.startupRuns; ++r)
-        for (size_t k = 0; k < std::size(kinds); ++k) {
-            const size_t kind = (k + static_cast<size_t>(r)) % std::size(kinds);
-            starts[kind].push_back(startOnce(options.startupExe, kinds[kind], log, kindDirs[kind]));
-        }
-    const Named against[] = {
-        {"empty-catalogs", "the same window over empty catalogs"},
-        {"qwidget", "an empty QWidget"},
-        {"qlabel", "a QWidget with one QLabel"},
+    struct Kind
+    {
+        std::string exe;
+        std::vector<std::string> args;
+        fs::path dir;
     };
+    std::vector<Kind> kinds = {{options.startupExe, {"--window"}, dir},
+                               {options.startupExe, {"--window-over-empty"}, emptyDir},
+                               {options.startupExe, {"--empty"}, dir},
+                               {options.startupExe, {"--label"}, dir},
+                               {options.startupExe, {"--window-over-menu"}, menuDir}};
+    const bool withNetwork = !options.startupNetworkExe.empty();
+    if (withNetwork)
+        kinds.push_back({options.startupNetworkExe, {"--window"}, dir});
+    std::vector<std::vector<Start>> starts(kinds.size());
+    for (const Kind &kind : kinds)
+        startOnce(kind.exe, kind.args, log, kind.dir);
+    for (int r = 0; r < options.startupRuns; ++r)
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            const size_t kind = (k + static_cast<size_t>(r)) % kinds.size();
+            starts[kind].push_back(
+                startOnce(kinds[kind].exe, kinds[kind].args, log, kinds[kind].dir));
+        }
+    std::vector<std::pair<size_t, Named>> against = {
+        {1, {"empty-catalogs", "the same window over empty catalogs"}},
+        {2, {"qwidget", "an empty QWidget"}},
+        {3, {"qlabel", "a QWidget with one QLabel"}},
+    };
+    if (withNetwork)
+        against.push_back(
+            {5,
+             {"qt-network", "the same start-up with the one-window rule over Qt "
+                            "Network's QLocalServer, as the program kept it before"}});
     const auto startRows = [&](const Named &what, double Start::*field, const char *unit,
                                std::string_view target) {
         const double window = medianOf(starts[0], field);
-        for (size_t k = 0; k < std::size(against); ++k)
-            rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[k + 1], field),
-                                   against[k], k == 0 ? target : std::string_view()));
+        for (size_t k = 0; k < against.size(); ++k)
+            rows.push_back(makeRow(what, unit, 1, window, medianOf(starts[against[k].first], field),
+                                   against[k].second, k == 0 ? target : std::string_view()));
     };
     startRows({"start-wall",
                "start-up to an exposed window over 10 groups and 200 applications, wall time"},
@@ -121,7 +138,7 @@ void measureStartup(const Options &options, const fs::path &dir, std::vector<Row
               {});
     startRows({"start-rss", "the same start-up, peak memory (max RSS)"}, &Start::maxRssMiB, "MiB",
               "startup-peak-memory");
-    const Named againstEmpty = against[0];
+    const Named againstEmpty = against[0].second;
     rows.push_back(
         makeRow({"menu-wall", "start-up over a full UserMenuTree.txt (10 groups of 100 entries), "
                               "wall time"},

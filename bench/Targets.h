@@ -38,6 +38,9 @@ inline constexpr Target Targets[] = {
     // rest of the file behind it, whichever way it saves.
     {"long-name-save-peak", Goal::Ratio, 1.2},
     {"long-name-save-in-place-peak", Goal::Ratio, 1.2},
+    // The menu read back holds what the groups can take, however many Ids the file names.
+    {"readback-full-peak-memory", Goal::Value, 2},
+    {"readback-foreign-peak-memory", Goal::Value, 2},
 };
 
 } // namespace bench

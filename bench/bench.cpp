@@ -3,6 +3,7 @@
 // interleaved runs, so that a machine busy with something else slows both sides alike.
 
 #include "Bench.h"
+#include "Load.h"
 #include "Measurements.h"
 #include "Report.h"
 
@@ -39,10 +40,24 @@ void run(const Options &options, const fs::path &dir)
         {"large-import-long-lines", [&] { measureLargeImportOfLongLines(options, dir, rows); }},
         {"long-name", [&] { measureLongName(options, dir, rows); }},
         {"writing", [&] { measureWriting(options, rows); }},
+        {"menu-read-back", [&] { measureReadBack(options, dir, rows); }},
     };
-    for (const auto &[name, measure] : measurements)
-        if (std::string_view(name).find(options.only) != std::string_view::npos)
-            measure();
+    // Each measurement with the load it ran under; the rows of one on a busy machine say so.
+    std::string loads;
+    bool anyBusy = false;
+    for (const auto &[name, measure] : measurements) {
+        if (std::string_view(name).find(options.only) == std::string_view::npos)
+            continue;
+        const size_t first = rows.size();
+        const LoadWatch watch;
+        measure();
+        const MachineLoad load = watch.load();
+        for (size_t row = first; row < rows.size(); ++row)
+            rows[row].busy = load.busy;
+        anyBusy = anyBusy || load.busy;
+        loads += std::string(loads.empty() ? "" : "; ") + name + ": " + inWords(load) +
+                 (load.busy ? ", BUSY" : ", quiet");
+    }
     printTable(rows);
     char note[1024];
     std::snprintf(note, sizeof note,
@@ -56,6 +71,18 @@ void run(const Options &options, const fs::path &dir)
                   firstLineOf("/proc/cpuinfo", "model name").c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                   loadBefore.c_str(), loadAverage().c_str());
     std::printf("\n%s\n", wrapped(note, 92).c_str());
+    const std::string busyRule = format("%.0f%%", BusyShare * 100) +
+                                 " of the cores (at least one) busy make a measurement's "
+                                 "machine a busy one";
+    std::printf("\n%s\n",
+                wrapped("Load during each measurement (other programs: every core's time "
+                        "less the bench's and its children's): " +
+                            loads + ". Other programs that keep more than " + busyRule +
+                            (anyBusy ? "; the rows measured on one say \"busy machine\", and "
+                                       "their times are no figure of the program's speed."
+                                     : "; none was."),
+                        92)
+                    .c_str());
 }
 
 int positiveNumber(const char *text)
@@ -104,6 +131,8 @@ int main(int argc, char *argv[])
                 (fs::read_symlink("/proc/self/exe").parent_path() / "zarimbo_startup_bench")
                     .string();
         options.startupExe = fs::absolute(options.startupExe).string();
+        if (fs::exists(options.startupExe + "_qtnetwork"))
+            options.startupNetworkExe = options.startupExe + "_qtnetwork";
 
         // Both kinds of start-up run offscreen: no display is needed and none interferes.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

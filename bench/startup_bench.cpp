@@ -1,16 +1,22 @@
-// One start of Zarimbo, for zarimbo_bench to time from outside. With --window it builds the
-// main window over the catalogs of the working directory exactly as main() does,
+// One start of Zarimbo, for zarimbo_bench to time from outside. With --window it claims the
+// working folder and builds the main window over its catalogs exactly as main() does,
 // --window-over-empty does the same over empty catalogs, and --window-over-menu over full
 // catalogs and a UserMenuTree.txt that fills every group; with --empty it shows a bare
 // QWidget instead, and with --label a QWidget holding one line of
 // text, the least a window can show that needs the fonts. Everything else is the same in
 // all three: the application object, the catalog, the show, and the quit once the window
 // is exposed. A message box (the notice that a catalog holds more than its table) is
-// closed as soon as it is shown, as a user would close it, only faster.
+// closed as soon as it is shown, as a user would close it, only faster. Built with
+// ZARIMBO_BENCH_QT_NETWORK, the window's start claims the folder as the program did over Qt
+// Network, the baseline of what leaving it out saves.
 
 #include "ui/MainUnit.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunGuarded.h"
+#include "ui/SingleInstance.h"
+#ifdef ZARIMBO_BENCH_QT_NETWORK
+#include "QtNetworkInstance.h"
+#endif
 
 #include <QApplication>
 #include <QLabel>
@@ -50,6 +56,21 @@ bool showUntilExposed(QWidget &window)
     return exposed;
 }
 
+// The one-window rule as main() keeps it: true when the folder is this start's.
+#ifdef ZARIMBO_BENCH_QT_NETWORK
+using FolderClaim = QtNetworkInstance;
+bool claimed(QtNetworkInstance &instance)
+{
+    return !instance.handedOver();
+}
+#else
+using FolderClaim = SingleInstance;
+bool claimed(SingleInstance &instance)
+{
+    return instance.claimFolder() == SingleInstance::Claim::Ours;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,6 +104,10 @@ int main(int argc, char *argv[])
     const auto catalog = std::make_unique<Catalog>();
     LineList workList;
     bool exposed = false;
+    // Another start has the folder: what was measured was not a start.
+    FolderClaim instance;
+    if (withWindow && !claimed(instance))
+        return 4;
     if (withWindow) {
         runGuarded([&] {
             TMainForm MainForm(*catalog, workList);

@@ -88,6 +88,13 @@ void LineReader::ReadRest(Text &rest)
     takeLineBytes(rest, m_lineLength - m_lineTaken);
 }
 
+bool LineReader::ReadMore(Text &more, size_t most)
+{
+    more.clear();
+    takeLineBytes(more, std::min(most, m_lineLength - m_lineTaken));
+    return !more.empty();
+}
+
 bool LineReader::AtEnd()
 {
     return !startLine();

@@ -58,6 +58,10 @@ public:
     // Puts the bytes of the current line that ReadLine left out into rest: the whole line
     // is then head followed by rest.
     void ReadRest(Text &rest);
+    // Puts the next bytes of the current line that ReadLine and ReadMore left out, at most
+    // `most` of them, into more: a long line is read a piece at a time. Gives false, and more
+    // empty, once the whole line was given.
+    bool ReadMore(Text &more, size_t most);
     // Gives true when no further line follows; reads no further than the first byte of
     // the next line.
     bool AtEnd();

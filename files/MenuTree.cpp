@@ -13,8 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -26,6 +24,27 @@ Text sectionHeader(const Text &id)
 const char ItemsPrefix[] = "Items = ";
 
 } // namespace
+
+bool MenuTreeLosses::any() const
+{
+    return GroupsLacking || SectionsUnlisted || EntriesOfThose || entriesPastFull() ||
+           groupsAmbiguous() || TopAmbiguous || OrderDiffers || SkippedLines || NotAMenuTree ||
+           TopIdChanged;
+}
+
+int64_t MenuTreeLosses::entriesPastFull() const
+{
+    int64_t count = 0;
+    for (const int64_t past : PastFull)
+        count += past;
+    return count;
+}
+
+int64_t MenuTreeLosses::groupsAmbiguous() const
+{
+    return std::count_if(AmbiguousParts.begin(), AmbiguousParts.end(),
+                         [](int64_t parts) { return parts > 0; });
+}
 
 SaveCheck CheckMenuTreeSave(const FileSession &session)
 {
@@ -65,243 +84,130 @@ void WriteMenuTree(const Catalog &catalog, FileSession &session, LineList &workL
 
 namespace {
 
-// The kinds of line a menu tree is made of.
-enum class LineKind { Blank, Header, List, Other };
-
-// "Items =" begins a list; the blank after it is written always, but an editor that takes
-// trailing blanks away leaves "Items =" alone for an empty list.
-constexpr std::string_view ListStart = "Items =";
-
-bool isBlank(std::string_view line)
+// A line of any length is named by its beginning.
+Text quotedLine(std::string_view line)
 {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-LineKind kindOf(std::string_view line)
-{
-    if (isBlank(line))
-        return LineKind::Blank;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
-        return LineKind::Header;
-    if (line.substr(0, ListStart.size()) == ListStart)
-        return LineKind::List;
-    return LineKind::Other;
-}
-
-Text headerId(std::string_view line)
-{
-    return Text(line.substr(1, line.size() - 2));
-}
-
-// The Ids of a list line, in order. Each Id is followed by ";", the last one too; a last Id
-// without its ";" still counts, and ";;" holds an empty Id, as an empty Id is written.
-template <typename Each> void forEachListed(std::string_view line, Each each)
-{
-    std::string_view items = line.substr(ListStart.size());
-    if (!items.empty() && items.front() == ' ')
-        items.remove_prefix(1);
-    while (!items.empty()) {
-        const size_t end = items.find(';');
-        each(items.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        items.remove_prefix(end + 1);
-    }
-}
-
-[[noreturn]] void notAMenuTree(int64_t lineNumber, std::string_view line, bool listOutOfPlace)
-{
-    // A line of any length is named by its beginning.
     constexpr size_t Shown = 60;
     Text quoted(line.substr(0, Shown));
     if (line.size() > Shown)
         quoted += '\x85'; // "…"
-    throw NotAMenuTreeError(
-        toCp1251(u"Файл UserMenuTree.txt не прочитан: строка ") + std::to_string(lineNumber) +
-        toCp1251(listOutOfPlace ? u" — список «Items = » не после заголовка раздела:\n«"
-                                : u" — не заголовок раздела «[…]» и не список «Items = »:\n«") +
-        quoted + toCp1251(u"»\nГруппы оставлены пустыми."));
+    return quoted;
+}
+
+Text notAMenuTreeMessage(const ParsedMenuTree &tree)
+{
+    return toCp1251(u"Файл UserMenuTree.txt не прочитан: строка ") +
+           std::to_string(tree.StrayLineNumber) +
+           toCp1251(tree.StrayLineIsList
+                        ? u" — список «Items = » не после заголовка раздела:\n«"
+                        : u" — не заголовок раздела «[…]» и не список «Items = »:\n«") +
+           quotedLine(tree.StrayLine) + toCp1251(u"»\nГруппы оставлены пустыми.");
 }
 
 // How much of a menu tree found no place in the groups.
-struct LeftOut
+Text notPlacedMessage(const MenuTreeLosses &lost)
 {
-    int64_t groupsLacking = 0;    // listed by the top section, not in KGroups.txt
-    int64_t sectionsUnlisted = 0; // sections of no group the top section lists
-    int64_t entriesOfThose = 0;   // the entries of those two
-    int64_t entriesPastFull = 0;  // entries past a group's capacity
-    int64_t sectionsMissing = 0;  // listed groups of KGroups.txt without their section
-
-    bool any() const
-    {
-        return groupsLacking || sectionsUnlisted || entriesOfThose || entriesPastFull ||
-               sectionsMissing;
-    }
-
-    Text message() const
-    {
-        static_assert(MaxGroupApps == 100, "the message below names the capacity");
-        std::u16string text = u"Не всё из UserMenuTree.txt нашло место в группах:";
-        const auto line = [&text](int64_t count, std::u16string_view what) {
-            if (count == 0)
-                return;
-            text += u"\n– ";
-            text += what;
+    static_assert(MaxGroupApps == 100, "the message below names the capacity");
+    std::u16string text = u"Не всё из UserMenuTree.txt нашло место в группах:";
+    const auto line = [&text](int64_t count, std::u16string_view what, bool counted = true) {
+        if (count == 0)
+            return;
+        text += u"\n– ";
+        text += what;
+        if (counted)
             for (const char c : std::to_string(count))
                 text += char16_t(c);
-            text += u';';
-        };
-        line(groupsLacking, u"групп, которых нет в KGroups.txt: ");
-        line(sectionsUnlisted, u"разделов групп, которых нет в списке надсекции: ");
-        line(entriesOfThose, u"приложений в этих группах и разделах: ");
-        line(entriesPastFull, u"приложений сверх 100 в группе: ");
-        line(sectionsMissing, u"групп без своего раздела: ");
-        text.back() = u'.';
-        text += u"\nСледующее «Собрать» этого не запишет.";
-        return toCp1251(text);
+        text += u';';
+    };
+    line(lost.GroupsLacking, u"групп, которых нет в KGroups.txt: ");
+    line(lost.SectionsUnlisted, u"разделов групп, которых нет в списке надсекции: ");
+    line(lost.EntriesOfThose, u"приложений в этих группах и разделах: ");
+    line(lost.entriesPastFull(), u"приложений сверх 100 в группе: ");
+    line(lost.SectionsMissing, u"групп без своего раздела: ");
+    line(lost.groupsAmbiguous(), u"групп, чей список делится на приложения не одним способом: ");
+    line(lost.TopAmbiguous, u"список групп надсекции делится на группы не одним способом", false);
+    line(lost.OrderDiffers, u"порядок групп в надсекции не тот, что в KGroups.txt", false);
+    line(lost.SkippedLines, u"строк вне разделов: ");
+    text.back() = u'.';
+    text += u"\nСледующее «Собрать» этого не запишет.";
+    return toCp1251(text);
+}
+
+// The menu file, open for reading, or none where there is nothing to read: no file, or one
+// that is no regular file. Only a regular file is read: a FIFO would wait for a writer and a
+// device might never end. A file that is there but cannot be looked at is left to the
+// reader, which says so. What is read is what a later build must not replace unasked once
+// another program has changed it: MenuTreeFile keeps what this read saw, a file that is not
+// there included.
+std::unique_ptr<LineReader> openMenuTree(FileSession &session, MenuTreeReadBack &readBack)
+{
+    struct stat info
+    {};
+    if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode)) {
+        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, 0);
+        return nullptr;
     }
-};
+    try {
+        auto reader = std::make_unique<LineReader>(MenuTreeFileName);
+        reader->KeepDigest();
+        readBack.Read = true;
+        readBack.Stamp = reader->Stamp();
+        return reader;
+    } catch (const EFOpenError &) {
+        // A file there that was not read is no loss of the read-back's: the check before a
+        // build asks about it.
+        const int error = errno;
+        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, error);
+        throw;
+    }
+}
+
+// Fills every group with what the file gave it, and counts what a build writes otherwise
+// without losing an entry: a group listed without a section.
+void placeMenuTree(ParsedMenuTree &tree, Catalog &catalog)
+{
+    int64_t listedBefore = -1;
+    for (int32_t g = 0; g < catalog.GrpCount; ++g) {
+        const ParsedMenuTree::Group &parsed = tree.Groups[size_t(g)];
+        if (parsed.Listed) {
+            tree.Lost.SectionsMissing += parsed.HasSection ? 0 : 1;
+            tree.Lost.OrderDiffers = tree.Lost.OrderDiffers || parsed.ListedAt < listedBefore;
+            listedBefore = parsed.ListedAt;
+        }
+        GrpItem &group = catalog.GrpTable[size_t(g)];
+        group.AppCount = int32_t(parsed.Entries.size());
+        for (size_t j = 0; j < parsed.Entries.size(); ++j) {
+            const ParsedMenuTree::Entry &entry = parsed.Entries[j];
+            group.Apps[j] = entry.PoolRow >= 0 ? catalog.AppPool[size_t(entry.PoolRow)]
+                                               : AppItem{entry.Id, entry.Id};
+        }
+    }
+}
 
 } // namespace
 
 void ReadMenuTree(Catalog &catalog, FileSession &session, MenuTreeReadBack &readBack)
 {
     readBack = MenuTreeReadBack{};
-    // Only a regular file is read: a FIFO would wait for a writer and a device might never end.
-    // A file that is there but cannot be looked at is left to the reader, which says so.
-    // What is read is what a later build must not replace unasked once another program has
-    // changed it: the session's MenuTreeFile keeps what this read saw, a file that is not there
-    // included.
-    struct stat info
-    {};
-    if (::stat(MenuTreeFileName, &info) != 0 ? errno == ENOENT : !S_ISREG(info.st_mode)) {
-        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, 0);
+    const std::unique_ptr<LineReader> reader = openMenuTree(session, readBack);
+    if (!reader)
         return;
-    }
-    std::unique_ptr<LineReader> opened;
-    try {
-        opened = std::make_unique<LineReader>(MenuTreeFileName);
-    } catch (const EFOpenError &) {
-        const int error = errno;
-        session.MenuTreeFile = SeenUnopened(MenuTreeFileName, error);
-        throw;
-    }
-    LineReader &reader = *opened;
-    reader.KeepDigest();
-    readBack.Read = true;
-    readBack.Stamp = reader.Stamp();
-    // A read that fails part-way leaves a file not read whole; a file read to its end, or
-    // to the line that shows it is no menu tree, was seen as it is.
-    bool readFailed = true;
+    // A read that fails part-way leaves a file not read whole.
+    bool readWhole = false;
     const auto recordSeen =
-        qScopeGuard([&] { session.MenuTreeFile = SeenByReader(reader, !readFailed); });
-
-    // The first pool application of each Id.
-    std::unordered_map<Text, int32_t> poolRow;
-    for (int32_t i = 0; i < catalog.PoolCount; ++i)
-        poolRow.emplace(catalog.AppPool[i].Id, i);
-
-    // The n-th time the top section lists an Id stands for the n-th group of that Id, and
-    // the n-th section headed by that Id is its section: the groups of a repeated Id keep
-    // their order. -1 stands for a group KGroups.txt lacks.
-    std::unordered_map<Text, std::vector<int32_t>> listedAs;
-    std::unordered_map<Text, size_t> sectionsSeen;
-    std::vector<std::vector<AppItem>> entries(size_t(catalog.GrpCount));
-    std::vector<bool> listed(size_t(catalog.GrpCount)), hasSection(size_t(catalog.GrpCount));
-    LeftOut leftOut;
-
-    Text topId;
-    bool seenTop = false;
-    // The group whose section's list comes next (-1 for none, -2 for the top section), and
-    // whether the line before was a header, which a list must follow.
-    int32_t target = -1;
-    bool afterHeader = false;
-
-    Text line;
-    int64_t lineNumber = 0;
-    while (reader.ReadLine(line)) {
-        ++lineNumber;
-        const LineKind kind = kindOf(line);
-        if (kind == LineKind::Blank)
-            continue;
-        if (kind == LineKind::Other || (kind == LineKind::List && !afterHeader)) {
-            readFailed = false;
-            notAMenuTree(lineNumber, line, kind == LineKind::List);
-        }
-
-        if (kind == LineKind::Header) {
-            Text id = headerId(line);
-            afterHeader = true;
-            if (!seenTop) {
-                seenTop = true;
-                topId = std::move(id);
-                target = -2;
-                continue;
-            }
-            const size_t nth = sectionsSeen[id]++;
-            const auto found = listedAs.find(id);
-            target =
-                found != listedAs.end() && nth < found->second.size() ? found->second[nth] : -1;
-            if (target >= 0)
-                hasSection[size_t(target)] = true;
-            else if (found == listedAs.end() || nth >= found->second.size())
-                ++leftOut.sectionsUnlisted;
-            continue;
-        }
-
-        // A list: of the top section, or of a group's section.
-        afterHeader = false;
-        if (target == -2) {
-            std::unordered_map<Text, size_t> groupsTaken;
-            forEachListed(line, [&](std::string_view listedId) {
-                const Text id(listedId);
-                // The next group of this Id in KGroups.txt's order.
-                size_t skip = groupsTaken[id]++;
-                int32_t row = -1;
-                for (int32_t g = 0; g < catalog.GrpCount; ++g) {
-                    if (catalog.GrpTable[g].Id == id && skip-- == 0) {
-                        row = g;
-                        break;
-                    }
-                }
-                if (row >= 0)
-                    listed[size_t(row)] = true;
-                else
-                    ++leftOut.groupsLacking;
-                listedAs[id].push_back(row);
-            });
-            continue;
-        }
-        forEachListed(line, [&](std::string_view listedId) {
-            if (target < 0) {
-                ++leftOut.entriesOfThose;
-                return;
-            }
-            std::vector<AppItem> &group = entries[size_t(target)];
-            if (group.size() == size_t(MaxGroupApps)) {
-                ++leftOut.entriesPastFull;
-                return;
-            }
-            const Text id(listedId);
-            const auto app = poolRow.find(id);
-            group.push_back(app != poolRow.end() ? catalog.AppPool[app->second] : AppItem{id, id});
-        });
-        target = -1;
+        qScopeGuard([&] { session.MenuTreeFile = SeenByReader(*reader, readWhole); });
+    ParsedMenuTree tree = ParseMenuTree(*reader, catalog);
+    readWhole = true;
+    if (tree.Lost.NotAMenuTree) {
+        readBack.Lost = tree.Lost;
+        throw NotAMenuTreeError(notAMenuTreeMessage(tree));
     }
-    readFailed = false;
-    if (!seenTop)
+    if (!tree.HasTop)
         return; // nothing but blank lines: no menu to read back
-
-    for (int32_t g = 0; g < catalog.GrpCount; ++g) {
-        if (listed[size_t(g)] && !hasSection[size_t(g)])
-            ++leftOut.sectionsMissing;
-        GrpItem &group = catalog.GrpTable[g];
-        const std::vector<AppItem> &placed = entries[size_t(g)];
-        std::copy(placed.begin(), placed.end(), group.Apps.begin());
-        group.AppCount = int32_t(placed.size());
-    }
+    placeMenuTree(tree, catalog);
     readBack.Placed = true;
-    readBack.TopId = std::move(topId);
-    if (leftOut.any())
-        throw NotPlacedError(leftOut.message());
+    readBack.TopId = std::move(tree.TopId);
+    readBack.Lost = tree.Lost;
+    if (tree.Lost.any() || tree.Lost.SectionsMissing)
+        throw NotPlacedError(notPlacedMessage(tree.Lost));
 }

@@ -4,6 +4,7 @@
 #include "files/FileSession.h"
 #include "files/FileStamp.h"
 #include "files/LineList.h"
+#include "files/MenuTreeParse.h"
 #include "text/Errors.h"
 
 inline const char MenuTreeFileName[] = "UserMenuTree.txt";
@@ -24,10 +25,14 @@ struct MenuTreeReadBack
     // The groups were filled from it: TopId is the top section's identifier.
     bool Placed = false;
     Text TopId;
+    // What the groups could not take, which a build would drop; also where nothing was placed
+    // (a file that is no menu tree).
+    MenuTreeLosses Lost;
 };
 
 // The menu file read back held what the groups cannot take (a group KGroups.txt lacks, an
-// entry past a group's capacity, a section missing): what fitted is placed, the message says
+// entry past a group's capacity, a section missing, a line of no section, a list that can be
+// split more than one way, groups in another order): what fitted is placed, the message says
 // how much was left out.
 class NotPlacedError : public CapacityError
 {
@@ -35,8 +40,8 @@ public:
     using CapacityError::CapacityError;
 };
 
-// UserMenuTree.txt is no menu tree: the message names its first line that is neither a
-// section header nor a section's list.
+// UserMenuTree.txt is no menu tree, as it holds no section header: the message names its
+// first line that is not blank.
 class NotAMenuTreeError : public Error
 {
 public:
@@ -44,9 +49,10 @@ public:
 };
 
 // Fills the groups from UserMenuTree.txt, as WriteMenuTree wrote it, so that a build with no
-// edits writes the same file again. Each group of the top section's list that GrpTable has
-// gets the entries its section lists, in order: a copy of the first pool application with
-// that Id, or, when the pool has none, an entry with the Id as its Name too.
+// edits writes the same file again (ParseMenuTree says how it is read). Each group of the top
+// section's list that GrpTable has gets the entries its section lists, in order: a copy of
+// the first pool application with that Id, or, when the pool has none, an entry with the Id
+// as its Name too.
 //
 // A missing file, and anything that is not a regular file (a FIFO, a device, a directory,
 // also behind a link), is not read: the groups stay as they are. A file that cannot be read

@@ -1628,6 +1628,10 @@ void TestCatalogFiles::saveFollowsEveryLink()
                      QDirIterator::Subdirectories);
     while (all.hasNext())
         before << all.next();
+    // In name order: a folder lists its entries in whatever order its file system keeps
+    // (ext4 by a hash of the name, tmpfs by when the name was made), and a save that made and
+    // removed names may change it.
+    before.sort();
 
     auto catalog = emptyCatalog();
     FileSession session;
@@ -1652,6 +1656,7 @@ void TestCatalogFiles::saveFollowsEveryLink()
                        QDirIterator::Subdirectories);
     while (again.hasNext())
         after << again.next();
+    after.sort();
     QCOMPARE(after, before);
 }
 

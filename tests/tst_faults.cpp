@@ -373,8 +373,7 @@ const FaultCase InheritedAcl =
     FaultCase("folder handing down an ACL").preparedBy([](const Scene &s) {
         const QByteArray value = aclValue(
             {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
-        return ::setxattr(encoded(s.home).constData(), "system.posix_acl_default",
-                          value.constData(), size_t(value.size()), 0) == 0;
+        return setAttribute(s.home, "system.posix_acl_default", value);
     });
 // The other save ends without removing its file.
 bool otherSaveEnded(const Scene &)
@@ -1123,7 +1122,7 @@ void TestFaults::faultWhileSaving()
     QVERIFY2(prepareSaver(fault->saver, scene), std::strerror(errno));
     if (!fault->prepare(scene)) {
         if (errno == ENOTSUP)
-            QSKIP("the file system keeps no ACLs or extended attributes");
+            QSKIP(qPrintable(QStringLiteral("the file system keeps no ") + missingFeature));
         QFAIL(qPrintable(QStringLiteral("the scene could not be prepared: ") +
                          QString::fromLocal8Bit(std::strerror(errno))));
     }

@@ -63,6 +63,86 @@ QByteArray workListText(const LineList &workList)
     return QByteArray::fromStdString(workList.GetText());
 }
 
+// A catalog whose groups and pool have these Ids; each pool name is "pool " and its Id.
+std::unique_ptr<Catalog> catalogOf(const QByteArrayList &groups, const QByteArrayList &pool)
+{
+    auto catalog = std::make_unique<Catalog>();
+    for (const QByteArray &id : groups)
+        catalog->GrpTable[catalog->GrpCount++].Id = id.toStdString();
+    for (const QByteArray &id : pool)
+        catalog->AppPool[catalog->PoolCount++] = {id.toStdString(), "pool " + id.toStdString()};
+    return catalog;
+}
+
+// What a read-back could not place, in words: each count that is not zero.
+QByteArray lossesInWords(const MenuTreeLosses &lost)
+{
+    QByteArrayList words;
+    const auto count = [&words](const char *what, int64_t n) {
+        if (n != 0)
+            words << what + ('=' + QByteArray::number(n));
+    };
+    count("lacking", lost.GroupsLacking);
+    count("unlisted", lost.SectionsUnlisted);
+    count("ofThose", lost.EntriesOfThose);
+    for (int g = 0; g < MaxGroups; ++g) {
+        count(("pastFull" + QByteArray::number(g)).constData(), lost.PastFull[size_t(g)]);
+        count(("ambiguous" + QByteArray::number(g)).constData(), lost.AmbiguousParts[size_t(g)]);
+    }
+    count("topAmbiguous", lost.TopAmbiguous);
+    count("order", lost.OrderDiffers);
+    count("skipped", lost.SkippedLines);
+    count("notATree", lost.NotAMenuTree);
+    count("missing", lost.SectionsMissing);
+    return words.join(' ');
+}
+
+// The entries of the groups, each as its Id, and "(Id)" for one that the pool lacks.
+QList<QByteArrayList> placedOf(const Catalog &catalog)
+{
+    QList<QByteArrayList> groups;
+    for (int32_t g = 0; g < catalog.GrpCount; ++g) {
+        QByteArrayList entries;
+        const GrpItem &group = catalog.GrpTable[size_t(g)];
+        for (int32_t j = 0; j < group.AppCount; ++j) {
+            const AppItem &entry = group.Apps[size_t(j)];
+            const QByteArray id = QByteArray::fromStdString(entry.Id);
+            if (entry.Name == "pool " + entry.Id)
+                entries << id;
+            else if (entry.Name == entry.Id)
+                entries << '(' + id + ')';
+            else
+                entries << "wrong name " + QByteArray::fromStdString(entry.Name);
+        }
+        groups << entries;
+    }
+    return groups;
+}
+
+// What ReadMenuTree throws, by the kinds the window tells apart.
+QByteArray readBackKind(Catalog &catalog, MenuTreeReadBack &found)
+{
+    FileSession session;
+    try {
+        ReadMenuTree(catalog, session, found);
+        return "no error";
+    } catch (const NotPlacedError &) {
+        return "NotPlacedError";
+    } catch (const NotAMenuTreeError &) {
+        return "NotAMenuTreeError";
+    } catch (const Error &error) {
+        return kindOf(error) + ": " + QByteArray::fromStdString(error.message());
+    }
+}
+
+QByteArrayList many(const QByteArray &id, int times)
+{
+    QByteArrayList ids;
+    for (int i = 0; i < times; ++i)
+        ids << id;
+    return ids;
+}
+
 } // namespace
 
 class TestMenuTree : public QObject
@@ -81,6 +161,10 @@ private slots:
     void whatWasWrittenReadsBackTheSame();
     void anUnreadableFileLeavesTheGroupsEmpty();
     void refusedSaveLeavesEarlierFile();
+    void readBack_data();
+    void readBack();
+    void aMillionUnknownIdsAreCounted();
+    void idsWithSemicolonsReadBackOrAreCounted();
 };
 
 void TestMenuTree::layout_data()
@@ -428,6 +512,264 @@ void TestMenuTree::refusedSaveLeavesEarlierFile()
              "EFCreateError: " + messageBytes(QStringLiteral("Cannot create file UserMenuTree.txt"),
                                               CauseNoPermission));
     QCOMPARE(menuTreeFile(), earlier);
+}
+
+// How a menu tree is read back into the groups and the pool, as this program wrote it and as
+// other tools and editors leave it. An Id of several ";"-separated parts is one Id where the
+// catalog holds it; a list that can be split into the catalog's Ids in more than one way is
+// not read. What cannot be placed is counted.
+void TestMenuTree::readBack_data()
+{
+    QTest::addColumn<QByteArrayList>("groups"); // KGroups.txt's Ids
+    QTest::addColumn<QByteArrayList>("pool");   // KApps.txt's Ids
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("kind"); // what ReadMenuTree throws, or "no error"
+    QTest::addColumn<QByteArray>("top");  // the top section's Id placed
+    QTest::addColumn<QList<QByteArrayList>>("placed");
+    QTest::addColumn<QByteArray>("lost");
+
+    const QByteArrayList g12{"g1", "g2"}, ab{"a", "b"};
+    const QByteArray plain =
+        "[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;x;\r\n[g2]\r\nItems = b;\r\n";
+    const QList<QByteArrayList> plainPlaced{{"a", "(x)"}, {"b"}};
+
+    QTest::newRow("as written") << g12 << ab << plain << QByteArray("no error") << QByteArray("t")
+                                << plainPlaced << QByteArray();
+    QByteArray lf = plain;
+    lf.replace("\r\n", "\n");
+    QTest::newRow("a byte-order mark, LF ends")
+        << g12 << ab << "\xEF\xBB\xBF" + lf << QByteArray("no error") << QByteArray("t")
+        << plainPlaced << QByteArray();
+    QTest::newRow("blanks and tabs at the ends of lines")
+        << g12 << ab
+        << QByteArray("[t] \r\nItems = g1;g2; \t\r\n[g1]\t\r\nItems = a;x  \r\n[g2]  \r\n"
+                      "Items = b;\r\n")
+        << QByteArray("no error") << QByteArray("t") << plainPlaced << QByteArray();
+    QTest::newRow("blanks inside an Id stay")
+        << QByteArrayList{" g "} << QByteArrayList{" a b "}
+        << QByteArray("[ t ]\r\nItems =  g ;\r\n[ g ]\r\nItems =  a b ; c ;\r\n")
+        << QByteArray("no error") << QByteArray(" t ") << QList<QByteArrayList>{{" a b ", "( c )"}}
+        << QByteArray();
+    QTest::newRow("a comment line first")
+        << g12 << ab << "; written by another tool\r\n" + plain << QByteArray("NotPlacedError")
+        << QByteArray("t") << plainPlaced << QByteArray("skipped=1");
+    QTest::newRow("a comment between a header and its list")
+        << g12 << ab
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\n# entries\r\nItems = a;x;\r\n[g2]\r\n"
+                      "Items = b;\r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << plainPlaced
+        << QByteArray("skipped=1");
+    QTest::newRow("a list after a list, a header not closed")
+        << g12 << ab << plain + "Items = a;\r\n[g3\r\n"
+        << QByteArray("NotPlacedError") << QByteArray("t") << plainPlaced
+        << QByteArray("skipped=2");
+    QTest::newRow("no header at all")
+        << g12 << ab << QByteArray("\xEF\xBB\xBFhello\r\n\r\nItems = a;\r\n")
+        << QByteArray("NotAMenuTreeError") << QByteArray() << QList<QByteArrayList>{{}, {}}
+        << QByteArray("notATree=2");
+    QTest::newRow("blank lines only")
+        << g12 << ab << QByteArray("\xEF\xBB\xBF \r\n\t\r\n") << QByteArray("no error")
+        << QByteArray() << QList<QByteArrayList>{{}, {}} << QByteArray();
+
+    // Ids with ";".
+    const QByteArray office = "g1;Office";
+    QTest::newRow("a group Id with ;") << QByteArrayList{office, "g2"} << ab
+                                       << "[t]\r\nItems = " + office + ";g2;\r\n[" + office +
+                                              "]\r\nItems = a;\r\n[g2]\r\n"
+                                              "Items = b;\r\n"
+                                       << QByteArray("no error") << QByteArray("t")
+                                       << QList<QByteArrayList>{{"a"}, {"b"}} << QByteArray();
+    QTest::newRow("a group Id with ; whose parts are groups too")
+        << QByteArrayList{"g1;g2", "g1", "g2"} << ab
+        << QByteArray("[t]\r\nItems = g1;g2;g1;g2;\r\n[g1;g2]\r\nItems = a;\r\n[g1]\r\nItems = "
+                      "\r\n[g2]\r\nItems = \r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << QList<QByteArrayList>{{}, {}, {}}
+        << QByteArray("unlisted=3 ofThose=1 topAmbiguous=1");
+    QTest::newRow("an entry Id with ; the pool holds")
+        << g12 << QByteArrayList{"a;b", "c"}
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\n"
+                      "Items = a;b;c;a;b;a;\r\n[g2]\r\nItems = "
+                      "a;b\r\n")
+        << QByteArray("no error") << QByteArray("t")
+        << QList<QByteArrayList>{{"a;b", "c", "a;b", "(a)"}, {"a;b"}} << QByteArray();
+    QTest::newRow("an entry Id with ; the pool lacks")
+        << g12 << ab
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;b;\r\n[g2]\r\n"
+                      "Items = \r\n")
+        << QByteArray("no error") << QByteArray("t") << QList<QByteArrayList>{{"a", "b"}, {}}
+        << QByteArray();
+    QTest::newRow("ambiguous: an Id with ; and its parts in the pool")
+        << g12 << QByteArrayList{"a;b", "a", "b"}
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = c;a;b;\r\n[g2]\r\nItems = a;\r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << QList<QByteArrayList>{{}, {"a"}}
+        << QByteArray("ambiguous0=3");
+    QTest::newRow("ambiguous: two Ids with ; overlap")
+        << g12 << QByteArrayList{"a;b", "b;c"}
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = b;c;\r\n[g2]\r\nItems = a;b;c;\r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << QList<QByteArrayList>{{"b;c"}, {}}
+        << QByteArray("ambiguous1=3");
+    QTest::newRow("overlapping Ids decided by the pool")
+        << g12 << QByteArrayList{"a;b", "b;c", "c"}
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;b;c;\r\n[g2]\r\nItems = \r\n")
+        << QByteArray("no error") << QByteArray("t") << QList<QByteArrayList>{{"a;b", "c"}, {}}
+        << QByteArray();
+    QTest::newRow("an Id of three parts among others")
+        << g12 << QByteArrayList{"a;b;c", "b"}
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;b;a;b;c;b;c\r\n[g2]\r\nItems = "
+                      "\r\n")
+        << QByteArray("no error") << QByteArray("t")
+        << QList<QByteArrayList>{{"(a)", "b", "a;b;c", "b", "(c)"}, {}} << QByteArray();
+
+    // What finds no place.
+    QTest::newRow("unknown Ids")
+        << g12 << ab
+        << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = x;y;\r\n[g2]\r\nItems = "
+                      "z;\r\n")
+        << QByteArray("no error") << QByteArray("t")
+        << QList<QByteArrayList>{{"(x)", "(y)"}, {"(z)"}} << QByteArray();
+    QTest::newRow("an unknown group")
+        << g12 << ab
+        << QByteArray("[t]\r\nItems = g1;gx;g2;\r\n[g1]\r\nItems = a;\r\n[gx]\r\nItems = a;b;\r\n"
+                      "[g2]\r\nItems = b;\r\n[gy]\r\nItems = a;\r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << QList<QByteArrayList>{{"a"}, {"b"}}
+        << QByteArray("lacking=1 unlisted=1 ofThose=3");
+    QTest::newRow("groups in another order")
+        << g12 << ab
+        << QByteArray("[t]\r\nItems = g2;g1;\r\n[g2]\r\nItems = b;\r\n[g1]\r\nItems = a;\r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << QList<QByteArrayList>{{"a"}, {"b"}}
+        << QByteArray("order=1");
+    QTest::newRow("a group left out keeps the order")
+        << QByteArrayList{"g1", "g2", "g3"} << ab
+        << QByteArray("[t]\r\nItems = g1;g3;\r\n[g1]\r\nItems = a;\r\n[g3]\r\nItems = b;\r\n")
+        << QByteArray("no error") << QByteArray("t") << QList<QByteArrayList>{{"a"}, {}, {"b"}}
+        << QByteArray();
+    QByteArray full = "Items = ";
+    for (int i = 0; i < 103; ++i)
+        full += i < 100 ? "a;" : "x;";
+    QTest::newRow("past 100") << g12 << ab
+                              << "[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = b;\r\n[g2]\r\n" + full +
+                                     "\r\n"
+                              << QByteArray("NotPlacedError") << QByteArray("t")
+                              << QList<QByteArrayList>{{"b"}, many("a", 100)}
+                              << QByteArray("pastFull1=3");
+    QTest::newRow("a section missing is no loss")
+        << g12 << ab << QByteArray("[t]\r\nItems = g1;g2;\r\n[g1]\r\nItems = a;\r\n")
+        << QByteArray("NotPlacedError") << QByteArray("t") << QList<QByteArrayList>{{"a"}, {}}
+        << QByteArray("missing=1");
+}
+
+void TestMenuTree::readBack()
+{
+    QFETCH(QByteArrayList, groups);
+    QFETCH(QByteArrayList, pool);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, top);
+    QFETCH(QList<QByteArrayList>, placed);
+    QFETCH(QByteArray, lost);
+
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(QStringLiteral("UserMenuTree.txt"), file));
+    auto catalog = catalogOf(groups, pool);
+    MenuTreeReadBack found;
+    QCOMPARE(readBackKind(*catalog, found), kind);
+    QVERIFY(found.Read);
+    QCOMPARE(found.Placed, !top.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(found.TopId), top);
+    QCOMPARE(placedOf(*catalog), placed);
+    QCOMPARE(lossesInWords(found.Lost), lost);
+    QCOMPARE(found.Lost.any(), !lost.isEmpty() && lost != "missing=1");
+}
+
+// A menu of a million Ids that neither catalog holds: each group lacking, each section and
+// entry counted, nothing of them kept.
+void TestMenuTree::aMillionUnknownIdsAreCounted()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    constexpr int Unknown = 1000000;
+    QByteArray file = "[t]\r\nItems = g1;";
+    for (int i = 0; i < Unknown; ++i)
+        file += "u" + QByteArray::number(i) + ';';
+    file += "\r\n[g1]\r\nItems = a;";
+    for (int i = 0; i < Unknown; ++i)
+        file += "e" + QByteArray::number(i) + ';';
+    file += "\r\n";
+    for (int i = 0; i < 1000; ++i)
+        file += "[u" + QByteArray::number(i) + "]\r\nItems = a;b;\r\n";
+    QVERIFY(writeBytes(QStringLiteral("UserMenuTree.txt"), file));
+
+    auto catalog = catalogOf({"g1"}, {"a", "b;c"});
+    MenuTreeReadBack found;
+    FileSession session;
+    QVERIFY(
+        outcomeOf([&] { ReadMenuTree(*catalog, session, found); }).startsWith("CapacityError: "));
+    QCOMPARE(catalog->GrpTable[0].AppCount, MaxGroupApps);
+    QCOMPARE(catalog->GrpTable[0].Apps[0].Name, Text("pool a"));
+    QCOMPARE(catalog->GrpTable[0].Apps[99].Id, Text("e98"));
+    QCOMPARE(lossesInWords(found.Lost), QByteArray("lacking=1000000 ofThose=2000 pastFull0=") +
+                                            QByteArray::number(Unknown + 1 - MaxGroupApps));
+}
+
+// Catalogs whose Ids hold ";", built and read back at random: the groups come back so that a
+// build writes the same file again, or the read-back counts what it could not place; it
+// never changes the menu unasked.
+void TestMenuTree::idsWithSemicolonsReadBackOrAreCounted()
+{
+    WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    QRandomGenerator random(28);
+    const auto anId = [&random] {
+        static const char *const parts[] = {"a", "b", "c", ""};
+        Text id = parts[random.bounded(4)];
+        for (int more = int(random.bounded(3)); more > 0; --more)
+            id += ';' + Text(parts[random.bounded(4)]);
+        return id;
+    };
+    int unchanged = 0, counted = 0;
+    for (int round = 0; round < 120; ++round) {
+        auto catalog = std::make_unique<Catalog>();
+        catalog->PoolCount = int32_t(random.bounded(6));
+        for (int32_t i = 0; i < catalog->PoolCount; ++i)
+            catalog->AppPool[size_t(i)] = {anId(), "app"};
+        catalog->GrpCount = int32_t(1 + random.bounded(3));
+        for (int32_t g = 0; g < catalog->GrpCount; ++g) {
+            GrpItem &group = catalog->GrpTable[size_t(g)];
+            group.Id = anId();
+            group.AppCount = int32_t(random.bounded(8));
+            for (int32_t j = 0; j < group.AppCount; ++j)
+                group.Apps[size_t(j)] =
+                    catalog->PoolCount > 0 && random.bounded(3) > 0
+                        ? catalog->AppPool[random.bounded(uint32_t(catalog->PoolCount))]
+                        : AppItem{anId(), "gone"};
+        }
+        LineList workList;
+        FileSession session;
+        WriteMenuTree(*catalog, session, workList, "t");
+        const QByteArray written = menuTreeFile();
+
+        auto readBack = std::make_unique<Catalog>(*catalog);
+        for (GrpItem &group : readBack->GrpTable)
+            group.AppCount = 0;
+        MenuTreeReadBack found;
+        try {
+            ReadMenuTree(*readBack, session, found);
+        } catch (const NotPlacedError &) {
+        }
+        QVERIFY(found.Placed);
+        WriteMenuTree(*readBack, session, workList, found.TopId);
+        const QByteArray again = menuTreeFile();
+        if (!found.Lost.any()) {
+            QCOMPARE(again, written);
+            ++unchanged;
+        } else {
+            ++counted;
+        }
+    }
+    // Both kinds of round happened.
+    QVERIFY2(unchanged > 30 && counted > 10,
+             qPrintable(QStringLiteral("%1 unchanged, %2 counted").arg(unchanged).arg(counted)));
 }
 
 QTEST_GUILESS_MAIN(TestMenuTree)

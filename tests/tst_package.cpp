@@ -513,6 +513,16 @@ void TestPackage::checkers_data()
                                          QStringLiteral("--warnings"), QStringLiteral("-l"),
                                          QStringLiteral("usr/share/man/man1/zarimbo.1.gz"),
                                          QStringLiteral("usr/share/man/man1/zarimbo-open.1.gz")};
+    // mandoc's linter, style remarks included, and the parser that feeds whatis and apropos.
+    for (const char *page : {"zarimbo.1.gz", "zarimbo-open.1.gz"}) {
+        const QString path = QStringLiteral("usr/share/man/man1/") + QLatin1String(page);
+        QTest::newRow(qPrintable(QStringLiteral("mandoc lint, ") + QLatin1String(page)))
+            << "mandoc"
+            << QStringList{QStringLiteral("-T"), QStringLiteral("lint"), QStringLiteral("-W"),
+                           QStringLiteral("style"), path};
+        QTest::newRow(qPrintable(QStringLiteral("lexgrog, ") + QLatin1String(page)))
+            << "lexgrog" << QStringList{path};
+    }
     // The .changes names the source package and the binary one: lintian checks both.
     QTest::newRow("Debian policy, source and binary")
         << "lintian"
@@ -533,9 +543,12 @@ void TestPackage::checkers()
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     const Ran check = run(program, arguments, env, m_tmp.filePath(QStringLiteral("root")));
     QVERIFY2(check.ok(), check.all().constData());
-    // What a checker says of a clean file: appstreamcli cheers, man prints the page, and
-    // lintian, run as root, warns about that.
-    QByteArray said = program == QLatin1String("man") ? check.err : check.all();
+    // What a checker says of a clean file: appstreamcli cheers, man prints the page, lexgrog
+    // the page's name and summary, and lintian, run as root, warns about that.
+    const bool prints = program == QLatin1String("man") || program == QLatin1String("lexgrog");
+    if (program == QLatin1String("lexgrog"))
+        QVERIFY2(check.out.contains(": \"zarimbo"), check.out.constData());
+    QByteArray said = prints ? check.err : check.all();
     said.replace("\xE2\x9C\x94 Validation was successful.", "");
     said.replace("running with root privileges is not recommended!", "");
     QVERIFY2(said.trimmed().isEmpty(), said.constData());

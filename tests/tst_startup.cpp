@@ -3,6 +3,7 @@
 
 #include "CatalogFixtures.h"
 #include "Messages.h"
+#include "ProcessState.h"
 #include "WindowSupport.h"
 
 #include <QComboBox>
@@ -17,27 +18,11 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
-#include <sys/syscall.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Whether the main thread of the process sleeps in poll(), as an event loop does once it has
-// handled every event it had and waits for the user.
-bool waitsForEvents(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const long number = file.readAll().split(' ').value(0).toLong();
-#ifdef SYS_poll
-    if (number == SYS_poll)
-        return true;
-#endif
-    return number == SYS_ppoll;
-}
 
 const QByteArray Missing = "<missing>";
 const QByteArray Directory = "<directory>";
@@ -138,7 +123,6 @@ private slots:
     void closingWritesNothing();
     void program_data();
     void program();
-    void oneProgramAFolder();
 };
 
 void TestStartup::startup_data()
@@ -515,105 +499,6 @@ void TestStartup::program()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(directoryListing(), files);
-}
-
-// How long a start may take on a busy machine; the waits end as soon as it has ended.
-constexpr int StartTimeoutMs = 60000;
-
-// Starts of the program as a file manager makes them, in a folder, on the offscreen platform,
-// with a runtime folder of the test's own.
-class Starts
-{
-public:
-    ~Starts()
-    {
-        for (const auto &process : m_processes) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
-    QProcess *start(const QString &folder)
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        process->setProcessEnvironment(environment);
-        process->setWorkingDirectory(folder);
-        process->start(QStringLiteral(ZARIMBO_PROGRAM), {});
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
-    }
-
-    // True when the start ended, at once, with status 0: another start has the folder.
-    static bool handedOver(QProcess *process)
-    {
-        // A process that has ended already is not waited for.
-        return (process->state() == QProcess::NotRunning ||
-                process->waitForFinished(StartTimeoutMs)) &&
-               process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    }
-
-private:
-    QTemporaryDir m_runtime;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
-
-// One window a folder: of two starts at the same moment one ends with status 0 and the other
-// keeps the folder; a start in another folder keeps its own; a start killed without closing
-// its socket leaves nothing that stops the next.
-void TestStartup::oneProgramAFolder()
-{
-    QTemporaryDir folders;
-    for (const char *name : {"one", "two"}) {
-        const QString folder = folders.filePath(QLatin1String(name));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(writeBytes(folder + QStringLiteral("/KGroups.txt"), records(2, "Group")));
-        QVERIFY(writeBytes(folder + QStringLiteral("/KApps.txt"), records(3, "App")));
-    }
-    const QString one = folders.filePath(QStringLiteral("one"));
-    const QString two = folders.filePath(QStringLiteral("two"));
-    Starts starts;
-
-    // Two starts at the same moment, in one folder: the one that keeps running.
-    const auto keeperOf = [&starts](const QString &folder) -> QProcess * {
-        QProcess *a = starts.start(folder);
-        QProcess *b = starts.start(folder);
-        QElapsedTimer timer;
-        timer.start();
-        while (a->state() != QProcess::NotRunning && b->state() != QProcess::NotRunning &&
-               timer.elapsed() < StartTimeoutMs)
-            QTest::qWait(20);
-        QProcess *ended = a->state() == QProcess::NotRunning ? a : b;
-        QProcess *kept = ended == a ? b : a;
-        if (!Starts::handedOver(ended)) {
-            qWarning("neither start ended with status 0: %d, %s", ended->exitCode(),
-                     ended->readAllStandardError().constData());
-            return nullptr;
-        }
-        return kept->state() == QProcess::Running ? kept : nullptr;
-    };
-
-    QProcess *kept = keeperOf(one);
-    QVERIFY(kept);
-    // The one kept has the folder: a third start ends too.
-    QVERIFY(Starts::handedOver(starts.start(one)));
-    QCOMPARE(kept->state(), QProcess::Running);
-
-    // Another folder has its own.
-    QProcess *other = keeperOf(two);
-    QVERIFY(other);
-    QCOMPARE(kept->state(), QProcess::Running);
-
-    // Killed, the first leaves its socket behind; the next start takes the folder over.
-    kept->kill();
-    QVERIFY(kept->waitForFinished(StartTimeoutMs));
-    QProcess *next = keeperOf(one);
-    QVERIFY(next);
-    QVERIFY(Starts::handedOver(starts.start(one)));
-    QCOMPARE(next->state(), QProcess::Running);
-    QCOMPARE(other->state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestStartup)

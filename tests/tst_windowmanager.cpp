@@ -93,11 +93,14 @@ public:
         return env;
     }
 
-    // What an X tool prints.
+    // What an X tool prints. In the C locale, whatever the test's: the tools print numbers
+    // and names alike in every locale then, and texts only as this test asks for them.
     QString tool(const QString &name, const QStringList &arguments) const
     {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env);
         process.start(name, arguments);
         process.waitForFinished(WaitMs);
         return QString::fromUtf8(process.readAllStandardOutput());
@@ -137,12 +140,17 @@ public:
             ids << match.captured();
         return ids;
     }
+    // The caption, from its UTF-8 bytes: xprop prints a text as the locale's characters, or
+    // as octal escapes where the locale cannot show them, but bytes in one way everywhere.
     QString captionOf(const QString &window) const
     {
-        const QString text = property(window, QStringLiteral("_NET_WM_NAME"));
-        const qsizetype open = text.indexOf(QLatin1Char('"'));
-        return open < 0 ? QString()
-                        : text.mid(open + 1, text.lastIndexOf(QLatin1Char('"')) - open - 1);
+        const QString name = QStringLiteral("_NET_WM_NAME");
+        QByteArray bytes;
+        for (const int byte : numbers(
+                 tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-f"),
+                                                name, QStringLiteral("8x"), name})))
+            bytes += char(byte);
+        return QString::fromUtf8(bytes);
     }
     qint64 pidOf(const QString &window) const
     {

@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
 #include "ui/RecoveryQuestion.h"
+#include "ui/ReadBackQuestion.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
 #include "ui/TypeIn.h"
@@ -222,8 +223,11 @@ void TMainForm::readMenuTreeBack()
     // The top section and what fitted are taken also when the box says that not all did.
     runGuarded([this] {
         const auto showTopSection = qScopeGuard([this] {
-            if (m_readBack.Placed)
-                UberSection->setText(shownText(m_readBack.TopId));
+            if (!m_readBack.Placed)
+                return;
+            UberSection->setText(shownText(m_readBack.TopId));
+            // A box holds 32767 characters, and none that Windows-1251 lacks.
+            m_readBack.Lost.TopIdChanged = typedText(UberSection->text()) != m_readBack.TopId;
         });
         ReadMenuTree(m_catalog, m_files, m_readBack);
     });
@@ -393,10 +397,15 @@ void TMainForm::CardButtonClick()
 
 void TMainForm::MakeButtonClick()
 {
+    // What the read-back could not place goes with the file only once the user says so;
+    // the check of the file itself asks after that, where it changed.
+    if (m_readBack.Lost.any() && !AskBeforeDroppingReadBack(m_readBack.Lost, m_catalog))
+        return;
     if (!WriteMenuTree(m_catalog, m_files, m_workList, typedText(UberSection->text()),
                        AskBeforeReplacing))
         return;
     groupsWritten();
+    m_readBack.Lost = {};
     ShowMessage(Reminder);
 }
 

@@ -138,8 +138,12 @@ bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check)
     if (check.restLost)
         lines << QStringLiteral("Записи файла, которые не были загружены, не сохранятся.");
     lines << QStringLiteral("Заменить файл?");
+    return AskReplaceOrCancel(lines.join(QLatin1Char('\n')));
+}
 
-    QMessageBox box(QMessageBox::Warning, ProgramTitle, lines.join(QLatin1Char('\n')));
+bool AskReplaceOrCancel(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramTitle, text);
     box.setTextFormat(Qt::PlainText);
     QPushButton *const replace = box.addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
     QPushButton *const cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);

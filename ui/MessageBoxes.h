@@ -24,6 +24,8 @@ void ShowErrorBox(const Error &error);
 // read: then the cause is on a line of its own), as check found: "Заменить" or "Отмена",
 // which is the default and the Esc button. Gives true for "Заменить".
 bool AskBeforeReplacing(const std::string &fileName, const SaveCheck &check);
+// The same box for a question of the given text, ending in "Заменить файл?".
+bool AskReplaceOrCancel(const QString &text);
 // The same with the information icon, for a notice that is no failure: records past a
 // table's capacity.
 void ShowNoticeBox(const Error &notice);

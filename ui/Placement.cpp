@@ -45,12 +45,33 @@ QRect frameOf(const QWidget *window)
 void moveFrame(QWidget *window, const QPoint &at)
 {
     // Through the handle while the widget does not know the frame: it could take the move
-    // for none.
-    if (frameOnlyInHandle(window))
-        window->windowHandle()->setFramePosition(at);
-    else
+    // for none. The handle is given the client area's place, the frame's moved by the
+    // margins: asked for the frame's place (QWindow::setFramePosition, Qt 6.4's xcb
+    // platform, openbox), the window stayed where it was, however often it was asked.
+    if (frameOnlyInHandle(window)) {
+        QWindow *handle = window->windowHandle();
+        const QMargins margins = handle->frameMargins();
+        handle->setPosition(at + QPoint(margins.left(), margins.top()));
+    } else {
         window->move(at);
+    }
 }
+
+namespace {
+
+// How long after the window is shown a window manager's late answers are still mended: long
+// enough for a machine whose cores are all busy, as each one is mended when it comes.
+constexpr qint64 WatchMs = 60000;
+// How often a move or resize that leaves the frame astray places it again at most: a manager
+// that keeps the window elsewhere on purpose wins in the end.
+constexpr int PlacesAtMost = 20;
+// How often the window is looked at, and the first wait before a look places it again: a
+// look finds a frame astray also while the manager has yet to answer the last request, so
+// each such placing doubles the wait before the next.
+constexpr int LookMs = 50;
+constexpr qint64 FirstLookAgainMs = 200;
+
+} // namespace
 
 PlaceWhenFramed::PlaceWhenFramed(QWidget *window, std::function<void()> place)
     : QObject(window), m_window(window), m_place(std::move(place))
@@ -60,17 +81,31 @@ PlaceWhenFramed::PlaceWhenFramed(QWidget *window, std::function<void()> place)
 
 bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_placed || watched != m_window)
+    if (watched != m_window)
         return false;
     switch (event->type()) {
     case QEvent::Show:
-        // A window manager answers within moments; one that has not after ten seconds
-        // frames no window of this program.
-        m_looksLeft = 200;
-        m_lookAgain.start(50, this);
+        if (m_sinceShown.isValid())
+            return false;
+        m_sinceShown.start();
+        m_watching = true;
+        m_placesLeft = PlacesAtMost;
+        m_lookAgainMs = FirstLookAgainMs;
+        m_lookAgain.start(LookMs, this);
         break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        stopWatching();
+        return false;
     case QEvent::Move:
     case QEvent::Resize:
+        // The manager's answer to a request, this program's or another's.
+        if (m_placed && astray() && m_placesLeft > 0) {
+            --m_placesLeft;
+            place();
+        }
+        break;
     case QEvent::WindowActivate:
     case QEvent::UpdateRequest:
     case QEvent::Paint:
@@ -78,7 +113,8 @@ bool PlaceWhenFramed::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
-    placeIfFramed();
+    if (!m_placed && framed())
+        place();
     return false;
 }
 
@@ -86,29 +122,44 @@ void PlaceWhenFramed::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_lookAgain.timerId())
         return QObject::timerEvent(event);
-    if (--m_looksLeft <= 0) {
-        m_lookAgain.stop();
+    if (m_sinceShown.elapsed() > WatchMs) {
+        stopWatching();
         return;
     }
     if (!m_placed) {
-        placeIfFramed();
-        return;
+        if (framed())
+            place();
+    } else if (m_sincePlaced.elapsed() >= m_lookAgainMs && astray()) {
+        // Other extents, told with no move, or an answer Qt took for no change.
+        m_lookAgainMs *= 2;
+        place();
     }
-    // A busy window manager may answer an earlier request after the window was placed, and
-    // put the title bar back above the screen: while the looks last, it is placed again.
-    const QScreen *screen = m_window->screen();
-    if (screen && frameOf(m_window).top() < screen->availableGeometry().top())
-        m_place();
 }
 
-bool PlaceWhenFramed::placeIfFramed()
+bool PlaceWhenFramed::framed() const
 {
-    if (m_placed)
-        return true;
     const QWindow *handle = m_window->windowHandle();
-    if (!handle || !m_window->isVisible() || handle->frameMargins().isNull())
+    return m_watching && handle && m_window->isVisible() && !handle->frameMargins().isNull();
+}
+
+bool PlaceWhenFramed::astray() const
+{
+    const QScreen *screen = m_window->screen();
+    if (!framed() || !screen)
         return false;
+    const QRect frame = frameOf(m_window);
+    return placeInside(frame, screen->availableGeometry()) != frame.topLeft();
+}
+
+void PlaceWhenFramed::place()
+{
     m_placed = true;
+    m_sincePlaced.start();
     m_place();
-    return true;
+}
+
+void PlaceWhenFramed::stopWatching()
+{
+    m_watching = false;
+    m_lookAgain.stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -23,10 +24,16 @@ void moveFrame(QWidget *window, const QPoint &at);
 // Places a window again once the window manager has framed it. Until then Qt knows no frame,
 // and a window placed by its client area alone gets its title bar above the screen's top.
 // The frame is known once the manager has told its size (_NET_FRAME_EXTENTS on X11): the
-// first event of the window after that places it, once; a platform that draws no frame
-// never does. Qt sends the window no event of its own when the size arrives, and a busy
-// machine may have shown, moved and painted the window before it: for a while after the
-// window is shown, it is also looked for now and then.
+// first event of the window after that places it. A platform that draws no frame never
+// does. Qt sends the window no event of its own when the size arrives, and a busy machine
+// may have shown, moved and painted the window before it: for a while after the window is
+// shown, it is also looked for now and then.
+//
+// A busy window manager may also answer an earlier request after the window was placed, or
+// tell other extents later, and leave the frame where it does not fit: until the user first
+// presses a key or a button in the window, and for a minute at most, every move, resize and
+// look that finds the frame where the window would not place it places it again, a few
+// times at most, so that a manager which keeps the window elsewhere is not fought forever.
 class PlaceWhenFramed : public QObject
 {
 public:
@@ -37,12 +44,21 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Places the window if its frame is known now; true once it has been placed.
-    bool placeIfFramed();
+    // Whether the manager has told the frame, while the window is still watched.
+    bool framed() const;
+    // Whether the frame is known and stands where the window would not place it.
+    bool astray() const;
+    void place();
+    // Stops watching: the user has the window now, or the manager had its time.
+    void stopWatching();
 
     QWidget *m_window;
     std::function<void()> m_place;
+    bool m_watching = false;
     bool m_placed = false;
+    int m_placesLeft = 0;
+    qint64 m_lookAgainMs = 0;
     QBasicTimer m_lookAgain;
-    int m_looksLeft = 0;
+    QElapsedTimer m_sinceShown;
+    QElapsedTimer m_sincePlaced;
 };

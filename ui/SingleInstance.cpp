@@ -1,11 +1,15 @@
 #include "ui/SingleInstance.h"
 
+#include "ui/FolderLock.h"
+#include "ui/MessageBoxes.h"
+#include "ui/RaiseRequests.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -13,16 +17,12 @@
 
 namespace {
 
-// What a later start sends, and what the first answers once its window is forward.
-const QByteArray Request = QByteArrayLiteral("raise\n");
-const QByteArray Done = QByteArrayLiteral("done\n");
-
-// How long a later start waits for the first to accept and answer; a first start that is
-// busy (a modal box, a long save) still answers within it.
-constexpr int ConnectMs = 5000;
-constexpr int AnswerMs = 10000;
 // How long two starts at the same moment wait for each other.
 constexpr int LockMs = 20000;
+
+// How long a start waits for the folder of a window that closed its request unanswered,
+// which it does only as it ends.
+constexpr int EndingMs = 3000;
 
 // A folder that only this user may enter, and no link.
 bool isPrivateFolder(const QByteArray &path)
@@ -49,6 +49,14 @@ QByteArray runtimeFolder()
 
 SingleInstance::SingleInstance() = default;
 
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the folder: a start that still reached it sees its request
+    // closed unanswered and waits the moment until the folder is free.
+    delete m_listener;
+    m_lock.reset();
+}
+
 QString SingleInstance::socketPath()
 {
     struct stat here;
@@ -61,65 +69,51 @@ QString SingleInstance::socketPath()
                                            .arg(quint64(here.st_ino), 0, 16);
 }
 
-bool SingleInstance::handedOver()
+SingleInstance::Claim SingleInstance::claimFolder()
 {
     const QString path = socketPath();
-    if (path.isEmpty())
-        return false;
-    // Asking and listening are one step for two starts at the same moment: otherwise both
-    // could find no answer, and the second would take the name from the first.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockMs))
-        return false;
+    // Asking, holding the folder and listening are one step for two starts of one runtime
+    // folder at the same moment: a window of this runtime folder that holds the folder
+    // listens before the next start here may look, so that one reaches it.
+    std::unique_ptr<QLockFile> serial;
+    if (!path.isEmpty()) {
+        serial = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        serial->tryLock(LockMs);
+    }
+    const RaiseAsked asked =
+        path.isEmpty() ? RaiseAsked::Unreachable : askToRaise(QFile::encodeName(path));
+    if (asked == RaiseAsked::Answered)
+        return Claim::HandedOver;
 
-    QLocalSocket first;
-    first.connectToServer(path);
-    if (first.waitForConnected(ConnectMs)) {
-        first.write(Request);
-        first.waitForBytesWritten(ConnectMs);
-        // Whether or not the answer comes in time, the folder has its window.
-        while (first.bytesAvailable() < Done.size() && first.waitForReadyRead(AnswerMs)) {
-        }
-        return true;
+    m_lock = std::make_unique<FolderLock>(asked == RaiseAsked::Closing ? EndingMs : 0);
+    switch (m_lock->state()) {
+    case FolderLock::State::HeldByAnother:
+        return Claim::HeldElsewhere;
+    case FolderLock::State::Held:
+        // Nobody else has the folder: whatever stands at the name was left by a crash.
+        if (!path.isEmpty())
+            listen(path);
+        return Claim::Ours;
+    case FolderLock::State::CannotTell:
+        // Only the socket tells: a name nobody listens on was left by a start that ended
+        // without closing it; one that could not be reached for another reason is left
+        // alone, and this window opens without one.
+        if (asked == RaiseAsked::NoOneListens || asked == RaiseAsked::Closing)
+            listen(path);
+        return Claim::Ours;
     }
-    // Nobody listens: the name was left by a start that ended without closing it. A socket
-    // that could not be reached for another reason is left alone, and this window opens
-    // without one.
-    const QLocalSocket::LocalSocketError error = first.error();
-    if (error != QLocalSocket::ConnectionRefusedError && error != QLocalSocket::ServerNotFoundError)
-        return false;
-    QLocalServer::removeServer(path);
-    // The runtime folder is the user's alone, so the socket needs no mode of its own.
-    m_server = new QLocalServer(this);
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *request = m_server->nextPendingConnection()) {
-            connect(request, &QLocalSocket::disconnected, request, &QObject::deleteLater);
-            connect(request, &QLocalSocket::readyRead, this, [this, request] { answer(request); });
-        }
-    });
-    if (!m_server->listen(path)) {
-        delete m_server;
-        m_server = nullptr;
-    }
-    return false;
+    return Claim::Ours;
+}
+
+void SingleInstance::listen(const QString &path)
+{
+    m_listener = new RaiseListener(
+        QFile::encodeName(path), [this] { bringForward(); }, this);
 }
 
 void SingleInstance::setWindow(QWidget *window)
 {
     m_window = window;
-}
-
-void SingleInstance::answer(QLocalSocket *request)
-{
-    if (request->bytesAvailable() < Request.size())
-        return;
-    const QByteArray asked = request->read(Request.size());
-    request->readAll();
-    if (asked == Request) {
-        bringForward();
-        request->write(Done);
-    }
-    request->disconnectFromServer();
 }
 
 void SingleInstance::bringForward()
@@ -134,4 +128,18 @@ void SingleInstance::bringForward()
     target->show();
     target->raise();
     target->activateWindow();
+}
+
+void ShowFolderHeldElsewhere()
+{
+    const QString text =
+        QStringLiteral("Папка «%1» уже открыта в другом окне Zarimbo.\n"
+                       "То окно запущено другим пользователем или в другом сеансе, и вывести "
+                       "его вперёд отсюда нельзя. Два окна над одной папкой сохраняли бы каждое "
+                       "поверх другого: закройте то окно и запустите Zarimbo снова.")
+            .arg(QDir::toNativeSeparators(QDir::currentPath()));
+    QMessageBox box(QMessageBox::Warning, ProgramTitle, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
 }

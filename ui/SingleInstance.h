@@ -3,25 +3,38 @@
 #include <QObject>
 #include <QPointer>
 
-class QLocalServer;
-class QLocalSocket;
+#include <memory>
+
+class FolderLock;
+class RaiseListener;
 class QWidget;
 
 // One window a folder. Two windows on one folder would undo each other's saves, so the first
-// start in a folder listens on a local socket named after the folder (its device and inode)
-// and the user, in the user's runtime folder; a later start there asks it to bring its
-// window forward and ends. A socket left behind by a crash is taken over.
+// start in a folder holds the folder itself (FolderLock), which every later start on this
+// machine meets, whatever its user or runtime folder; and it listens on a local socket named
+// after the folder (its device and inode) and the user, in the user's runtime folder, where
+// a later start of the same user and session asks it to bring its window forward and ends.
+// A later start that cannot reach the window holding the folder (another user's, root's
+// under sudo, another session's) says so and ends. A crash leaves no lock behind, and its
+// socket is taken over.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
+    // What a start found in the working folder.
+    enum class Claim {
+        Ours,          // the folder is this start's from now on
+        HandedOver,    // its window was asked to come forward: this start ends
+        HeldElsewhere, // a window this start cannot reach holds it: this start ends
+    };
+
     // Needs a QApplication.
     SingleInstance();
+    ~SingleInstance() override;
 
-    // True when another start already works in the working folder and was asked to bring
-    // its window forward: this one ends. Otherwise this start is the folder's from now on.
-    bool handedOver();
+    // Claims the working folder for this start's window.
+    Claim claimFolder();
 
     // The window brought forward on a request; until it is set, the box shown while it is
     // built.
@@ -32,9 +45,14 @@ public:
     static QString socketPath();
 
 private:
-    void answer(QLocalSocket *request);
+    void listen(const QString &path);
     void bringForward();
 
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<FolderLock> m_lock;
+    RaiseListener *m_listener = nullptr;
     QPointer<QWidget> m_window;
 };
+
+// The box of a start that found its folder held by a window it cannot reach: which folder,
+// and what to do.
+void ShowFolderHeldElsewhere();

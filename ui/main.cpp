@@ -36,11 +36,17 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, argv);
     // Only the name, never a display name: Qt would append that to the window's caption.
     QApplication::setApplicationName(ProgramTitle);
-    // One window a folder: a start in a folder that has one brings that window forward.
+    // One window a folder: a start in a folder that has one brings that window forward, or,
+    // where that window is out of its reach (another user's, another session's), says so.
     SingleInstance instance;
-    if (instance.handedOver())
+    const SingleInstance::Claim claim = instance.claimFolder();
+    if (claim == SingleInstance::Claim::HandedOver)
         return 0;
     LoadToolkitTranslation();
+    if (claim == SingleInstance::Claim::HeldElsewhere) {
+        ShowFolderHeldElsewhere();
+        return 1;
+    }
 
     // The catalog is made before the window and lives until the program ends.
     const auto catalog = std::make_unique<Catalog>();

@@ -28,7 +28,7 @@
     do {                                                                                           \
         if (!(done)) {                                                                             \
             if (errno == ENOTSUP)                                                                  \
-                QSKIP("the file system keeps no ACLs or extended attributes");                     \
+                QSKIP(qPrintable(QStringLiteral("the file system keeps no ") + missingFeature));   \
             QFAIL(#done);                                                                          \
         }                                                                                          \
     } while (false)
@@ -130,17 +130,29 @@ bool plant(const QByteArray &target, const QString &path)
            ::lchown(encoded(path).constData(), Colleague, Colleague) == 0;
 }
 
-bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
-{
-    const QByteArray value = aclValue(entries);
-    return ::setxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
-                      size_t(value.size()), 0) == 0;
-}
+// What the file system lacked when setting an ACL or an attribute last failed with ENOTSUP,
+// for the skip's reason: tmpfs, for one, keeps no trusted attributes without root, and some
+// kernels no user attributes.
+QString missingFeature;
 
 bool setAttribute(const QString &path, const char *name, const QByteArray &value)
 {
-    return ::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()),
-                      0) == 0;
+    if (::setxattr(encoded(path).constData(), name, value.constData(), size_t(value.size()), 0) ==
+        0)
+        return true;
+    if (errno == ENOTSUP) {
+        const QByteArray attribute(name);
+        missingFeature = attribute.startsWith("system.posix_acl")
+                             ? QStringLiteral("ACLs (%1)").arg(QLatin1String(name))
+                             : QStringLiteral("extended attributes of the %1 namespace")
+                                   .arg(QLatin1String(attribute.left(attribute.indexOf('.'))));
+    }
+    return false;
+}
+
+bool setAcl(const QString &path, const QList<std::array<quint32, 3>> &entries)
+{
+    return setAttribute(path, "system.posix_acl_access", aclValue(entries));
 }
 
 } // namespace
