@@ -228,8 +228,10 @@ void TypeInTest::insertOpensItAndTheNewRowIsInSight()
     // A pool of 30 records: the new one is appended far below what the list shows at first.
     for (int i = 0; i < 25; ++i) {
         const DialogSeen seen = useDialog(
-            w, [&] { ::key(w, Qt::Key_Insert); },
+            // The key comes up while the dialog is open, as a finger lifts.
+            w, [&] { QTest::keyPress(w.windowHandle(), Qt::Key_Insert); },
             [&](QDialog *dialog) {
+                QTest::keyRelease(dialog->windowHandle(), Qt::Key_Insert);
                 typeTo(dialog, QString::fromLatin1(idOf(100 + i)));
                 keyTo(dialog, Qt::Key_Tab);
                 typeTo(dialog, QStringLiteral("Запись %1").arg(i));
