@@ -11,6 +11,7 @@
 #include <vector>
 
 class EditHistory;
+class WindowKeys;
 enum class Losing;
 class QComboBox;
 class QLabel;
@@ -29,6 +30,7 @@ public:
     // Builds the window and loads both catalogs of the working directory (FormCreate);
     // a failure to load is shown in the error box before the window appears.
     TMainForm(Catalog &catalog, LineList &workList, QWidget *parent = nullptr);
+    ~TMainForm() override;
 
     QListWidget *AppList;
     QListWidget *CatList;
@@ -132,4 +134,6 @@ private:
     const QListWidget *m_labelled = nullptr;
     MenuTreeReadBack m_readBack;
     EditHistory *m_history = nullptr;
+    // Watches every event of the application and reads this window's controls.
+    WindowKeys *m_keys = nullptr;
 };
