@@ -183,6 +183,15 @@ void DragListBox::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
 }
 
+// A row moved within its own list is moved by the view itself (its model's moveRows), as
+// the platform marks the drag's source, and dropMimeData never hears of it: the list would
+// show an order the catalog does not have. As a copy, every drop goes to dropMimeData.
+void DragListBox::dropEvent(QDropEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    ListBox::dropEvent(event);
+}
+
 void TMainForm::connectDragAndDrop()
 {
     auto *pool = static_cast<DragListBox *>(AppList);
