@@ -150,8 +150,14 @@ class StrangerTest : public QObject
 private slots:
     void initTestCase();
     void entryDraggedWithinItsGroupIsBuilt();
+    void redoKeyInTheTypeInDialog_data();
+    void redoKeyInTheTypeInDialog();
 
 private:
+    // The program started in folder, and its main window, once it is active.
+    QString startIn(QProcess &program, const QTemporaryDir &folder);
+    bool marked(const QString &window) const;
+
     std::unique_ptr<XSession> m_x;
 };
 
@@ -175,21 +181,12 @@ void StrangerTest::entryDraggedWithinItsGroupIsBuilt()
     QVERIFY(writeBytes(menu, menuOfFirstGroup({0, 1, 2})));
 
     QProcess program;
-    program.setProcessEnvironment(m_x->environment());
-    program.setWorkingDirectory(folder.path());
-    program.start(Program, {});
     const auto end = qScopeGuard([&] {
         program.kill();
         program.waitForFinished(WaitMs);
     });
-    QStringList found;
-    QVERIFY(
-        waitFor([&] { return !(found = m_x->windows(QStringLiteral("^Zarimbo by"))).isEmpty(); }));
-    const QString window = found.first();
-    QVERIFY(waitFor([&] {
-        return m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
-                   .trimmed() == window;
-    }));
+    const QString window = startIn(program, folder);
+    QVERIFY(!window.isEmpty());
 
     // The group's entries (Apps) lie at 384, 128 in the window, 145 × 281; rows are some
     // 13 pixels high. Pressed on the first row, let go well below the third.
@@ -199,14 +196,9 @@ void StrangerTest::entryDraggedWithinItsGroupIsBuilt()
     // A drag let go before the list has answered the platform's question where it may drop
     // is no drop: on a busy machine the drag is made again, with a longer rest before it is
     // let go, until the caption's mark says that the window has work to save.
-    const auto marked = [&] {
-        return m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})
-            .trimmed()
-            .endsWith(QLatin1Char('*'));
-    };
     QElapsedTimer timer;
     timer.start();
-    for (int attempt = 1; !marked() && timer.elapsed() < WaitMs; ++attempt) {
+    for (int attempt = 1; !marked(window) && timer.elapsed() < WaitMs; ++attempt) {
         QStringList drag = {QStringLiteral("mousemove"), at(first), QStringLiteral("mousedown"),
                             QStringLiteral("1")};
         for (int step = 1; step <= 10; ++step)
@@ -218,15 +210,76 @@ void StrangerTest::entryDraggedWithinItsGroupIsBuilt()
         m_x->tool(QStringLiteral("xdotool"), drag.join(QLatin1Char(' ')).split(QLatin1Char(' ')));
         QElapsedTimer answer;
         answer.start();
-        while (!marked() && answer.elapsed() < 1000 * attempt)
+        while (!marked(window) && answer.elapsed() < 1000 * attempt)
             QTest::qWait(50);
     }
-    QVERIFY2(marked(), "the entry dragged is not moved in the groups");
+    QVERIFY2(marked(window), "the entry dragged is not moved in the groups");
     m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+b")});
 
     // The build is over once its reminder is up.
     QVERIFY(waitFor([&] { return !m_x->windows(QStringLiteral("^Zarimbo$")).isEmpty(); }));
     QCOMPARE(readBytes(menu), menuOfFirstGroup({1, 2, 0}));
+}
+
+QString StrangerTest::startIn(QProcess &program, const QTemporaryDir &folder)
+{
+    program.setProcessEnvironment(m_x->environment());
+    program.setWorkingDirectory(folder.path());
+    program.start(Program, {});
+    QStringList found;
+    if (!waitFor([&] { return !(found = m_x->windows(QStringLiteral("^Zarimbo by"))).isEmpty(); }))
+        return {};
+    const QString window = found.first();
+    if (!waitFor([&] {
+            return m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
+                       .trimmed() == window;
+        }))
+        return {};
+    return window;
+}
+
+// The caption's mark: the window has work to save.
+bool StrangerTest::marked(const QString &window) const
+{
+    return m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})
+        .trimmed()
+        .endsWith(QLatin1Char('*'));
+}
+
+void StrangerTest::redoKeyInTheTypeInDialog_data()
+{
+    QTest::addColumn<QString>("redo");
+    // The window's boxes take both redo keys, whichever the desktop's own is; the dialog's
+    // fields take the same.
+    QTest::newRow("Ctrl+Shift+Z") << QStringLiteral("ctrl+shift+z");
+    QTest::newRow("Ctrl+Y") << QStringLiteral("ctrl+y");
+}
+
+// An Id typed into the type-in dialog, taken back with Ctrl+Z and brought again with the
+// redo key, is there for Enter: the record is appended, and the caption says so.
+void StrangerTest::redoKeyInTheTypeInDialog()
+{
+    QFETCH(QString, redo);
+
+    QTemporaryDir folder;
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("KGroups.txt")), SampleGroups));
+    QVERIFY(writeBytes(folder.filePath(QStringLiteral("KApps.txt")), SampleApps));
+    QProcess program;
+    const auto end = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished(WaitMs);
+    });
+    const QString window = startIn(program, folder);
+    QVERIFY(!window.isEmpty());
+
+    // The pool has the focus at start: Insert opens the dialog, titled "… — Zarimbo".
+    m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Insert")});
+    QVERIFY(waitFor([&] { return !m_x->windows(QStringLiteral(". Zarimbo$")).isEmpty(); }));
+    m_x->tool(QStringLiteral("xdotool"),
+              {QStringLiteral("type"), QStringLiteral("6f7a8b9c-0d1e-4f2a-8b3c-5d6e7f8a9b0c")});
+    m_x->tool(QStringLiteral("xdotool"),
+              {QStringLiteral("key"), QStringLiteral("ctrl+z"), redo, QStringLiteral("Return")});
+    QVERIFY2(waitFor([&] { return marked(window); }), "the record is not appended");
 }
 
 QTEST_GUILESS_MAIN(StrangerTest)
