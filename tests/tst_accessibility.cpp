@@ -244,7 +244,7 @@ void TestAccessibility::tabbingAround()
     QVERIFY2(w.start(), qPrintable(w.problem));
 
     QStringList heard;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 16; ++i) {
         heard << heardOn(QApplication::focusWidget());
         key(*w.form, Qt::Key_Tab);
     }
@@ -264,6 +264,7 @@ void TestAccessibility::tabbingAround()
                                   QStringLiteral("Загрузить"),
                                   QStringLiteral("CardRegistry, Файл реестра"),
                                   QStringLiteral("Удалить из пула"),
+                                  QStringLiteral("Ввести"),
                                   QStringLiteral("Очистить пул"),
                                   QStringLiteral("Пул приложений")};
     QCOMPARE(heard, expected);

@@ -1319,8 +1319,8 @@ void BehaviourTest::registryNameIsUsedAsTyped_data()
     for (const auto &c : cases) {
         QTest::addRow("%s, then the button", c.name)
             << c.typed << c.files << int(ByMouse) << c.imported;
-        QTest::addRow("%s, Enter, then the button", c.name)
-            << c.typed << c.files << int(ByEnter) << c.imported;
+        // Enter in the box imports, as the button does.
+        QTest::addRow("%s, Enter", c.name) << c.typed << c.files << int(ByEnter) << c.imported;
         QTest::addRow("%s, Tab, then the button", c.name)
             << c.typed << c.files << int(ByTab) << c.imported;
     }
@@ -1348,7 +1348,8 @@ void BehaviourTest::registryNameIsUsedAsTyped()
     else if (confirm == ByTab)
         key(w, Qt::Key_Tab);
     QCOMPARE(box->currentText(), typed);
-    press(w.CardButton);
+    if (confirm != ByEnter)
+        press(w.CardButton);
 
     QCOMPARE(box->currentText(), typed);
     QCOMPARE(rowsOf(w.AppList), pool() + imported);
@@ -1858,11 +1859,14 @@ void BehaviourTest::keysInTheFieldsPressNothing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
 
+    // Enter in LootBox imports, as its own key (tst_keys).
     for (const char *field : {"UberSection", "LootBox"})
         for (const auto &[name, k] :
              {std::pair{"Enter", Qt::Key_Return}, std::pair{"keypad Enter", Qt::Key_Enter},
               std::pair{"Esc", Qt::Key_Escape}})
-            QTest::addRow("%s in %s", name, field) << QString::fromLatin1(field) << int(k);
+            if (k == Qt::Key_Escape || qstrcmp(field, "LootBox") != 0)
+                QTest::newRow(QByteArray(name) + " in " + field)
+                    << QString::fromLatin1(field) << int(k);
 }
 
 void BehaviourTest::keysInTheFieldsPressNothing()

@@ -242,7 +242,7 @@ void TestLayout::controls_data()
     row("LoadList", "QPushButton", {160, 192, 105, 25}, QStringLiteral("< Загрузить"), true, 8);
     row("LootBox", "QComboBox", {160, 160, 105, 21}, QStringLiteral("CardRegistry"), true, 8);
     row("Delete2Btn", "QPushButton", {160, 64, 105, 25}, QStringLiteral("< Удалить"), true, 8);
-    row("Custom", "QPushButton", {160, 96, 105, 25}, QStringLiteral("< Ввести"), false, 8);
+    row("Custom", "QPushButton", {160, 96, 105, 25}, QStringLiteral("< Ввести"), true, 8);
     row("ClearButton", "QPushButton", {160, 256, 105, 25}, QStringLiteral("< Очистить"), true, 8);
 }
 
@@ -385,7 +385,10 @@ void TestLayout::lootBox()
     key(*w.form, Qt::Key_Enter);
     QCOMPARE(box->currentText(), QStringLiteral("SysRegistry"));
     QCOMPARE(items(), offered);
-    QCOMPARE(boxesInWords(m_window->closer.boxes), QString());
+    // Each Enter imported from the name typed, which names no file here.
+    QCOMPARE(boxesInWords(m_window->closer.boxes),
+             QStringLiteral("\"Cannot open file Реестр-2.\" (Zarimbo)\n"
+                            "\"Cannot open file SysRegistry.\" (Zarimbo)"));
 }
 
 void TestLayout::listRowsAre13PixelsHigh()
@@ -486,14 +489,14 @@ void TestLayout::tabOrder_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("chain");
 
-    // Custom is disabled and is passed over; the chain closes on itself.
+    // The chain closes on itself.
     const QStringList forward{
-        QStringLiteral("AppList"),    QStringLiteral("CatList"),    QStringLiteral("Apps"),
-        QStringLiteral("Add"),        QStringLiteral("Remove"),     QStringLiteral("UberSection"),
-        QStringLiteral("MakeButton"), QStringLiteral("Up"),         QStringLiteral("Down"),
-        QStringLiteral("CardButton"), QStringLiteral("SaveList"),   QStringLiteral("LoadList"),
-        QStringLiteral("LootBox"),    QStringLiteral("Delete2Btn"), QStringLiteral("ClearButton"),
-        QStringLiteral("AppList")};
+        QStringLiteral("AppList"),     QStringLiteral("CatList"),    QStringLiteral("Apps"),
+        QStringLiteral("Add"),         QStringLiteral("Remove"),     QStringLiteral("UberSection"),
+        QStringLiteral("MakeButton"),  QStringLiteral("Up"),         QStringLiteral("Down"),
+        QStringLiteral("CardButton"),  QStringLiteral("SaveList"),   QStringLiteral("LoadList"),
+        QStringLiteral("LootBox"),     QStringLiteral("Delete2Btn"), QStringLiteral("Custom"),
+        QStringLiteral("ClearButton"), QStringLiteral("AppList")};
     QStringList backward = forward;
     std::reverse(backward.begin(), backward.end());
 
@@ -804,10 +807,13 @@ void TestLayout::keysOnFocusedButton_data()
         for (const auto &[keyName, key] : keys)
             QTest::addRow("%s on %s", keyName, name)
                 << QString::fromLatin1(name) << key << (key != Qt::Key_Escape);
-    // No button is the default one: Enter or Esc in a list presses nothing, Build included.
+    // No button is the default one: Enter or Esc in a list presses nothing, Build included
+    // (Enter in the pool adds, as its own key: tst_keys).
     for (const char *name : {"AppList", "CatList", "Apps"})
         for (const auto &[keyName, key] : {keys[0], keys[3]})
-            QTest::addRow("%s in %s", keyName, name) << QString::fromLatin1(name) << key << false;
+            if (key != Qt::Key_Return || qstrcmp(name, "AppList") != 0)
+                QTest::newRow(QByteArray(keyName) + " in " + name)
+                    << QString::fromLatin1(name) << key << false;
 }
 
 void TestLayout::keysOnFocusedButton()
@@ -870,9 +876,8 @@ void TestLayout::inertButtons_data()
     QTest::addColumn<QString>("buttonName");
     QTest::addColumn<bool>("enabled");
 
-    // LoadList can be pressed but has nothing to do; Custom cannot even be pressed.
+    // LoadList can be pressed but has nothing to do.
     QTest::newRow("LoadList") << QStringLiteral("LoadList") << true;
-    QTest::newRow("Custom") << QStringLiteral("Custom") << false;
 }
 
 void TestLayout::inertButtons()

@@ -712,7 +712,8 @@ private:
         }
     }
 
-    // Enter and Esc in a list press nothing and choose nothing.
+    // Esc in a list presses nothing and chooses nothing, nor does Enter, but in the pool,
+    // where it adds as the Add button does.
     void strayKey()
     {
         const ListKind kind = randomList();
@@ -723,6 +724,8 @@ private:
         note(QStringLiteral("key %1 in %2")
                  .arg(QKeySequence(k).toString(), QLatin1String(ListNames[kind])));
         key(form(), k);
+        if (kind == PoolList && k == Qt::Key_Return)
+            m.add();
     }
 
     // One press of a button, by mouse, by Space or Enter once Tab has brought the focus to
@@ -807,10 +810,22 @@ private:
             press(w.LoadList, anyPress(false));
             m.reload();
             break;
-        default:
-            // Disabled: the click goes nowhere.
-            note(QStringLiteral("mouse on the disabled \"%1\"").arg(w.Custom->text()));
+        default: {
+            // The type-in dialog, left with Esc: nothing changes.
+            note(QStringLiteral("\"%1\", then Esc").arg(w.Custom->text()));
+            QTimer escape;
+            QObject::connect(&escape, &QTimer::timeout, &escape, [] {
+                if (QWidget *dialog = QApplication::activeModalWidget();
+                    dialog && dialog->objectName() == QLatin1String("TypeIn"))
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            escape.start(10);
             QTest::mouseClick(w.Custom, Qt::LeftButton);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            // A full pool takes no record: the box says so instead.
+            if (m.pool.size() >= PoolCapacity)
+                m.error(QStringLiteral("В списке не может быть больше 200 приложений."));
+        }
         }
     }
 

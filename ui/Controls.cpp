@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QShortcutEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 bool PushButton::event(QEvent *event)
@@ -17,6 +19,10 @@ bool PushButton::event(QEvent *event)
     // (two captions with the same key) is left to Qt, which moves the focus between them.
     if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
         click();
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip && !m_keysHint.isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_keysHint, this);
         return true;
     }
     return QPushButton::event(event);

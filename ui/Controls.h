@@ -18,9 +18,16 @@ class PushButton : public QPushButton
 
 public:
     using QPushButton::QPushButton;
+    // The tooltip that names the button's keys. It is shown on hover but, unlike Qt's own
+    // tooltip, is not read out as the button's description.
+    void setKeysHint(const QString &hint) { m_keysHint = hint; }
+    const QString &keysHint() const { return m_keysHint; }
 
 protected:
     bool event(QEvent *event) override;
+
+private:
+    QString m_keysHint;
 };
 
 // A list box in which only a row can be chosen: a click in the empty part below the rows

@@ -32,7 +32,8 @@ void FocusRing::follow(QWidget *focused)
     QWidget *control = focused;
     while (control && control->parentWidget() != parentWidget())
         control = control->parentWidget();
-    if (!control || control == this || !control->isVisible()) {
+    // A dialog of the window is a child too, but a window of its own: no ring around it.
+    if (!control || control == this || control->isWindow() || !control->isVisible()) {
         m_control = nullptr;
         hide();
         return;

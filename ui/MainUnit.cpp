@@ -1,19 +1,22 @@
 #include "ui/MainUnit.h"
 
 #include "files/CatalogFiles.h"
+#include "files/EncodingGuess.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
+#include "text/Cp1251.h"
 #include "ui/AccessKeys.h"
-#include "ui/Controls.h"
+#include "ui/ControlTable.h"
 #include "ui/EditHistory.h"
-#include "ui/ListDragDrop.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Placement.h"
-#include "ui/RecoveryQuestion.h"
 #include "ui/ReadBackQuestion.h"
+#include "ui/RecoveryQuestion.h"
 #include "ui/RunGuarded.h"
 #include "ui/ShownText.h"
+#include "ui/TypeIn.h"
+#include "ui/WindowKeys.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -23,75 +26,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStringList>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
-const QString DefaultTopSection = QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9");
 const QString Reminder = QStringLiteral("Не забудь пересохранить в Unix формате!");
-
-constexpr int RowHeight = 13;
-
-// However long a name is, a row or a label lays out only as much of it as it can show: a
-// thousand characters fill the widest control many times over, while laying out megabytes
-// takes seconds at every repaint. The catalog keeps every name whole.
-constexpr size_t ShownLength = 1000;
-
-// The name of a list's row, from the table the list shows; null for no row.
-using RowName = std::function<const Text *(int row)>;
-
-// Every row of the lists is 13 pixels high, the height the layout was drawn for, and no wider
-// than the list: a row is cut at the list's edge, so no scroll bar is ever needed across,
-// and no text has to be measured to size it. The row's whole name shows as its tooltip,
-// taken from the table when asked for, so that no name is held twice.
-class RowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {0, RowHeight};
-    }
-    void setNames(RowName nameOf) { m_nameOf = std::move(nameOf); }
-
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        const Text *name = m_nameOf && index.isValid() ? m_nameOf(index.row()) : nullptr;
-        if (event->type() != QEvent::ToolTip || !name)
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        QToolTip::showText(event->globalPos(), toolTipText(*name), view, view->visualRect(index));
-        return true;
-    }
-
-private:
-    // Wrapped, with blanks as they are; a name longer than a label shows is cut with "…".
-    static QString toolTipText(const Text &name)
-    {
-        QString text = shownText(name.substr(0, ShownLength));
-        if (name.size() > ShownLength)
-            text += QChar(0x2026);
-        return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
-               QStringLiteral("</p>");
-    }
-
-    RowName m_nameOf;
-};
 
 // A screen reader meets the window as a window; Qt would present a plain widget as a filler.
 QAccessibleInterface *windowInterface(const QString &className, QObject *object)
@@ -116,15 +65,6 @@ QString labelText(const Text &text)
     return shownText(text.substr((text.size() - ShownLength) / 2, ShownLength));
 }
 
-// MS Sans Serif, which the layout was drawn for, is not on Linux; Liberation Sans has the
-// closest widths, and any sans-serif stands in where it is missing.
-QFont sansSerif(int pointSize)
-{
-    QFont font(QStringLiteral("Liberation Sans"), pointSize);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
 // The name of the folder the window works in, for its caption: windows on several folders
 // tell themselves apart.
 QString workingFolderName()
@@ -132,47 +72,6 @@ QString workingFolderName()
     const QString path = QDir::currentPath();
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
-}
-
-QListWidget *makeList(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *list = new DragListBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(geometry);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setUniformItemSizes(true);
-    list->setTextElideMode(Qt::ElideNone);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setItemDelegate(new RowDelegate(list));
-    makeHighlightReadable(list);
-    // The style lives as long as the list whose scroll bar draws with it.
-    auto *style = new ScrollBarStyle();
-    style->setParent(list);
-    list->verticalScrollBar()->setStyle(style);
-    return list;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setFont(sansSerif(12));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAutoFillBackground(true);
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption,
-                        const QRect &geometry)
-{
-    auto *button = new PushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    // Enter presses the button that has the focus, as Space does; none is the default.
-    button->setAutoDefault(true);
-    return button;
 }
 
 // The row the user has chosen in a list, or -1.
@@ -222,6 +121,8 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
+    (new WindowKeys(*this, m_catalog))
+        ->setUndoActions(m_history->undoAction(), m_history->redoAction());
     new FocusRing(this);
     FormCreate();
 }
@@ -249,105 +150,6 @@ void TMainForm::fitOnScreen()
         moveFrame(this, fitted);
 }
 
-void TMainForm::createControls()
-{
-    InfoLabel1 = makeLabel(this, "InfoLabel1", QStringLiteral("Ид"), {8, 8, 22, 20});
-    Tag = makeLabel(this, "Tag", QStringLiteral("???"), {40, 8, 337, 20});
-    Name = makeLabel(this, "Name", QStringLiteral("???"), {160, 32, 217, 25});
-    InfoLabel3 =
-        makeLabel(this, "InfoLabel3", QStringLiteral("Имя Надсекции"), {160, 416, 119, 20});
-    Tag->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // The identifier, or the name, can be selected and copied, by mouse or keyboard once
-    // clicked into.
-    for (QLabel *label : {Tag, Name})
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
-    AppList = makeList(this, "AppList", {8, 32, 145, 409});
-    CatList = makeList(this, "CatList", {384, 8, 145, 113});
-    Apps = makeList(this, "Apps", {384, 128, 145, 281});
-
-    Add = makeButton(this, "Add", QStringLiteral("&Добавить --->"), {272, 160, 105, 25});
-    Remove = makeButton(this, "Remove", QStringLiteral("&Удалить ><"), {272, 96, 107, 25});
-
-    // The top section's identifier is written as Windows-1251: the box takes only what that
-    // can hold, so that the file holds what the box shows.
-    UberSection = new EditBox(DefaultTopSection, Takes::Cp1251, this);
-    UberSection->setObjectName(QStringLiteral("UberSection"));
-    UberSection->setGeometry(288, 416, 241, 21);
-
-    MakeButton = makeButton(this, "MakeButton", QStringLiteral("Собрать"), {8, 448, 521, 25});
-    Up = makeButton(this, "Up", QStringLiteral("В&верх /\\"), {272, 64, 107, 25});
-    Down = makeButton(this, "Down", QStringLiteral("В&низ \\/"), {272, 128, 107, 25});
-    CardButton =
-        makeButton(this, "CardButton", QStringLiteral("< Добавить из ..."), {160, 128, 105, 25});
-    SaveList = makeButton(this, "SaveList", QStringLiteral("< Сохранить"), {160, 224, 105, 25});
-    LoadList = makeButton(this, "LoadList", QStringLiteral("< Загрузить"), {160, 192, 105, 25});
-
-    LootBox = new ComboBox(this);
-    LootBox->setObjectName(QStringLiteral("LootBox"));
-    LootBox->setGeometry(160, 160, 105, 21);
-    LootBox->setInsertPolicy(QComboBox::NoInsert);
-    LootBox->addItems({QStringLiteral("CardRegistry"), QStringLiteral("InstalledDB"),
-                       QStringLiteral("SysRegistry")});
-    LootBox->setItemDelegate(new RowDelegate(LootBox));
-    makeHighlightReadable(LootBox->view());
-
-    Delete2Btn = makeButton(this, "Delete2Btn", QStringLiteral("< Удалить"), {160, 64, 105, 25});
-    Custom = makeButton(this, "Custom", QStringLiteral("< Ввести"), {160, 96, 105, 25});
-    Custom->setEnabled(false);
-    ClearButton =
-        makeButton(this, "ClearButton", QStringLiteral("< Очистить"), {160, 256, 105, 25});
-
-    // Each list's rows show the names of its table.
-    const auto names = [](QListWidget *list, RowName nameOf) {
-        static_cast<RowDelegate *>(list->itemDelegate())->setNames(std::move(nameOf));
-    };
-    names(AppList, [this](int row) -> const Text * {
-        return row < m_catalog.PoolCount ? &m_catalog.AppPool[row].Name : nullptr;
-    });
-    names(CatList, [this](int row) -> const Text * {
-        return row < m_catalog.GrpCount ? &m_catalog.GrpTable[row].Name : nullptr;
-    });
-    names(Apps, [this](int row) -> const Text * {
-        const GrpItem *group = m_catalog.groupInUse(m_catalog.SelGrp);
-        return group && row < group->AppCount ? &group->Apps[row].Name : nullptr;
-    });
-
-    QWidget *const tabOrder[] = {AppList,    CatList,    Apps,   Add,        Remove,   UberSection,
-                                 MakeButton, Up,         Down,   CardButton, SaveList, LoadList,
-                                 LootBox,    Delete2Btn, Custom, ClearButton};
-    for (size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    AppList->setFocus();
-
-    // What a screen reader says for each control. The lists have no caption on screen; the
-    // buttons' arrows say nothing when read aloud, so their names say what they act on,
-    // beginning with the caption's words.
-    // The two labels are read by what they show, and say what that is.
-    Tag->setAccessibleDescription(QStringLiteral("Идентификатор"));
-    Name->setAccessibleDescription(QStringLiteral("Название"));
-    AppList->setAccessibleName(QStringLiteral("Пул приложений"));
-    CatList->setAccessibleName(QStringLiteral("Группы"));
-    Apps->setAccessibleName(QStringLiteral("Приложения группы"));
-    UberSection->setAccessibleName(QStringLiteral("Имя Надсекции"));
-    // On Linux Qt reads a combo box by its text and then by its description.
-    LootBox->setAccessibleName(QStringLiteral("Файл реестра"));
-    LootBox->setAccessibleDescription(LootBox->accessibleName());
-    LootBox->lineEdit()->setAccessibleName(LootBox->accessibleName());
-    Add->setAccessibleName(QStringLiteral("Добавить в группу"));
-    Remove->setAccessibleName(QStringLiteral("Удалить из группы"));
-    Up->setAccessibleName(QStringLiteral("Вверх"));
-    Down->setAccessibleName(QStringLiteral("Вниз"));
-    MakeButton->setAccessibleName(QStringLiteral("Собрать"));
-    Delete2Btn->setAccessibleName(QStringLiteral("Удалить из пула"));
-    Custom->setAccessibleName(QStringLiteral("Ввести"));
-    CardButton->setAccessibleName(QStringLiteral("Добавить из файла реестра"));
-    LoadList->setAccessibleName(QStringLiteral("Загрузить"));
-    SaveList->setAccessibleName(QStringLiteral("Сохранить пул"));
-    ClearButton->setAccessibleName(QStringLiteral("Очистить пул"));
-}
-
 void TMainForm::connectHandlers()
 {
     // Every handler runs guarded: what it throws ends it and is shown in the error box.
@@ -364,6 +166,7 @@ void TMainForm::connectHandlers()
         {SaveList, &TMainForm::SaveListClick},
         {Delete2Btn, &TMainForm::Delete2BtnClick},
         {ClearButton, &TMainForm::ClearButtonClick},
+        {Custom, &TMainForm::CustomClick},
         {LoadList, &TMainForm::LoadListClick},
     };
     for (const auto &[button, handler] : clicks) {
@@ -396,10 +199,23 @@ void TMainForm::FormCreate()
     ShowGroups();
     runGuarded([this] { LoadApps(m_catalog, m_files); });
     ShowPool();
+    showUtf8Notice();
     poolSaved();
     readMenuTreeBack();
+    // The highlighted group shows its entries, as a click on it would, so that the first
+    // Remove acts on an entry the user sees. The labels say "???" until a choice.
+    ShowGrpApps(m_catalog.SelGrp);
     groupsWritten();
     updateModified();
+}
+
+void TMainForm::showUtf8Notice()
+{
+    QStringList utf8;
+    for (const char *file : {GroupsFileName, AppsFileName})
+        if (FileLooksLikeUtf8(file))
+            utf8 << QString::fromLatin1(file);
+    ShowUtf8Notice(utf8);
 }
 
 void TMainForm::readMenuTreeBack()
@@ -502,14 +318,24 @@ void TMainForm::AddClick()
     ShowGrpApps(m_catalog.SelGrp);
 }
 
+bool TMainForm::entryInView() const
+{
+    const int row = m_catalog.SelGrpApp;
+    return m_catalog.selectedEntry() && row < Apps->count() && Apps->item(row)->isSelected();
+}
+
 void TMainForm::RemoveClick()
 {
+    if (!entryInView())
+        return;
     m_history->push(RemoveFromGroupEdit(m_catalog));
     ShowGrpApps(m_catalog.SelGrp);
 }
 
 void TMainForm::UpClick()
 {
+    if (!entryInView())
+        return;
     if (Edit up = MoveEntryUpEdit(m_catalog)) {
         m_history->push(std::move(up));
         ShowGrpApps(m_catalog.SelGrp);
@@ -518,6 +344,8 @@ void TMainForm::UpClick()
 
 void TMainForm::DownClick()
 {
+    if (!entryInView())
+        return;
     if (Edit down = MoveEntryDownEdit(m_catalog)) {
         m_history->push(std::move(down));
         ShowGrpApps(m_catalog.SelGrp);
@@ -579,4 +407,19 @@ void TMainForm::MakeButtonClick()
     groupsWritten();
     m_readBack.Lost = {};
     ShowMessage(Reminder);
+}
+
+void TMainForm::CustomClick()
+{
+    static_assert(MaxPoolApps == 200, "the message below names the capacity");
+    if (m_catalog.PoolCount >= MaxPoolApps)
+        throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
+    const std::optional<AppItem> record = TypeInRecord(m_catalog, this);
+    if (!record)
+        return;
+    // One step that Undo takes back; the new record is the chosen one.
+    m_history->push(TypeInEdit(m_catalog, *record));
+    // Highlighted, scrolled into sight, and in the labels.
+    m_labelled = AppList;
+    ShowPool();
 }

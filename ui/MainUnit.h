@@ -77,6 +77,8 @@ private:
     // Fills the groups from the menu file an earlier run built, and UberSection with its top
     // section.
     void readMenuTreeBack();
+    // Says once at start which catalog files look like UTF-8.
+    void showUtf8Notice();
     // The undo stack, the reload and drag and drop (WindowEditing.cpp, ListDragDrop.cpp).
     void connectEditing();
     void connectDragAndDrop();
@@ -102,6 +104,10 @@ private:
     template <typename Item>
     void showRefilledChoice(const QListWidget *list, int32_t remembered, const Item *item);
 
+    // Whether the entry Remove, Up and Down act on is the one Apps shows highlighted: no
+    // command acts on an entry the user does not see.
+    bool entryInView() const;
+
     void FormCreate();
     void CatListClick();
     void AppListClick();
@@ -115,6 +121,8 @@ private:
     void CardButtonClick();
     void Delete2BtnClick();
     void ClearButtonClick();
+    // Types in one pool record, appended to the pool and chosen there.
+    void CustomClick();
     void LoadListClick();
 
     Catalog &m_catalog;

@@ -162,3 +162,21 @@ void AskModally(QMessageBox &box)
     if (wasActive)
         wasActive->activateWindow();
 }
+
+void ShowUtf8Notice(const QStringList &fileNames)
+{
+    if (fileNames.isEmpty())
+        return;
+    const bool one = fileNames.size() == 1;
+    QMessageBox box(
+        QMessageBox::Information, ProgramTitle,
+        (one ? QStringLiteral("Файл %1 похож на текст в UTF-8.")
+             : QStringLiteral("Файлы %1 похожи на текст в UTF-8."))
+                .arg(fileNames.join(QStringLiteral(" и "))) +
+            QStringLiteral("\nZarimbo читает и пишет Windows-1251: русские буквы из такого "
+                           "файла показаны неверно, и «< Сохранить» запишет список в "
+                           "Windows-1251. Пересохраните файл в Windows-1251 в редакторе, "
+                           "если он должен читаться правильно."),
+        QMessageBox::Ok);
+    showModal(box);
+}

@@ -6,6 +6,7 @@
 #include "text/Text.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -35,6 +36,10 @@ void ShowMessage(const QString &text);
 // the file, or where it is kept and that the file is not saved while it is. Nothing when
 // there was nothing to find.
 void ShowRecovery(const char *fileName, const Recovery &recovery);
+
+// Tells once that catalog files look like UTF-8 text, which the program reads and writes as
+// Windows-1251; nothing for no files.
+void ShowUtf8Notice(const QStringList &fileNames);
 
 // Shows a question until it is answered: a mouse button held on a control is let go first,
 // and the window that was active before is active again afterwards.
