@@ -21,6 +21,11 @@ class QPushButton;
 // The one window: the pool on the left, the groups and the chosen group's entries on the
 // right, the commands between them. It keeps nothing of its own: everything lasting is in
 // the catalog it is handed, and what it knows of the files it read in its file session.
+// Its members are defined by concern: MainUnit.cpp builds and wires it, ControlTable.cpp
+// makes its controls, WindowStart.cpp loads what it shows at start, WindowLists.cpp refills
+// the lists and labels and takes the choices, WindowButtons.cpp holds the buttons' handlers
+// and what a save leaves saved, WindowEditing.cpp the undo stack, drag and drop, the reload
+// and the close; a WindowKeys of its own adds the keys and context menus.
 class TMainForm : public QWidget
 {
     Q_OBJECT
@@ -79,7 +84,7 @@ private:
     void readMenuTreeBack();
     // Says once at start which catalog files look like UTF-8.
     void showUtf8Notice();
-    // The undo stack, the reload and drag and drop (WindowEditing.cpp, ListDragDrop.cpp).
+    // The undo stack, the reload and drag and drop.
     void connectEditing();
     void connectDragAndDrop();
     // After an undo or a redo: the lists of what changed refilled.

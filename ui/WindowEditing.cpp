@@ -82,31 +82,6 @@ void TMainForm::stepped(EditScope scope)
     updateModified();
 }
 
-void TMainForm::keepImported(int32_t poolBefore, const Text &source)
-{
-    std::vector<AppItem> read = PoolRows(m_catalog, poolBefore);
-    m_catalog.PoolCount = poolBefore;
-    // The records fitted once, and the pool is as it was: applying them again cannot fail.
-    m_history->push(ImportEdit(m_catalog, std::move(read), source));
-}
-
-void TMainForm::groupsWritten()
-{
-    m_history->unsaved().groupsBuilt(m_catalog, typedTopId());
-    m_history->saved(typedTopId());
-}
-
-void TMainForm::poolSaved()
-{
-    m_history->unsaved().poolSaved(m_catalog, AppList->count());
-    m_history->saved(typedTopId());
-}
-
-Text TMainForm::typedTopId() const
-{
-    return typedText(UberSection->text());
-}
-
 void TMainForm::updateModified()
 {
     setWindowModified(m_history->unsaved().any(m_catalog, typedTopId()));
