@@ -7,7 +7,6 @@
 #include "files/CatalogFiles.h"
 #include "files/MenuTree.h"
 #include "files/Registry.h"
-#include "text/Cp1251.h"
 #include "text/Errors.h"
 #include "ui/EditHistory.h"
 #include "ui/MessageBoxes.h"
@@ -132,9 +131,7 @@ void TMainForm::MakeButtonClick()
 
 void TMainForm::CustomClick()
 {
-    static_assert(MaxPoolApps == 200, "the message below names the capacity");
-    if (m_catalog.PoolCount >= MaxPoolApps)
-        throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
+    CheckPoolRoom(m_catalog.PoolCount);
     const std::optional<AppItem> record = TypeInRecord(m_catalog, this);
     if (!record)
         return;
