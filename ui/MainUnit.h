@@ -112,6 +112,8 @@ private:
     // Whether the entry Remove, Up and Down act on is the one Apps shows highlighted: no
     // command acts on an entry the user does not see.
     bool entryInView() const;
+    // Up and Down: the entry in view moved by the edit that move makes, when it moves.
+    void moveChosenEntry(Edit (*move)(const Catalog &catalog));
 
     void FormCreate();
     void CatListClick();

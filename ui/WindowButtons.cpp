@@ -52,24 +52,24 @@ void TMainForm::RemoveClick()
     ShowGrpApps(m_catalog.SelGrp);
 }
 
-void TMainForm::UpClick()
+void TMainForm::moveChosenEntry(Edit (*move)(const Catalog &catalog))
 {
     if (!entryInView())
         return;
-    if (Edit up = MoveEntryUpEdit(m_catalog)) {
-        m_history->push(std::move(up));
+    if (Edit step = move(m_catalog)) {
+        m_history->push(std::move(step));
         ShowGrpApps(m_catalog.SelGrp);
     }
 }
 
+void TMainForm::UpClick()
+{
+    moveChosenEntry(MoveEntryUpEdit);
+}
+
 void TMainForm::DownClick()
 {
-    if (!entryInView())
-        return;
-    if (Edit down = MoveEntryDownEdit(m_catalog)) {
-        m_history->push(std::move(down));
-        ShowGrpApps(m_catalog.SelGrp);
-    }
+    moveChosenEntry(MoveEntryDownEdit);
 }
 
 void TMainForm::Delete2BtnClick()
