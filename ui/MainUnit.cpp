@@ -62,7 +62,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
-    (new WindowKeys(*this, m_catalog))
+    (new WindowKeys(*this, *this, m_catalog))
         ->setUndoActions(m_history->undoAction(), m_history->redoAction());
     new FocusRing(this);
     FormCreate();

@@ -4,6 +4,7 @@
 #include "catalog/Edits.h"
 #include "files/LineList.h"
 #include "files/MenuTree.h"
+#include "ui/WindowControls.h"
 
 #include <QWidget>
 
@@ -12,9 +13,6 @@
 
 class EditHistory;
 enum class Losing;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
 
@@ -25,8 +23,9 @@ class QPushButton;
 // makes its controls, WindowStart.cpp loads what it shows at start, WindowLists.cpp refills
 // the lists and labels and takes the choices, WindowButtons.cpp holds the buttons' handlers
 // and what a save leaves saved, WindowEditing.cpp the undo stack, drag and drop, the reload
-// and the close; a WindowKeys of its own adds the keys and context menus.
-class TMainForm : public QWidget
+// and the close. Its controls are WindowControls, which a WindowKeys of its own is given to
+// add the keys and context menus.
+class TMainForm : public QWidget, public WindowControls
 {
     Q_OBJECT
 
@@ -34,27 +33,6 @@ public:
     // Builds the window and loads both catalogs of the working directory (FormCreate);
     // a failure to load is shown in the error box before the window appears.
     TMainForm(Catalog &catalog, LineList &workList, QWidget *parent = nullptr);
-
-    QListWidget *AppList;
-    QListWidget *CatList;
-    QListWidget *Apps;
-    QLabel *InfoLabel1;
-    QLabel *Tag;
-    QLabel *Name;
-    QPushButton *Add;
-    QPushButton *Remove;
-    QLineEdit *UberSection;
-    QLabel *InfoLabel3;
-    QPushButton *MakeButton;
-    QPushButton *Up;
-    QPushButton *Down;
-    QPushButton *CardButton;
-    QPushButton *SaveList;
-    QPushButton *LoadList;
-    QComboBox *LootBox;
-    QPushButton *Delete2Btn;
-    QPushButton *Custom;
-    QPushButton *ClearButton;
 
     // Refill a list from its table and highlight the remembered row, if it is in use; when
     // the labels show the choice made in that list, they then show what that row holds.
