@@ -43,7 +43,7 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
         reader.ReadLine(line, HeaderLength);
         if (line == "[AutoRun]")
             continue;
-        // The pool holds MaxPoolApps (200) applications: an import that would add one more
+        // The pool holds MaxPoolApps applications: an import that would add one more
         // stops there, keeping those it added before.
         static_assert(MaxPoolApps == 200, "the message below names the capacity");
         if (catalog.PoolCount == MaxPoolApps)
