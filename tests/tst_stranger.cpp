@@ -84,6 +84,14 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        // Under AddressSanitizer, the strict check of C strings takes libxkbcommon's strndup
+        // of a counted keymap name for an overflow, and the program ends before its window.
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty()) {
+            asan.replace(QStringLiteral("strict_string_checks=1"),
+                         QStringLiteral("strict_string_checks=0"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        }
         return env;
     }
 
