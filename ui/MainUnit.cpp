@@ -14,6 +14,7 @@
 #include "ui/ReadBackQuestion.h"
 #include "ui/RecoveryQuestion.h"
 #include "ui/RunGuarded.h"
+#include "ui/ScrolledForm.h"
 #include "ui/ShownText.h"
 #include "ui/TypeIn.h"
 #include "ui/WindowKeys.h"
@@ -117,6 +118,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     move(192, 114);
 
     createControls();
+    m_scrolled = new ScrolledForm(this);
     connectHandlers();
     connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
@@ -136,18 +138,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::fitOnScreen()
 {
-    // The window is drawn for 96 pixels per inch. Scaled up for a dense screen it may reach
-    // past a small one at its place, where its lower buttons could not be reached and no
-    // resize could bring them back.
-    const QRect frame = frameOf(this);
-    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft());
-    if (!screen)
-        screen = this->screen();
-    if (!screen)
-        return;
-    const QPoint fitted = placeInside(frame, screen->availableGeometry());
-    if (fitted != frame.topLeft())
-        moveFrame(this, fitted);
+    ::fitOnScreen(this, *m_scrolled);
 }
 
 void TMainForm::connectHandlers()
