@@ -67,6 +67,8 @@ ScrolledForm::ScrolledForm(QWidget *form)
         if (was && now && was->window() == m_form && now->window() == m_form &&
             QGuiApplication::mouseButtons() == Qt::NoButton)
             bringIntoView(now);
+        // The focus ring raises itself around the control it follows: the bars stay above.
+        QMetaObject::invokeMethod(this, &ScrolledForm::raiseBars, Qt::QueuedConnection);
     });
     form->installEventFilter(this);
 }
@@ -106,13 +108,19 @@ void ScrolledForm::placeBars()
     m_across->setVisible(across);
     m_down->setVisible(down);
     m_corner->setVisible(across && down);
-    // Above the controls that scroll beneath them.
-    for (QWidget *above :
-         {static_cast<QWidget *>(m_across), static_cast<QWidget *>(m_down), m_corner})
-        above->raise();
+    raiseBars();
     // A range that shrank has moved the bar already; one that is gone leaves the layout as
     // it was made.
     scrollTo({m_across->value(), m_down->value()});
+}
+
+void ScrolledForm::raiseBars()
+{
+    // Above the controls that scroll beneath them.
+    for (QWidget *above :
+         {static_cast<QWidget *>(m_across), static_cast<QWidget *>(m_down), m_corner})
+        if (above->isVisibleTo(m_form))
+            above->raise();
 }
 
 void ScrolledForm::scrollTo(const QPoint &at)

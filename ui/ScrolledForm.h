@@ -37,6 +37,7 @@ protected:
 private:
     void refit();
     void placeBars();
+    void raiseBars();
     void scrollTo(const QPoint &at);
     // Scrolls the least that shows the window's control that holds focused.
     void bringIntoView(QWidget *focused);
