@@ -96,11 +96,12 @@ void ScrolledForm::placeBars()
     bool down = m_content.height() > size.height();
     down = down || (across && m_content.height() > size.height() - extent);
     across = across || (down && m_content.width() > size.width() - extent);
-    const QSize view(size.width() - (down ? extent : 0), size.height() - (across ? extent : 0));
-
-    m_across->setGeometry(0, view.height(), view.width(), extent);
-    m_down->setGeometry(view.width(), 0, extent, view.height());
-    m_corner->setGeometry(view.width(), view.height(), extent, extent);
+    // Hidden, the bars keep to their places inside the window too.
+    const QPoint edges(size.width() - extent, size.height() - extent);
+    const QSize view(down ? edges.x() : size.width(), across ? edges.y() : size.height());
+    m_across->setGeometry(0, edges.y(), view.width(), extent);
+    m_down->setGeometry(edges.x(), 0, extent, view.height());
+    m_corner->setGeometry(edges.x(), edges.y(), extent, extent);
     m_across->setRange(0, across ? m_content.width() - view.width() : 0);
     m_down->setRange(0, down ? m_content.height() - view.height() : 0);
     m_across->setPageStep(view.width());
