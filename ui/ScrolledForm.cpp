@@ -173,16 +173,33 @@ bool ScrolledForm::eventFilter(QObject *watched, QEvent *event)
             return QCoreApplication::sendEvent(bar, event);
     } else if (event->type() == QEvent::Show) {
         // Moved to a screen of another size, or another scale, it fits that one.
-        if (QWindow *handle = m_form->windowHandle())
-            connect(handle, &QWindow::screenChanged, this, &ScrolledForm::refit,
+        if (QWindow *handle = m_form->windowHandle()) {
+            connect(handle, &QWindow::screenChanged, this, &ScrolledForm::watchScreen,
                     Qt::UniqueConnection);
+            watchScreen(handle->screen());
+        }
     }
     return false;
 }
 
+void ScrolledForm::watchScreen(QScreen *screen)
+{
+    disconnect(m_screenArea);
+    if (!screen)
+        return;
+    // A panel that comes or goes changes the room too.
+    m_screenArea = connect(screen, &QScreen::availableGeometryChanged, this, &ScrolledForm::refit);
+    refit();
+}
+
 void ScrolledForm::refit()
 {
-    fitOnScreen(m_form, *this);
+    // Only the size: the window is placed when shown and when the window manager frames it,
+    // and one the user drags across to another screen goes where the user takes it.
+    const QWindow *handle = m_form->windowHandle();
+    if (!handle || !handle->screen() || !m_form->isVisible())
+        return;
+    fit(handle->screen()->availableGeometry(), handle->frameMargins());
 }
 
 void fitOnScreen(QWidget *window, ScrolledForm &form)

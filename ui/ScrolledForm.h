@@ -6,6 +6,7 @@
 
 class QMargins;
 class QRect;
+class QScreen;
 class QScrollBar;
 class QWidget;
 
@@ -35,6 +36,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Fits the window to the screen it is on, whenever that screen's room changes.
+    void watchScreen(QScreen *screen);
     void refit();
     void placeBars();
     void raiseBars();
@@ -50,6 +53,7 @@ private:
     QScrollBar *m_down;
     QWidget *m_corner;
     QPoint m_offset;
+    QMetaObject::Connection m_screenArea;
 };
 
 // Gives window the size that fits the available area of its screen, through form, and
