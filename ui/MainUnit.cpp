@@ -5,16 +5,15 @@
 #include "ui/Look.h"
 #include "ui/Placement.h"
 #include "ui/RunGuarded.h"
+#include "ui/ScrolledForm.h"
 #include "ui/WindowKeys.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -58,6 +57,7 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     move(192, 114);
 
     createControls();
+    m_scrolled = new ScrolledForm(this);
     connectHandlers();
     connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
@@ -77,18 +77,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::fitOnScreen()
 {
-    // The window is drawn for 96 pixels per inch. Scaled up for a dense screen it may reach
-    // past a small one at its place, where its lower buttons could not be reached and no
-    // resize could bring them back.
-    const QRect frame = frameOf(this);
-    const QScreen *screen = QGuiApplication::screenAt(frame.topLeft());
-    if (!screen)
-        screen = this->screen();
-    if (!screen)
-        return;
-    const QPoint fitted = placeInside(frame, screen->availableGeometry());
-    if (fitted != frame.topLeft())
-        moveFrame(this, fitted);
+    ::fitOnScreen(this, *m_scrolled);
 }
 
 void TMainForm::connectHandlers()

@@ -15,6 +15,7 @@ class EditHistory;
 enum class Losing;
 class QListWidget;
 class QPushButton;
+class ScrolledForm;
 
 // The one window: the pool on the left, the groups and the chosen group's entries on the
 // right, the commands between them. It keeps nothing of its own: everything lasting is in
@@ -54,7 +55,7 @@ protected:
 
 private:
     void createControls();
-    // Moves the window so that it lies inside the screen's available area.
+    // Sizes and moves the window so that it lies inside the screen's available area.
     void fitOnScreen();
     void connectHandlers();
     // Fills the groups from the menu file an earlier run built, and UberSection with its top
@@ -117,4 +118,5 @@ private:
     const QListWidget *m_labelled = nullptr;
     MenuTreeReadBack m_readBack;
     EditHistory *m_history = nullptr;
+    ScrolledForm *m_scrolled = nullptr;
 };
