@@ -177,3 +177,12 @@ void DragListBox::dragMoveEvent(QDragMoveEvent *event)
     if (m_onRows && dropIndicatorPosition() != OnItem)
         event->ignore();
 }
+
+// A row moved within its own list is moved by the view itself (its model's moveRows), as
+// the platform marks the drag's source, and dropMimeData never hears of it: the list would
+// show an order the catalog does not have. As a copy, every drop goes to dropMimeData.
+void DragListBox::dropEvent(QDropEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    ListBox::dropEvent(event);
+}
