@@ -56,10 +56,18 @@ inline Bytes hexDigits(Rng &rng, int count)
     return digits;
 }
 
+// Where one text joins pieces that each draw from rng, the pieces are drawn one statement at a
+// time: the operands of + come in an order of the compiler's choosing (GCC's last first,
+// clang's first first), and a seed must give the same inputs under either. The last is drawn
+// first, as GCC did when the suite's seeds were chosen.
 inline Bytes guid(Rng &rng)
 {
-    return hexDigits(rng, 8) + '-' + hexDigits(rng, 4) + '-' + hexDigits(rng, 4) + '-' +
-           hexDigits(rng, 4) + '-' + hexDigits(rng, 12);
+    const Bytes e = hexDigits(rng, 12);
+    const Bytes d = hexDigits(rng, 4);
+    const Bytes c = hexDigits(rng, 4);
+    const Bytes b = hexDigits(rng, 4);
+    const Bytes a = hexDigits(rng, 8);
+    return a + '-' + b + '-' + c + '-' + d + '-' + e;
 }
 
 // A display name: Latin, Windows-1251 Cyrillic, access-key marks, signs, blanks.
@@ -107,7 +115,8 @@ inline Bytes catalogLine(Rng &rng)
     switch (rng.weighted({70, 6, 5, 4, 3, 3, 4, 5})) {
     case 0: {
         const char separator = rng.chance(0.85) ? ';' : "\t x"[rng.below(3)];
-        return guid(rng) + separator + randomName(rng);
+        const Bytes name = randomName(rng);
+        return guid(rng) + separator + name;
     }
     case 1:
         return {};
@@ -119,8 +128,10 @@ inline Bytes catalogLine(Rng &rng)
         return "&";
     case 5:
         return "[AutoRun]";
-    case 6:
-        return guid(rng) + "-x1;" + randomName(rng);
+    case 6: {
+        const Bytes name = randomName(rng);
+        return guid(rng) + "-x1;" + name;
+    }
     default:
         return randomName(rng, 40);
     }
@@ -181,9 +192,11 @@ inline Bytes registryFile(Rng &rng)
         case 1:
             lines.push_back('[' + hexDigits(rng, rng.between(1, 10)) + ']');
             break;
-        case 2:
-            lines.push_back('[' + guid(rng) + hexDigits(rng, 4) + ']');
+        case 2: {
+            const Bytes tail = hexDigits(rng, 4);
+            lines.push_back('[' + guid(rng) + tail + ']');
             break;
+        }
         case 3:
             lines.push_back("[");
             break;
@@ -268,8 +281,10 @@ inline Bytes identifier(Rng &rng)
         return "";
     case 1:
         return anyText(rng, 1, 6);
-    case 2:
-        return guid(rng) + anyText(rng, 1, 8);
+    case 2: {
+        const Bytes tail = anyText(rng, 1, 8);
+        return guid(rng) + tail;
+    }
     default:
         return guid(rng);
     }

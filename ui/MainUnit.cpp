@@ -62,10 +62,17 @@ TMainForm::TMainForm(Catalog &catalog, LineList &workList, QWidget *parent)
     connectEditing();
     new PlaceWhenFramed(this, [this] { fitOnScreen(); });
     new AccessKeys(this);
-    (new WindowKeys(*this, *this, m_catalog))
-        ->setUndoActions(m_history->undoAction(), m_history->redoAction());
+    m_keys = new WindowKeys(*this, *this, m_catalog);
+    m_keys->setUndoActions(m_history->undoAction(), m_history->redoAction());
     new FocusRing(this);
     FormCreate();
+}
+
+// The keys' filter goes first: what is left of the window once this destructor ends is a
+// QWidget, which closes itself and deletes the controls while events still pass the filter.
+TMainForm::~TMainForm()
+{
+    delete m_keys;
 }
 
 void TMainForm::showEvent(QShowEvent *event)

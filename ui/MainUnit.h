@@ -12,6 +12,7 @@
 #include <vector>
 
 class EditHistory;
+class WindowKeys;
 enum class Losing;
 class QListWidget;
 class QPushButton;
@@ -34,6 +35,7 @@ public:
     // Builds the window and loads both catalogs of the working directory (FormCreate);
     // a failure to load is shown in the error box before the window appears.
     TMainForm(Catalog &catalog, LineList &workList, QWidget *parent = nullptr);
+    ~TMainForm() override;
 
     // Refill a list from its table and highlight the remembered row, if it is in use; when
     // the labels show the choice made in that list, they then show what that row holds.
@@ -119,4 +121,6 @@ private:
     MenuTreeReadBack m_readBack;
     EditHistory *m_history = nullptr;
     ScrolledForm *m_scrolled = nullptr;
+    // Watches every event of the application and reads this window's controls.
+    WindowKeys *m_keys = nullptr;
 };
