@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStringList>
 
 namespace {
 
@@ -39,8 +40,12 @@ void refill(QListWidget *list, int32_t count, NameOf nameOf, int32_t remembered)
 {
     const QSignalBlocker blocker(list);
     list->clear();
+    // All rows in one insertion: the view lays them out once, not once a row.
+    QStringList rows;
+    rows.reserve(count);
     for (int32_t i = 0; i < count; ++i)
-        list->addItem(rowText(nameOf(i)));
+        rows << rowText(nameOf(i));
+    list->addItems(rows);
     if (remembered >= 0 && remembered < count) {
         list->setCurrentRow(remembered);
         list->scrollToItem(list->currentItem());
