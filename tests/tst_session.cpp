@@ -84,8 +84,10 @@ struct ExpectedBox
 {
     QString text;
     QMessageBox::Icon icon;
-    // A message has OK alone; a question its answers.
+    // A message has OK alone; a question its answers: standard buttons, or buttons of their
+    // own captions (then no standard one).
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QStringList buttonTexts = {};
 };
 
 enum ListKind { PoolList, GroupList, EntryList };
@@ -332,9 +334,13 @@ struct Model : CatalogModel
             return;
         }
         if (appsTail && appsReplaced) {
-            // The records it did not load are no longer there to keep.
-            error(withCause(QStringLiteral("Cannot create file KApps.txt"), CauseChangedSinceRead));
-            count("save refused: the file was replaced");
+            // The file went while the window held records of it that it never loaded: a save
+            // would make the file anew without them, so it asks first, and Enter answers with
+            // "Отмена", which writes nothing.
+            boxes.push_back({changedSince(AppsFile) + u'\n' + RestNotKept + u'\n' + ReplaceFile,
+                             QMessageBox::Warning, QMessageBox::NoButton,
+                             {ReplaceButton, CancelButton}});
+            count("save asked: the file was replaced");
             return;
         }
         appsFile = {FileState::Holds, savedPool() + appsTail.value_or(Bytes())};
@@ -1028,8 +1034,11 @@ private:
             QCOMPARE(box.caption, QStringLiteral("Zarimbo"));
             QCOMPARE(box.icon, m.boxes[i].icon);
             QCOMPARE(box.buttons, m.boxes[i].buttons);
-            QCOMPARE(box.buttonCount,
-                     qsizetype(qPopulationCount(quint32(m.boxes[i].buttons.toInt()))));
+            if (!m.boxes[i].buttonTexts.isEmpty())
+                QCOMPARE(box.buttonTexts, m.boxes[i].buttonTexts);
+            else
+                QCOMPARE(box.buttonCount,
+                         qsizetype(qPopulationCount(quint32(m.boxes[i].buttons.toInt()))));
         }
         m_boxesSeen = boxes.size();
         m.boxes.clear();
