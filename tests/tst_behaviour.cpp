@@ -996,11 +996,13 @@ void BehaviourTest::importOfNoFileSaysSo()
 
     press(w.CardButton);
 
-    // The error box names the file, as typed; nothing else changes.
+    // The error box names the file, as typed, and why it is none to read; nothing else
+    // changes.
     const QString name = typed.isNull() ? QStringLiteral("CardRegistry") : typed;
     QCOMPARE(closer.boxes.size(), 1);
-    QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot open file ") + name +
-                                       (name.isEmpty() ? QString() : QStringLiteral(".")));
+    QCOMPARE(closer.boxes[0].text, cannotOpen(name, name.isEmpty() ? CauseNoName
+                                                    : directory    ? CauseNotRegularFile
+                                                                   : CauseNoFile));
     QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
     QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(rowsOf(w.AppList), pool());
@@ -1096,12 +1098,12 @@ void BehaviourTest::failedImportStillShowsThePool_data()
                       "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n"
                       "\r\n"
                       "Name = \xD0\xE0\xE4\xE8\xEE\r\n")
-        << QStringLiteral("Range check error.");
+        << rangeError(QStringLiteral("CardRegistry"), 4, 3);
     QTest::newRow("a header on the last line")
         << QByteArray("[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\n"
                       "Name = \xCF\xEE\xE3\xEE\xE4\xE0\r\n"
                       "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n")
-        << QStringLiteral("List index out of bounds (3)");
+        << listIndexError(3, QStringLiteral("CardRegistry"), 3);
 }
 
 void BehaviourTest::failedImportStillShowsThePool()
@@ -1357,9 +1359,8 @@ void BehaviourTest::registryNameIsUsedAsTyped()
     QStringList texts;
     for (const SeenBox &seen : closer.boxes)
         texts << seen.text;
-    QCOMPARE(texts, imported.isEmpty() ? QStringList{QStringLiteral("Cannot open file ") + typed +
-                                                     QLatin1Char('.')}
-                                       : QStringList());
+    QCOMPARE(texts,
+             imported.isEmpty() ? QStringList{cannotOpen(typed, CauseNoFile)} : QStringList());
     // The drop-down still offers the three names, and only those.
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->itemText(0), QStringLiteral("CardRegistry"));

@@ -387,8 +387,9 @@ void TestLayout::lootBox()
     QCOMPARE(items(), offered);
     // Each Enter imported from the name typed, which names no file here.
     QCOMPARE(boxesInWords(m_window->closer.boxes),
-             QStringLiteral("\"Cannot open file Реестр-2.\" (Zarimbo)\n"
-                            "\"Cannot open file SysRegistry.\" (Zarimbo)"));
+             QStringLiteral("\"%1\" (Zarimbo)\n\"%2\" (Zarimbo)")
+                 .arg(cannotOpen(QStringLiteral("Реестр-2"), CauseNoFile),
+                      cannotOpen(QStringLiteral("SysRegistry"), CauseNoFile)));
 }
 
 void TestLayout::listRowsAre13PixelsHigh()

@@ -143,12 +143,12 @@ struct Model : CatalogModel
     void load()
     {
         if (groupsFile.kind != FileState::Holds) {
-            error(QStringLiteral("Cannot open file KGroups.txt."));
+            error(cannotOpen(GroupsFile, causeOfUnread(groupsFile)));
         } else {
             errorOf(loadGroups(linesOf(groupsFile.bytes)), QMessageBox::Information);
         }
         if (appsFile.kind != FileState::Holds)
-            error(QStringLiteral("Cannot open file KApps.txt."));
+            error(cannotOpen(AppsFile, causeOfUnread(appsFile)));
         else
             readPool();
         highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
@@ -182,13 +182,19 @@ struct Model : CatalogModel
             return;
         }
         if (appsFile.kind != FileState::Holds) {
-            error(QStringLiteral("Cannot open file KApps.txt."));
+            error(cannotOpen(AppsFile, causeOfUnread(appsFile)));
             return;
         }
         readPool();
         appsReplaced = false;
         poolAsSaved = pool;
         showPool();
+    }
+
+    // Why a file that holds no bytes could not be read: there is none, or a folder is there.
+    static QString causeOfUnread(const FileState &file)
+    {
+        return file.kind == FileState::Missing ? CauseNoFile : CauseNotRegularFile;
     }
 
     std::vector<std::vector<Bytes>> entryIds() const
@@ -338,7 +344,8 @@ struct Model : CatalogModel
             // would make the file anew without them, so it asks first, and Enter answers with
             // "Отмена", which writes nothing.
             boxes.push_back({changedSince(AppsFile) + u'\n' + RestNotKept + u'\n' + ReplaceFile,
-                             QMessageBox::Warning, QMessageBox::NoButton,
+                             QMessageBox::Warning,
+                             QMessageBox::NoButton,
                              {ReplaceButton, CancelButton}});
             count("save asked: the file was replaced");
             return;
@@ -369,24 +376,26 @@ struct Model : CatalogModel
     {
         const QFileInfo info(name);
         if (name.isEmpty() || !info.exists() || info.isDir()) {
-            // A name that names no file says so, and changes nothing.
-            error(errorText("Cannot open file " + cp1251Of(name)));
+            // A name that names no file says so, and why, and changes nothing.
+            error(cannotOpen(name, name.isEmpty() ? CauseNoName
+                                   : info.isDir() ? CauseNotRegularFile
+                                                  : CauseNoFile));
             count("import of nothing");
             return;
         }
         if (info.isFile()) {
-            appendSections(linesOf(readBytes(name).toStdString()));
+            appendSections(linesOf(readBytes(name).toStdString()), name);
         } else {
-            error(errorText("Cannot open file " + cp1251Of(name)));
+            error(cannotOpen(name, CauseNotRegularFile));
             count("import unreadable");
         }
         showPool();
     }
 
-    void appendSections(const std::vector<Bytes> &lines)
+    void appendSections(const std::vector<Bytes> &lines, const QString &fileName)
     {
         const size_t before = pool.size();
-        const std::string outcome = CatalogModel::import(lines);
+        const std::string outcome = CatalogModel::import(lines, fileName);
         if (errorOf(outcome)) {
             count(outcome.rfind("CapacityError", 0) == 0 ? "pool full"
                   : outcome.rfind("ERangeError", 0) == 0 ? "import with empty line"

@@ -391,7 +391,7 @@ void TMainForm::CardButtonClick()
     });
     if (!ImportRegistry(m_catalog, fileName)) {
         showPool.dismiss();
-        throw EFOpenError(fileName);
+        throw NothingToImport(fileName);
     }
 }
 
