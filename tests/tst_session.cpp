@@ -396,6 +396,7 @@ struct Model : CatalogModel
     {
         const size_t before = pool.size();
         const std::string outcome = CatalogModel::import(lines, fileName);
+        chooseImported(before);
         if (errorOf(outcome)) {
             count(outcome.rfind("CapacityError", 0) == 0 ? "pool full"
                   : outcome.rfind("ERangeError", 0) == 0 ? "import with empty line"
@@ -403,6 +404,13 @@ struct Model : CatalogModel
             return;
         }
         count(pool.size() > before ? "imported" : "import of no section");
+    }
+
+    // The sections read, also before a failure, are one step, which chooses the first of them.
+    void chooseImported(size_t before)
+    {
+        if (pool.size() > before)
+            selApp = int64_t(before);
     }
 
     size_t rowsInUse() const

@@ -385,10 +385,8 @@ void TMainForm::CardButtonClick()
     // The entries read before a failure are in the pool: they are shown, so that the list
     // and a later save agree with the pool. A name that names no file says so.
     const int32_t before = m_catalog.PoolCount;
-    auto showPool = qScopeGuard([this, before] {
-        keepImported(before, typedText(LootBox->currentText()));
-        ShowPool();
-    });
+    auto showPool =
+        qScopeGuard([this, before] { keepImported(before, typedText(LootBox->currentText())); });
     if (!ImportRegistry(m_catalog, fileName)) {
         showPool.dismiss();
         throw NothingToImport(fileName);
