@@ -1183,9 +1183,10 @@ void SessionTest::randomSession()
         counts.append(QStringLiteral("%1 %2").arg(QLatin1String(event.c_str())).arg(count));
     qInfo("%s", qPrintable(counts.join(QStringLiteral(", "))));
 
-    // A run of the usual length meets every kind of event; fewer would mean the session
-    // has stopped reaching some of them.
-    if (steps >= DefaultSteps) {
+    // A run of the usual seed and length meets every kind of event; fewer would mean the
+    // session has stopped reaching some of them. Another seed may miss a rare one (a save
+    // while a folder stands in place of KApps.txt) without any fault.
+    if (steps >= DefaultSteps && seed == DefaultSeed) {
         for (const char *event : {"added",
                                   "removed",
                                   "moved up",
