@@ -14,6 +14,20 @@ bool inUse(int32_t row, int32_t count)
 
 } // namespace
 
+void CheckGroupRoom(int32_t entries, int32_t adding)
+{
+    static_assert(MaxGroupApps == 100, "the message below names the capacity");
+    if (entries + adding > MaxGroupApps)
+        throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
+}
+
+void CheckPoolRoom(int32_t records, int32_t adding)
+{
+    static_assert(MaxPoolApps == 200, "the message below names the capacity");
+    if (records + adding > MaxPoolApps)
+        throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
+}
+
 const AppItem *Catalog::selectedApp() const
 {
     return inUse(SelApp, PoolCount) ? &AppPool[SelApp] : nullptr;
@@ -46,11 +60,8 @@ void Catalog::AddToGroup()
     const AppItem *app = selectedApp();
     if (!group || !app)
         return;
-    // A group holds MaxGroupApps (100) entries: an Add to a full group is refused and says
-    // so, changing nothing.
-    static_assert(MaxGroupApps == 100, "the message below names the capacity");
-    if (group->AppCount == MaxGroupApps)
-        throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
+    // An Add to a full group is refused and says so, changing nothing.
+    CheckGroupRoom(group->AppCount);
     group->Apps[group->AppCount] = *app;
     SelGrpApp = group->AppCount;
     ++group->AppCount;

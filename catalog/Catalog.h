@@ -13,9 +13,22 @@ struct AppItem
     Text Name;
 };
 
-constexpr int32_t MaxGroups = 10;
-constexpr int32_t MaxPoolApps = 200;
-constexpr int32_t MaxGroupApps = 100;
+// An Id takes any text, but the readers of the catalog files and of a registry keep at most
+// this many characters of one: a GUID's.
+constexpr int32_t IdLength = 36;
+
+// The capacities of the tables, named here alone. A row that would go past one is refused
+// through CheckGroupRoom and CheckPoolRoom below, whose messages name the number; the loads,
+// the import and the read-back of the menu file say it in messages of their own, each beside
+// a static_assert on the constant.
+constexpr int32_t MaxGroups = 10;     // groups of KGroups.txt; records past them are not loaded
+constexpr int32_t MaxPoolApps = 200;  // applications of the pool
+constexpr int32_t MaxGroupApps = 100; // entries of one group
+
+// Throw CapacityError when adding more rows to a group of entries, or to a pool of records,
+// would take it past its capacity.
+void CheckGroupRoom(int32_t entries, int32_t adding = 1);
+void CheckPoolRoom(int32_t records, int32_t adding = 1);
 
 struct GrpItem
 {

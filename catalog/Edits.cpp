@@ -1,7 +1,6 @@
 #include "catalog/Edits.h"
 
 #include "text/Cp1251.h"
-#include "text/Errors.h"
 
 #include <algorithm>
 #include <iterator>
@@ -57,12 +56,6 @@ void moveEntry(GrpItem &group, int32_t from, int32_t to)
         std::rotate(first + to, first + from, first + from + 1);
 }
 
-void throwGroupFull()
-{
-    static_assert(MaxGroupApps == 100, "the message below names the capacity");
-    throw CapacityError(toCp1251(u"В группе не может быть больше 100 приложений."));
-}
-
 // The edits hold the rows they took out of the tables, and give them back by moving: a long
 // name is never held twice by an edit and the catalog.
 
@@ -82,8 +75,7 @@ private:
     void change(Catalog &catalog) override
     {
         GrpItem &entries = catalog.GrpTable[group()];
-        if (entries.AppCount == MaxGroupApps)
-            throwGroupFull();
+        CheckGroupRoom(entries.AppCount);
         insertEntry(entries, m_at, std::move(m_item));
         catalog.SelGrp = group();
         catalog.SelGrpApp = m_at;
@@ -217,8 +209,7 @@ public:
 private:
     void change(Catalog &catalog) override
     {
-        if (catalog.PoolCount + m_count > MaxPoolApps)
-            throw CapacityError(toCp1251(u"В списке не может быть больше 200 приложений."));
+        CheckPoolRoom(catalog.PoolCount, m_count);
         if (m_chooseFirst)
             catalog.SelApp = catalog.PoolCount;
         std::move(m_records.begin(), m_records.end(), catalog.AppPool.begin() + catalog.PoolCount);

@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr int32_t IdLength = 36;
+// The fields of a record of KGroups.txt and KApps.txt, a line each, by 1-based character
+// position: the Id (1 to IdLength, 36, or the whole line when it is shorter), a separator
+// (37, normally ";", skipped whatever it is), then the Name (from NameStart, 38, to the
+// line's end, however long).
 constexpr int32_t NameStart = IdLength + 2;
 
 // A group read from the file starts without entries.

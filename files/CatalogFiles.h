@@ -9,13 +9,13 @@
 inline const char GroupsFileName[] = "KGroups.txt";
 inline const char AppsFileName[] = "KApps.txt";
 
-// Reads KGroups.txt into GrpTable, every group without entries. A file of more than ten
-// groups loads the first ten and then throws PartlyLoaded (a CapacityError). Only the lines kept
-// are read, so a file of any size costs what it adds to the table.
+// Reads KGroups.txt into GrpTable, every group without entries. A file of more than
+// MaxGroups groups loads the first MaxGroups and then throws PartlyLoaded (a CapacityError).
+// Only the lines kept are read, so a file of any size costs what it adds to the table.
 void LoadGroups(Catalog &catalog);
-// Reads KApps.txt into AppPool; more than 200 lines load the first 200, note where the
-// others begin in the session's PoolRest, then throw PartlyLoaded. A NUL before the end of
-// the file ends the records loaded, and what follows it is noted in PoolRest too. The
+// Reads KApps.txt into AppPool; more than MaxPoolApps lines load the first MaxPoolApps, note
+// where the others begin in the session's PoolRest, then throw PartlyLoaded. A NUL before the
+// end of the file ends the records loaded, and what follows it is noted in PoolRest too. The
 // session's AppsFile learns what the file was: missing, not opened, read whole, or not (a
 // read that failed part-way throws EFOpenError and leaves the rows read before it).
 void LoadApps(Catalog &catalog, FileSession &session);

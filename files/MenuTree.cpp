@@ -87,7 +87,7 @@ namespace {
 // A line of any length is named by its beginning.
 Text quotedLine(std::string_view line)
 {
-    constexpr size_t Shown = 60;
+    constexpr size_t Shown = ParsedMenuTree::StrayLineShown;
     Text quoted(line.substr(0, Shown));
     if (line.size() > Shown)
         quoted += '\x85'; // "…"

@@ -14,8 +14,8 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // "Items =" begins a list; the blank after it is written always, but an editor that takes
 // trailing blanks away leaves "Items =" alone for an empty list.
 constexpr std::string_view ListStart = "Items =";
-// A message names a line by its first 60 bytes; one more tells that there were more.
-constexpr size_t StrayShown = 61;
+// What is kept of a stray line: what a message shows of it, and one byte more.
+constexpr size_t StrayShown = ParsedMenuTree::StrayLineShown + 1;
 constexpr size_t Whole = Text::npos;
 
 constexpr std::string_view Blanks = " \t";

@@ -60,7 +60,9 @@ struct ParsedMenuTree
 
     MenuTreeLosses Lost;
     // The first line of no section, by its number and its beginning, and whether it is a list
-    // (a list that follows no header).
+    // (a list that follows no header). A message names the line by its first StrayLineShown
+    // bytes; StrayLine keeps one more, which tells that there were more.
+    static constexpr size_t StrayLineShown = 60;
     int64_t StrayLineNumber = 0;
     Text StrayLine;
     bool StrayLineIsList = false;

@@ -11,12 +11,12 @@
 namespace {
 
 // The fields of a registry, by 1-based character position:
-//   section header  "[" (1), the Id (2 to 37), then "]" and whatever else, never read;
+//   section header  "[" (1), the Id (IdStart, 2, to 37: IdLength characters), then "]" and
+//                   whatever else, never read;
 //   name line       "N" (1), as "Name = ", then the Name from character 8 to the line's end.
 // Of every other line only the first character is looked at, and between a header and its
 // name line the first 7.
 constexpr int32_t IdStart = 2;
-constexpr int32_t IdLength = 36;
 constexpr size_t HeaderLength = IdStart + IdLength - 1; // "[" and the Id
 constexpr int32_t NameStart = 8;
 constexpr size_t NameLinePrefix = NameStart - 1; // "Name = ", or any 7 characters
@@ -56,7 +56,7 @@ bool ImportRegistry(Catalog &catalog, const std::string &fileName)
         reader.ReadLine(line, HeaderLength);
         if (line == "[AutoRun]")
             continue;
-        // The pool holds MaxPoolApps (200) applications: an import that would add one more
+        // The pool holds MaxPoolApps applications: an import that would add one more
         // stops there, keeping those it added before.
         static_assert(MaxPoolApps == 200, "the message below names the capacity");
         const uint64_t header = reader.LineOffset();

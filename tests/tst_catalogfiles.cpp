@@ -451,8 +451,8 @@ void TestCatalogFiles::saveLetsGoOfItsLines()
     // A name of 8 MiB; blocks of a megabyte and more get pages of their own, which go back
     // to the system when let go, so that what is kept shows and what is not does not
     // (without this, the C library would keep blocks as large as one it let go).
-    const size_t nameSize = size_t(8) << 20;
-    const ChildReport report = fieldsFromChild([nameSize] {
+    constexpr size_t nameSize = size_t(8) << 20;
+    const ChildReport report = fieldsFromChild([] {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         auto catalog = emptyCatalog();
         FileSession session;

@@ -15,12 +15,13 @@
 // Faults that need a lesser user, a resource limit or a mount of their own run the whole
 // session, window and all, in a child process; the others run in the test itself.
 //
-// This file holds the fault cases and the tests; their scaffold is in faults/, one concern a
-// header: the disk that fails (FailingDisk.h), what the session's folder holds at start
-// (SessionFiles.h), what stands on disk afterwards (DiskContents.h), the other users
-// (OtherUsers.h), the steps that set a fault up and lift it (SceneSteps.h), what a press
-// should show and leave (Presses.h), the fault case itself (FaultCase.h), a session of the
-// window (FaultSession.h), and saves killed at a step or racing (KilledSaves.h).
+// This file holds the tests; each fault case stands in faultWhileSaving_data() beside what
+// the user then sees. Their scaffold is in faults/, one concern a header: the disk that fails
+// (FailingDisk.h), what the session's folder holds at start (SessionFiles.h), what stands on disk
+// afterwards (DiskContents.h), the other users (OtherUsers.h), the steps that set a fault up and
+// lift it (SceneSteps.h), what a press should show and leave (Presses.h), the fault case itself
+// (FaultCase.h), a session of the window (FaultSession.h), and saves killed at a step or racing
+// (KilledSaves.h).
 
 #include "CatalogFixtures.h"
 #include "ChildProcess.h"
@@ -95,388 +96,19 @@ bool stickyFolder(const Scene &s)
     return setMode(s.home, 01777);
 }
 
-const FaultCase FullDisk = FaultCase("full disk")
-                               .inChild(FileSizeLimit)
-                               .arising([](const Scene &) { return limitFileSize(DiskRoom); })
-                               .liftedBy(noLimit);
-const FaultCase FullDiskLargeFile =
-    FaultCase("full disk, large file")
-        .inChild(FileSizeLimit)
-        .startingWith(Start::LargeFiles)
-        .arising([](const Scene &) { return limitFileSize(DiskRoom); })
-        .liftedBy(noLimit);
-const FaultCase DirectoryInPlace =
-    FaultCase("directory in place")
-        // Someone keeps files of their own under the target's name.
-        .arising([](const Scene &s) {
-            return removeFile(s.path()) && QDir(s.home).mkdir(s.target) &&
-                   writeBytes(s.path() + QStringLiteral("/inside.txt"), "inside\r\n");
-        })
-        .liftedBy([](const Scene &s) { return QDir(s.path()).removeRecursively(); });
-const FaultCase ReadOnlyTarget =
-    FaultCase("read-only target")
-        .savedBy(Saver::FolderOwner)
-        .arising([](const Scene &s) { return setMode(s.path(), 0444); })
-        .liftedBy([](const Scene &s) { return setMode(s.path(), 0644); });
-const FaultCase LinkToFile = FaultCase("link to a file")
-                                 // The file has moved elsewhere and left a link in its place.
-                                 .arising([](const Scene &s) {
-                                     return QDir(s.home).mkdir(QStringLiteral("data")) &&
-                                            QFile::rename(s.path(), s.file("data/real.txt")) &&
-                                            link("data/real.txt", s.path());
-                                 });
-const FaultCase LinkToMissingFile = FaultCase("link to a missing file").arising([](const Scene &s) {
-    return QDir(s.home).mkdir(QStringLiteral("data")) && removeFile(s.path()) &&
-           link("data/real.txt", s.path());
-});
-const FaultCase LinkIntoMissingDirectory =
-    FaultCase("link into a missing directory")
-        .arising([](const Scene &s) {
-            return removeFile(s.path()) && link("missing/real.txt", s.path());
-        })
-        .liftedBy([](const Scene &s) { return QDir(s.home).mkdir(QStringLiteral("missing")); });
-const FaultCase LinkToItself =
-    FaultCase("link to itself")
-        .arising([](const Scene &s) {
-            return removeFile(s.path()) && link(encoded(s.target), s.path());
-        })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase WorkingDirectoryRemoved =
-    FaultCase("working directory removed")
-        .arising([](const Scene &s) {
-            return removeFile(s.file("KGroups.txt")) && removeFile(s.file("KApps.txt")) &&
-                   removeFile(s.file("UserMenuTree.txt")) &&
-                   ::rmdir(encoded(s.home).constData()) == 0;
-        })
-        // A new directory under the old name is not the program's working directory.
-        .liftedBy([](const Scene &s) { return QDir().mkpath(s.home); });
-const FaultCase Fifo =
-    FaultCase("FIFO in place")
-        // Another program reads what is written under the name through a FIFO.
-        .arising([](const Scene &s) { return removeFile(s.path()) && makeFifo(s.path()); })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase LinkToFifo = FaultCase("link to a FIFO")
-                                 .arising([](const Scene &s) {
-                                     return QDir(s.home).mkdir(QStringLiteral("data")) &&
-                                            makeFifo(s.file("data/pipe")) && removeFile(s.path()) &&
-                                            link("data/pipe", s.path());
-                                 })
-                                 .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase LinkToDevice =
-    FaultCase("link to a device node")
-        .needsRoot("making a device node needs root")
-        // As the link to /dev/null that someone leaves to throw the file away.
-        .arising([](const Scene &s) {
-            return QDir(s.home).mkdir(QStringLiteral("data")) &&
-                   ::mknod(encoded(s.file("data/null")).constData(), S_IFCHR | 0666,
-                           makedev(1, 3)) == 0 &&
-                   removeFile(s.path()) && link("data/null", s.path());
-        })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase ReadOnlyAsRoot =
-    FaultCase("read-only file, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
-        return setMode(s.path(), 0444);
-    });
-const FaultCase OwnerOnlyAsRoot =
-    FaultCase("file for its owner only, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
-        return setMode(s.path(), 0400);
-    });
-const FaultCase SetUserIdAsRoot =
-    FaultCase("set-user-ID file, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
-        return setMode(s.path(), 04755);
-    });
-const FaultCase OwnedByAnother =
-    FaultCase("another user's file, as root").needsRoot(GivingFiles).arising([](const Scene &s) {
-        return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
-               setMode(s.path(), 0600);
-    });
-const FaultCase FailingChownAsRoot =
-    FaultCase("another user's file, as root that may not give owners")
-        .needsRoot(GivingFiles)
-        .arising([](const Scene &s) {
-            refuseOwners = true;
-            return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
-                   setMode(s.path(), 0640);
-        })
-        .liftedBy([](const Scene &) {
-            refuseOwners = false;
-            return true;
-        });
-const FaultCase SetUserIdAsOwner =
-    FaultCase("set-user-ID file, as its owner nobody")
-        .savedBy(Saver::FolderOwner)
-        .arising([](const Scene &s) { return setMode(s.path(), 04755); });
-// Written in place, as a file of two names is: the write clears the set-user-ID bit.
-const FaultCase SetUserIdWithSecondNameAsOwner =
-    FaultCase("set-user-ID file with a second name, as its owner nobody")
-        .savedBy(Saver::FolderOwner)
-        .arising([](const Scene &s) {
-            return setMode(s.path(), 04755) && secondName(s.path(), s.home);
-        });
-const FaultCase FailingFlush = FaultCase("failing flush")
-                                   .arising([](const Scene &) {
-                                       failFlush = FailFlush::OfFiles;
-                                       return true;
-                                   })
-                                   .liftedBy(flushesAgain);
-const FaultCase FailingFolderFlush = FaultCase("failing flush of the folder")
-                                         .arising([](const Scene &) {
-                                             failFlush = FailFlush::OfFolders;
-                                             return true;
-                                         })
-                                         .liftedBy(flushesAgain);
-// The fault stays: nobody may not change root's folder.
-const FaultCase StickyFolder =
-    FaultCase("another user's file in a sticky folder")
-        .needsRoot("dropping to nobody needs root")
-        .savedBy(Saver::Nobody)
-        // The user nobody runs the program in root's folder that all may write, as /tmp, on
-        // root's target that all may write.
-        .preparedBy([](const Scene &s) { return stickyFolder(s) && setMode(s.path(), 0666); });
-// Another user's file under the recovery copy's name there: no copy of a save, which the save
-// in place goes round.
-const FaultCase CopyPlantedInStickyFolder =
-    FaultCase("a copy another user planted in a sticky folder")
-        .needsRoot("dropping to nobody needs root")
-        .savedBy(Saver::Nobody)
-        .preparedBy([](const Scene &s) {
-            const QString copy = s.path() + QStringLiteral(".zarimbo-earlier");
-            return stickyFolder(s) && setMode(s.path(), 0666) && writeBytes(copy, "planted\r\n") &&
-                   ::chown(encoded(copy).constData(), Colleague, Colleague) == 0;
-        });
-// A link under the recovery copy's name: no copy of a save either.
-const FaultCase CopyNameIsLink =
-    FaultCase("a link under the recovery copy's name").preparedBy([](const Scene &s) {
-        return ::symlink("elsewhere",
-                         encoded(s.path() + QStringLiteral(".zarimbo-earlier")).constData()) == 0;
-    });
-const FaultCase BindMounted =
-    FaultCase("file mounted on itself")
-        .inChild("a mount of the child's own vanishes with it")
-        .needsRoot("mounting needs root")
-        .withOwnMounts()
-        .arising([](const Scene &s) { return bindOnItself(s.path()); })
-        .liftedBy([](const Scene &s) { return ::umount(encoded(s.path()).constData()) == 0; });
-const FaultCase PlantedLinkAsRoot =
-    FaultCase("another user's link in a sticky folder, as root")
-        .needsRoot(PlantingLinks)
-        .preparedBy(stickyFolder)
-        // Root's own file, which only root may read.
-        .arising([](const Scene &s) {
-            return writeBytes(s.file("thesis.txt"), Thesis) &&
-                   setMode(s.file("thesis.txt"), 0600) && plant("thesis.txt", s.path());
-        })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase PlantedDanglingLinkAsRoot =
-    FaultCase("another user's dangling link in a sticky folder, as root")
-        .needsRoot(PlantingLinks)
-        .preparedBy(stickyFolder)
-        .arising([](const Scene &s) { return plant("made.txt", s.path()); })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase PlantedLinkInChain =
-    FaultCase("another user's link on the way through the user's own link, as root")
-        .needsRoot(PlantingLinks)
-        // The user's own link leads through a drop folder that all may write, where another
-        // user has put a link to a folder of root's in place of a folder.
-        .arising([](const Scene &s) {
-            return QDir(s.home).mkdir(QStringLiteral("drop")) && setMode(s.file("drop"), 01777) &&
-                   QDir(s.home).mkdir(QStringLiteral("victim")) &&
-                   writeBytes(s.file("victim/real.txt"), Thesis) &&
-                   setMode(s.file("victim/real.txt"), 0600) &&
-                   link("../victim", s.file("drop/data")) &&
-                   ::lchown(encoded(s.file("drop/data")).constData(), Colleague, Colleague) == 0 &&
-                   removeFile(s.path()) && link("drop/data/real.txt", s.path());
-        })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase PlantedLinkAsNobody =
-    FaultCase("another user's link in a sticky folder, as nobody")
-        .needsRoot(SessionOfNobody)
-        .savedBy(Saver::NobodyInEffect)
-        .preparedBy([](const Scene &s) {
-            return stickyFolder(s) && writeBytes(s.file("thesis.txt"), Thesis) &&
-                   ::chown(encoded(s.file("thesis.txt")).constData(), Nobody, Nobody) == 0;
-        })
-        .arising([](const Scene &s) {
-            const AsRoot root;
-            return plant("thesis.txt", s.path());
-        })
-        .liftedBy([](const Scene &s) {
-            const AsRoot root;
-            return removeFile(s.path());
-        });
-const FaultCase AclFile = FaultCase("file with an ACL").preparedBy([](const Scene &s) {
-    return setMode(s.path(), 0640) &&
-           setAcl(
-               s.path(),
-               {{0x01, 6, ~0u}, {0x02, 6, Nobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
-});
-const FaultCase AclGrantAsNobody =
-    FaultCase("root's file with an ACL for nobody, as nobody")
-        .needsRoot(SessionOfNobody)
-        .savedBy(Saver::NobodyInEffect)
-        // Root's file that nobody may read and write by an ACL, in nobody's folder.
-        .preparedBy([](const Scene &s) {
-            return ::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 &&
-                   setMode(s.path(), 0600) &&
-                   setAcl(s.path(), {{0x01, 6, ~0u},
-                                     {0x02, 6, Nobody},
-                                     {0x04, 0, ~0u},
-                                     {0x10, 6, ~0u},
-                                     {0x20, 0, ~0u}});
-        });
-const FaultCase Attributes = FaultCase("file with extended attributes")
-                                 .needsRoot("trusted attributes need root")
-                                 .preparedBy([](const Scene &s) {
-                                     return setAttribute(s.path(), "user.origin", "device") &&
-                                            setAttribute(s.path(), "trusted.origin", "device");
-                                 });
-const FaultCase ColleaguesFileAsNobody =
-    FaultCase("a colleague's group-writable file in a shared folder, as nobody")
-        .needsRoot(SessionOfNobody)
-        .savedBy(Saver::NobodyInEffect)
-        // A shared project folder of the group nogroup, and a colleague's file the group may
-        // write.
-        .preparedBy([](const Scene &s) {
-            return ::chown(encoded(s.home).constData(), Colleague, Nobody) == 0 &&
-                   setMode(s.home, 02775) &&
-                   ::chown(encoded(s.path()).constData(), Colleague, Nobody) == 0 &&
-                   setMode(s.path(), 0664);
-        });
-const FaultCase HardLink = FaultCase("file with a second name").arising([](const Scene &s) {
-    return secondName(s.path(), s.home);
-});
-// A folder nobody may write but not read is flushed through its file system.
-const FaultCase UnreadableFolderFailingFlush =
-    FaultCase("folder nobody may not read, failing to flush, as nobody")
-        .needsRoot(SessionOfNobody)
-        .savedBy(Saver::NobodyInEffect)
-        .preparedBy([](const Scene &s) {
-            return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
-                   ::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 &&
-                   setMode(s.home, 0333);
-        })
-        .arising([](const Scene &) {
-            failFlush = FailFlush::OfFolders;
-            return true;
-        })
-        .liftedBy(flushesAgain);
-const FaultCase Interrupted = FaultCase("signals breaking off calls")
-                                  .arising([](const Scene &) {
-                                      interruptCalls = true;
-                                      return true;
-                                  })
-                                  .liftedBy([](const Scene &) {
-                                      interruptCalls = false;
-                                      return true;
-                                  });
-const FaultCase InheritedAcl =
-    FaultCase("folder handing down an ACL").preparedBy([](const Scene &s) {
-        const QByteArray value = aclValue(
-            {{0x01, 7, ~0u}, {0x02, 6, Nobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
-        return setAttribute(s.home, "system.posix_acl_default", value);
-    });
 // The other save ends without removing its file.
 bool otherSaveEnded(const Scene &)
 {
     letGo();
     return true;
 }
-const FaultCase LeftBehind =
-    FaultCase("files left behind by saves cut short")
-        .arising([](const Scene &s) { return leaveBehind(s.home, s.target); })
-        .liftedBy(otherSaveEnded);
-const FaultCase NoUnnamedFiles =
-    FaultCase("files left behind, on a file system without unnamed files")
-        .arising([](const Scene &s) {
-            refuseUnnamedFiles = true;
-            return leaveBehind(s.home, s.target);
-        })
-        .liftedBy(otherSaveEnded);
-const FaultCase FullDiskInPlace =
-    FaultCase("full disk, written in place")
-        .inChild(FileSizeLimit)
-        .startingWith(Start::LargeTop)
-        // Room for the copy of the earlier text, not for the new one.
-        .arising([](const Scene &s) {
-            return secondName(s.path(), s.home) && limitFileSize(InPlaceRoom);
-        })
-        .liftedBy(noLimit);
-const FaultCase FailingFlushInPlace = FaultCase("failing flush, written in place")
-                                          .arising([](const Scene &s) {
-                                              failFlush = FailFlush::OfFilesOfTwoNames;
-                                              return secondName(s.path(), s.home);
-                                          })
-                                          .liftedBy(flushesAgain);
-// The save in place works, but its recovery copy cannot be removed afterwards.
-const FaultCase CopyNotRemoved = FaultCase("the recovery copy cannot be removed, written in place")
-                                     .arising([](const Scene &s) {
-                                         failCopyRemoval = true;
-                                         return secondName(s.path(), s.home);
-                                     })
-                                     .liftedBy([](const Scene &) {
-                                         failCopyRemoval = false;
-                                         return true;
-                                     });
-// The earlier text of a save in place that was cut short, which the window did not find at
-// start: another window's, or one that could not be put back. The user removes it.
-const FaultCase RecoveryCopyLeft =
-    FaultCase("a recovery copy of a save cut short beside the file")
-        .arising([](const Scene &s) {
-            return writeBytes(s.path() + QStringLiteral(".zarimbo-earlier"), "earlier copy");
-        })
-        .liftedBy([](const Scene &s) {
-            return removeFile(s.path() + QStringLiteral(".zarimbo-earlier"));
-        });
+
 // Root in an ordinary user's folder: the user's link leads to a file only root may read, or
 // into a folder only root may write.
 bool colleaguesFolder(const Scene &s)
 {
     return ::chown(encoded(s.home).constData(), Colleague, Colleague) == 0 && setMode(s.home, 0755);
 }
-const FaultCase UsersLinkAsRoot =
-    FaultCase("an ordinary user's link to root's file, as root")
-        .needsRoot(PlantingLinks)
-        .preparedBy(colleaguesFolder)
-        .arising([](const Scene &s) {
-            return writeBytes(s.file("thesis.txt"), Thesis) &&
-                   setMode(s.file("thesis.txt"), 0600) && plant("thesis.txt", s.path());
-        })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-const FaultCase UsersDanglingLinkAsRoot =
-    FaultCase("an ordinary user's dangling link into root's folder, as root")
-        .needsRoot(PlantingLinks)
-        .preparedBy(colleaguesFolder)
-        .arising([](const Scene &s) {
-            return QDir(s.home).mkdir(QStringLiteral("private")) &&
-                   setMode(s.file("private"), 0700) && plant("private/made.txt", s.path());
-        })
-        .liftedBy([](const Scene &s) { return removeFile(s.path()); });
-// Another user puts a file that all may write under the name, in root's folder that all may
-// write, as /tmp: nobody's text must not go into it.
-const FaultCase PlantedFileAsNobody =
-    FaultCase("another user's file planted in a sticky folder, as nobody")
-        .needsRoot(SessionOfNobody)
-        .savedBy(Saver::NobodyInEffect)
-        .preparedBy(stickyFolder)
-        .arising([](const Scene &s) {
-            const AsRoot root;
-            return removeFile(s.path()) && writeBytes(s.path(), Thesis) &&
-                   ::chown(encoded(s.path()).constData(), Colleague, Colleague) == 0 &&
-                   setMode(s.path(), 0666);
-        })
-        .liftedBy([](const Scene &s) {
-            const AsRoot root;
-            return removeFile(s.path());
-        });
-const FaultCase PoolOverCapacity =
-    FaultCase("230 records, 200 loaded").inChild(PaintingThreads).startingWith(Start::OverCapacity);
-// Another program adds a record after the window loaded the file; the file stays another
-// than the one loaded.
-const FaultCase PoolOverCapacityChanged =
-    FaultCase("230 records, 200 loaded, file changed since")
-        .inChild(PaintingThreads)
-        .startingWith(Start::OverCapacity)
-        .arising([](const Scene &s) { return writeBytes(s.path(), poolOf(1, OverCapacity + 1)); });
 
 // A pool file of 250 records of about 300 bytes: the 200 the pool takes lie in the first
 // 64 KiB that a load reads, the others past them.
@@ -488,11 +120,13 @@ QByteArray longPoolOf(int from, int to)
         bytes += record(n, appName(n, false) + ' ' + QByteArray(250, char('a' + n % 26)));
     return bytes;
 }
+
 // The pool a save writes once the first application is deleted: the rows, then the rest.
 QByteArray longPoolSaved()
 {
     return longPoolOf(2, LongOverCapacity);
 }
+
 // The registry that a session whose KApps.txt could not be opened imports.
 constexpr int Unopened = 150;
 QByteArray importedRegistry()
@@ -509,11 +143,13 @@ qsizetype partCut()
 {
     return poolOf(1, PartRecords).indexOf(idOf(11)) + 5;
 }
+
 QByteArray nulPool()
 {
     QByteArray bytes = poolOf(1, PartRecords);
     return bytes.replace(partCut(), 64, QByteArray(64, '\0'));
 }
+
 // A pool file of more records than the pool takes, with LF line ends, which a save makes
 // CR LF: the new text is longer than the earlier one.
 QByteArray poolWithLF(int from, int to)
@@ -576,20 +212,6 @@ QByteArray rewrittenSameSize(QByteArray bytes)
     return bytes;
 }
 
-// After the window's first save, another program edits the file, or a second window saves.
-const FaultCase EditedElsewhere =
-    FaultCase("edited elsewhere after the first save, replaced")
-        .inChild(PaintingThreads)
-        .liftedBy([](const Scene &s) {
-            return clockPastChangeOf(s.path()) &&
-                   writeBytes(s.path(), editedElsewhere(readBytes(s.path())));
-        });
-const FaultCase EditedElsewhereEnter = FaultCase("edited elsewhere after the first save, Enter")
-                                           .liftedBy(EditedElsewhere.lift)
-                                           .answeredBy(Qt::Key_Return);
-const FaultCase EditedElsewhereEsc = FaultCase("edited elsewhere after the first save, Esc")
-                                         .liftedBy(EditedElsewhere.lift)
-                                         .answeredBy(Qt::Key_Escape);
 // The same size, and the modification time set back (touch -d, cp -p, rsync -t).
 bool rewriteTimeSetBack(const Scene &s)
 {
@@ -601,62 +223,14 @@ bool rewriteTimeSetBack(const Scene &s)
     const timespec times[2] = {info.st_atim, info.st_mtim};
     return ::utimensat(AT_FDCWD, encoded(s.path()).constData(), times, 0) == 0;
 }
-const FaultCase RewrittenTimeSetBack =
-    FaultCase("rewritten after the first save, the same size, the time set back")
-        .liftedBy(rewriteTimeSetBack);
-const FaultCase RewrittenTimeSetBackOverCapacity =
-    FaultCase("230 records, rewritten after the first save, the same size, the time set back")
-        .inChild(PaintingThreads)
-        .startingWith(Start::OverCapacity)
-        .liftedBy(rewriteTimeSetBack);
-const FaultCase ReadErrorReplaced =
-    FaultCase("read error part-way at start-up, replaced")
-        .startingWith(Start::ReadError)
-        .preparedBy(
-            [](const Scene &s) { return FailingReads::failFile(s.file("KApps.txt"), partCut()); });
-const FaultCase ReadErrorEnter = FaultCase("read error part-way at start-up, Enter")
-                                     .startingWith(Start::ReadError)
-                                     .preparedBy(ReadErrorReplaced.prepare)
-                                     .answeredBy(Qt::Key_Return);
-const FaultCase NulBlock = FaultCase("zeroed block").startingWith(Start::NulBlock);
+
 // Only the change time moves: a chmod to the same mode, or a second name. The bytes the load
 // read are the same, so the records past them are the file's own: nothing is asked.
 bool modeChanged(const Scene &s)
 {
     return clockPastChangeOf(s.path()) && setMode(s.path(), 0644);
 }
-const FaultCase LongModeChanged = FaultCase("250 records past 64 KiB, mode changed")
-                                      .inChild(PaintingThreads)
-                                      .startingWith(Start::LongOverCapacity)
-                                      .arising(modeChanged);
-const FaultCase LongSecondName =
-    FaultCase("250 records past 64 KiB, a second name")
-        .inChild(PaintingThreads)
-        .startingWith(Start::LongOverCapacity)
-        .arising([](const Scene &s) {
-            return clockPastChangeOf(s.path()) && secondName(s.path(), s.home);
-        });
-// The check before the save cannot read the head after a chmod (EIO mid-file): it cannot
-// tell, and asks; the save cannot read the records past the pool either, and fails.
-const FaultCase LongModeChangedReadFails =
-    FaultCase("250 records past 64 KiB, mode changed, a read mid-file fails")
-        .inChild(PaintingThreads)
-        .startingWith(Start::LongOverCapacity)
-        .arising([](const Scene &s) {
-            return modeChanged(s) && FailingReads::failFile(s.path(), 1000);
-        });
-// The open of the check before the save fails once (EIO): it cannot tell, and asks.
-const FaultCase RecheckOpenFails =
-    FaultCase("230 records, the open of the check before the save fails")
-        .inChild(PaintingThreads)
-        .startingWith(Start::OverCapacity)
-        .arising([](const Scene &s) { return FailingReads::failOpens(s.path(), 1); });
-const FaultCase RecheckOpenFailsEsc =
-    FaultCase("230 records, the open of the check before the save fails, Esc")
-        .inChild(PaintingThreads)
-        .startingWith(Start::OverCapacity)
-        .arising(RecheckOpenFails.arise)
-        .answeredBy(Qt::Key_Escape);
+
 // KApps.txt could not be opened at start-up (EIO): the pool is imported, and a save would
 // replace the file's 150 records, never read.
 bool unopenedAtStart(const Scene &s)
@@ -664,41 +238,13 @@ bool unopenedAtStart(const Scene &s)
     return writeBytes(s.file(ImportedFile), importedRegistry()) &&
            FailingReads::failOpens(s.file("KApps.txt"), 1);
 }
-const FaultCase UnopenedReplaced = FaultCase("not opened at start-up, imported, replaced")
-                                       .startingWith(Start::Unopened)
-                                       .preparedBy(unopenedAtStart);
+
 // UserMenuTree.txt could not be opened at start-up (EIO): a build would replace a menu never
 // read.
 bool treeUnopenedAtStart(const Scene &s)
 {
     return FailingReads::failOpens(s.file("UserMenuTree.txt"), 1);
 }
-const FaultCase TreeUnopenedReplaced = FaultCase("not opened at start-up, replaced")
-                                           .startingWith(Start::TreeUnopened)
-                                           .preparedBy(treeUnopenedAtStart);
-const FaultCase TreeUnopenedEsc = FaultCase("not opened at start-up, Esc")
-                                      .startingWith(Start::TreeUnopened)
-                                      .preparedBy(treeUnopenedAtStart)
-                                      .answeredBy(Qt::Key_Escape);
-const FaultCase UnopenedEsc = FaultCase("not opened at start-up, imported, Esc")
-                                  .startingWith(Start::Unopened)
-                                  .preparedBy(unopenedAtStart)
-                                  .answeredBy(Qt::Key_Escape);
-
-// A save in place that put the earlier text back is no change of another program's: the
-// next save, once the disk is well, keeps the records past the pool as before.
-const FaultCase FullDiskInPlaceOverCapacity =
-    FaultCase("230 records, full disk, written in place")
-        .inChild(FileSizeLimit)
-        .startingWith(Start::OverCapacity)
-        .preparedBy(
-            [](const Scene &s) { return writeBytes(s.path(), poolWithLF(1, OverCapacity)); })
-        // Room for the copy of the earlier text, not for the new one.
-        .arising([](const Scene &s) {
-            return secondName(s.path(), s.home) &&
-                   limitFileSize(rlim_t(poolWithLF(1, OverCapacity).size() + 50));
-        })
-        .liftedBy(noLimit);
 
 } // namespace
 
@@ -770,6 +316,9 @@ void TestFaults::faultWhileSaving_data()
                                       .arg(::getegid());
     };
 
+    // Each row is one fault and what it does: the case (its name, what it needs and why, how
+    // it is prepared, arises and is lifted), then what the user meets with the fault in place
+    // and once it is gone. A row holds its case by address: the cases are static.
     for (const Save save : {Save::Pool, Save::MenuTree}) {
         const bool pool = save == Save::Pool;
         const QString name = targetOf(save);
@@ -793,16 +342,43 @@ void TestFaults::faultWhileSaving_data()
             return entries;
         };
 
+        static const FaultCase FullDisk =
+            FaultCase("full disk")
+                .inChild(FileSizeLimit)
+                .arising([](const Scene &) { return limitFileSize(DiskRoom); })
+                .liftedBy(noLimit);
         row(FullDisk) << refused(fullDisk, earlier, ownFile, usual)
                       << saved(second, ownFile, usual);
+
+        static const FaultCase FullDiskLargeFile =
+            FaultCase("full disk, large file")
+                .inChild(FileSizeLimit)
+                .startingWith(Start::LargeFiles)
+                .arising([](const Scene &) { return limitFileSize(DiskRoom); })
+                .liftedBy(noLimit);
         row(FullDiskLargeFile) << refused(fullDisk, pool ? earlierPool(true) : EarlierTree, ownFile,
                                           usual)
                                << saved(pool ? savedPool(true) : tree(LargeTop, {2, 4}), ownFile,
                                         usual);
+
+        static const FaultCase DirectoryInPlace =
+            FaultCase("directory in place")
+                // Someone keeps files of their own under the target's name.
+                .arising([](const Scene &s) {
+                    return removeFile(s.path()) && QDir(s.home).mkdir(s.target) &&
+                           writeBytes(s.path() + QStringLiteral("/inside.txt"), "inside\r\n");
+                })
+                .liftedBy([](const Scene &s) { return QDir(s.path()).removeRecursively(); });
         row(DirectoryInPlace) << refused(refusedFor(CauseNotRegularFile), Directory, QString(),
                                          with({name + QLatin1Char('/'),
                                                name + QStringLiteral("/inside.txt")}))
                               << saved(second, ownFile, usual);
+
+        static const FaultCase ReadOnlyTarget =
+            FaultCase("read-only target")
+                .savedBy(Saver::FolderOwner)
+                .arising([](const Scene &s) { return setMode(s.path(), 0444); })
+                .liftedBy([](const Scene &s) { return setMode(s.path(), 0644); });
         row(ReadOnlyTarget) << refused(refusedFor(CauseNoPermission), earlier, ownedBySaver("0444"),
                                        usual)
                             << saved(second, ownedBySaver("0644"), usual);
@@ -810,35 +386,100 @@ void TestFaults::faultWhileSaving_data()
         const QStringList linkedData =
             with({name + QStringLiteral(" -> data/real.txt"), QStringLiteral("data/"),
                   QStringLiteral("data/real.txt")});
+
+        static const FaultCase LinkToFile =
+            FaultCase("link to a file")
+                // The file has moved elsewhere and left a link in its place.
+                .arising([](const Scene &s) {
+                    return QDir(s.home).mkdir(QStringLiteral("data")) &&
+                           QFile::rename(s.path(), s.file("data/real.txt")) &&
+                           link("data/real.txt", s.path());
+                });
         row(LinkToFile) << saved(first, ownFile, linkedData) << saved(second, ownFile, linkedData);
+
+        static const FaultCase LinkToMissingFile =
+            FaultCase("link to a missing file").arising([](const Scene &s) {
+                return QDir(s.home).mkdir(QStringLiteral("data")) && removeFile(s.path()) &&
+                       link("data/real.txt", s.path());
+            });
         row(LinkToMissingFile) << saved(first, ownFile, linkedData)
                                << saved(second, ownFile, linkedData);
+
+        static const FaultCase LinkIntoMissingDirectory =
+            FaultCase("link into a missing directory")
+                .arising([](const Scene &s) {
+                    return removeFile(s.path()) && link("missing/real.txt", s.path());
+                })
+                .liftedBy(
+                    [](const Scene &s) { return QDir(s.home).mkdir(QStringLiteral("missing")); });
         row(LinkIntoMissingDirectory)
             << refused(refusedFor(CauseMissingFolder), Missing, QString(),
                        with({name + QStringLiteral(" -> missing/real.txt")}))
             << saved(second, ownFile,
                      with({name + QStringLiteral(" -> missing/real.txt"),
                            QStringLiteral("missing/"), QStringLiteral("missing/real.txt")}));
+
+        static const FaultCase LinkToItself =
+            FaultCase("link to itself")
+                .arising([](const Scene &s) {
+                    return removeFile(s.path()) && link(encoded(s.target), s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(LinkToItself) << refused(refusedFor(CauseLinkLoop), Missing, QString(),
                                      with({name + QStringLiteral(" -> ") + name}))
                           << saved(second, ownFile, usual);
         // The program's working directory stays the removed one: a new directory of the
         // same name gets nothing, and every save fails alike.
         const QString folderGone = refusedFor(CauseMissingFolder);
+        static const FaultCase WorkingDirectoryRemoved =
+            FaultCase("working directory removed")
+                .arising([](const Scene &s) {
+                    return removeFile(s.file("KGroups.txt")) && removeFile(s.file("KApps.txt")) &&
+                           removeFile(s.file("UserMenuTree.txt")) &&
+                           ::rmdir(encoded(s.home).constData()) == 0;
+                })
+                // A new directory under the old name is not the program's working directory.
+                .liftedBy([](const Scene &s) { return QDir().mkpath(s.home); });
         row(WorkingDirectoryRemoved) << refused(folderGone, Missing, QString(), QStringList{Gone})
                                      << refused(folderGone, Missing, QString(), QStringList{});
 
         // What is no regular file is never replaced, whether it stands under the name or
         // behind a link: the node stays as it was.
         const QString notRegular = refusedFor(CauseNotRegularFile);
+        static const FaultCase Fifo =
+            FaultCase("FIFO in place")
+                // Another program reads what is written under the name through a FIFO.
+                .arising([](const Scene &s) { return removeFile(s.path()) && makeFifo(s.path()); })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(Fifo) << refused(notRegular, FifoNode, QString(), usual)
                   << saved(second, ownFile, usual);
+
+        static const FaultCase LinkToFifo =
+            FaultCase("link to a FIFO")
+                .arising([](const Scene &s) {
+                    return QDir(s.home).mkdir(QStringLiteral("data")) &&
+                           makeFifo(s.file("data/pipe")) && removeFile(s.path()) &&
+                           link("data/pipe", s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(LinkToFifo) << refused(notRegular, FifoNode, QString(),
                                    with({name + QStringLiteral(" -> data/pipe"),
                                          QStringLiteral("data/"), QStringLiteral("data/pipe")}))
                         << saved(
                                second, ownFile,
                                with({name, QStringLiteral("data/"), QStringLiteral("data/pipe")}));
+
+        static const FaultCase LinkToDevice =
+            FaultCase("link to a device node")
+                .needsRoot("making a device node needs root")
+                // As the link to /dev/null that someone leaves to throw the file away.
+                .arising([](const Scene &s) {
+                    return QDir(s.home).mkdir(QStringLiteral("data")) &&
+                           ::mknod(encoded(s.file("data/null")).constData(), S_IFCHR | 0666,
+                                   makedev(1, 3)) == 0 &&
+                           removeFile(s.path()) && link("data/null", s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(LinkToDevice) << refused(notRegular, DeviceNode, QString(),
                                      with({name + QStringLiteral(" -> data/null"),
                                            QStringLiteral("data/"), QStringLiteral("data/null")}))
@@ -847,37 +488,116 @@ void TestFaults::faultWhileSaving_data()
                                          QStringLiteral("data/null")}));
 
         // A save keeps the file's permission bits exactly, and as root its owner too.
+        static const FaultCase ReadOnlyAsRoot =
+            FaultCase("read-only file, as root").needsRoot(SaveByRoot).arising([](const Scene &s) {
+                return setMode(s.path(), 0444);
+            });
         row(ReadOnlyAsRoot) << saved(first, QStringLiteral("0444 0:0"), usual)
                             << saved(second, QStringLiteral("0444 0:0"), usual);
+
+        static const FaultCase OwnerOnlyAsRoot =
+            FaultCase("file for its owner only, as root")
+                .needsRoot(SaveByRoot)
+                .arising([](const Scene &s) { return setMode(s.path(), 0400); });
         row(OwnerOnlyAsRoot) << saved(first, QStringLiteral("0400 0:0"), usual)
                              << saved(second, QStringLiteral("0400 0:0"), usual);
+
+        static const FaultCase SetUserIdAsRoot =
+            FaultCase("set-user-ID file, as root")
+                .needsRoot(SaveByRoot)
+                .arising([](const Scene &s) { return setMode(s.path(), 04755); });
         row(SetUserIdAsRoot) << saved(first, QStringLiteral("4755 0:0"), usual)
                              << saved(second, QStringLiteral("4755 0:0"), usual);
+
+        static const FaultCase OwnedByAnother =
+            FaultCase("another user's file, as root")
+                .needsRoot(GivingFiles)
+                .arising([](const Scene &s) {
+                    return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
+                           setMode(s.path(), 0600);
+                });
         row(OwnedByAnother) << saved(first, keptAs("0600", Nobody), usual)
                             << saved(second, keptAs("0600", Nobody), usual);
+
         // Where even root may not give a new file the owner, the file is written in place.
+        static const FaultCase FailingChownAsRoot =
+            FaultCase("another user's file, as root that may not give owners")
+                .needsRoot(GivingFiles)
+                .arising([](const Scene &s) {
+                    refuseOwners = true;
+                    return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
+                           setMode(s.path(), 0640);
+                })
+                .liftedBy([](const Scene &) {
+                    refuseOwners = false;
+                    return true;
+                });
         row(FailingChownAsRoot) << saved(first, keptAs("0640", Nobody), usual)
                                 << saved(second, keptAs("0640", Nobody), usual);
+
         // A write by any user but root clears the set-user-ID bit: the save sets it again.
+        static const FaultCase SetUserIdAsOwner =
+            FaultCase("set-user-ID file, as its owner nobody")
+                .savedBy(Saver::FolderOwner)
+                .arising([](const Scene &s) { return setMode(s.path(), 04755); });
         row(SetUserIdAsOwner) << saved(first, ownedBySaver("4755"), usual)
                               << saved(second, ownedBySaver("4755"), usual);
+
         const QStringList secondNameBeside = with({name, QStringLiteral("other.txt")});
+        // Written in place, as a file of two names is: the write clears the set-user-ID bit.
+        static const FaultCase SetUserIdWithSecondNameAsOwner =
+            FaultCase("set-user-ID file with a second name, as its owner nobody")
+                .savedBy(Saver::FolderOwner)
+                .arising([](const Scene &s) {
+                    return setMode(s.path(), 04755) && secondName(s.path(), s.home);
+                });
         row(SetUserIdWithSecondNameAsOwner)
             << saved(first, ownedBySaver("4755") + QStringLiteral(" links 2"), secondNameBeside)
             << saved(second, ownedBySaver("4755") + QStringLiteral(" links 2"), secondNameBeside);
 
         // Data the disk took but could not flush is not saved: the earlier file stays. Once
         // the new name is in place, a folder that cannot be flushed may still lose it.
+        static const FaultCase FailingFlush = FaultCase("failing flush")
+                                                  .arising([](const Scene &) {
+                                                      failFlush = FailFlush::OfFiles;
+                                                      return true;
+                                                  })
+                                                  .liftedBy(flushesAgain);
         row(FailingFlush) << refused(failedDisk, earlier, ownFile, usual)
                           << saved(second, ownFile, usual);
+
+        static const FaultCase FailingFolderFlush = FaultCase("failing flush of the folder")
+                                                        .arising([](const Scene &) {
+                                                            failFlush = FailFlush::OfFolders;
+                                                            return true;
+                                                        })
+                                                        .liftedBy(flushesAgain);
         row(FailingFolderFlush) << refused(failedDisk, first, ownFile, usual)
                                 << saved(second, ownFile, usual);
 
         // The user nobody may write root's file in a sticky folder but not replace it, nor
         // give a new file root's ownership: the file is written in place and stays root's.
+        // The fault stays: nobody may not change root's folder.
+        static const FaultCase StickyFolder =
+            FaultCase("another user's file in a sticky folder")
+                .needsRoot("dropping to nobody needs root")
+                .savedBy(Saver::Nobody)
+                // The user nobody runs the program in root's folder that all may write, as /tmp, on
+                // root's target that all may write.
+                .preparedBy(
+                    [](const Scene &s) { return stickyFolder(s) && setMode(s.path(), 0666); });
         row(StickyFolder) << saved(first, QStringLiteral("0666 0:0"), usual)
                           << saved(second, QStringLiteral("0666 0:0"), usual);
+
         // A rename the system refuses.
+        static const FaultCase BindMounted =
+            FaultCase("file mounted on itself")
+                .inChild("a mount of the child's own vanishes with it")
+                .needsRoot("mounting needs root")
+                .withOwnMounts()
+                .arising([](const Scene &s) { return bindOnItself(s.path()); })
+                .liftedBy(
+                    [](const Scene &s) { return ::umount(encoded(s.path()).constData()) == 0; });
         row(BindMounted) << refused(refusedFor(CauseRenameRefused), earlier, ownFile, usual)
                          << saved(second, ownFile, usual);
 
@@ -892,19 +612,72 @@ void TestFaults::faultWhileSaving_data()
         const auto askedFirst = [&](const Press &press) {
             return asked({changedSince(name)}, press);
         };
+
+        static const FaultCase PlantedLinkAsRoot =
+            FaultCase("another user's link in a sticky folder, as root")
+                .needsRoot(PlantingLinks)
+                .preparedBy(stickyFolder)
+                // Root's own file, which only root may read.
+                .arising([](const Scene &s) {
+                    return writeBytes(s.file("thesis.txt"), Thesis) &&
+                           setMode(s.file("thesis.txt"), 0600) && plant("thesis.txt", s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(PlantedLinkAsRoot) << askedFirst(refused(linkRefused, Thesis,
                                                      QStringLiteral("0600 0:0"), planted))
                                << saved(second, ownFile, thesisBeside);
+
+        static const FaultCase PlantedDanglingLinkAsRoot =
+            FaultCase("another user's dangling link in a sticky folder, as root")
+                .needsRoot(PlantingLinks)
+                .preparedBy(stickyFolder)
+                .arising([](const Scene &s) { return plant("made.txt", s.path()); })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(PlantedDanglingLinkAsRoot) << refused(linkRefused, Missing, QString(),
                                                   with({name + QStringLiteral(" -> made.txt")}))
                                        << saved(second, ownFile, usual);
         const QStringList chain{QStringLiteral("drop/"), QStringLiteral("drop/data -> ../victim"),
                                 QStringLiteral("victim/"), QStringLiteral("victim/real.txt")};
+
+        static const FaultCase PlantedLinkInChain =
+            FaultCase("another user's link on the way through the user's own link, as root")
+                .needsRoot(PlantingLinks)
+                // The user's own link leads through a drop folder that all may write, where another
+                // user has put a link to a folder of root's in place of a folder.
+                .arising([](const Scene &s) {
+                    return QDir(s.home).mkdir(QStringLiteral("drop")) &&
+                           setMode(s.file("drop"), 01777) &&
+                           QDir(s.home).mkdir(QStringLiteral("victim")) &&
+                           writeBytes(s.file("victim/real.txt"), Thesis) &&
+                           setMode(s.file("victim/real.txt"), 0600) &&
+                           link("../victim", s.file("drop/data")) &&
+                           ::lchown(encoded(s.file("drop/data")).constData(), Colleague,
+                                    Colleague) == 0 &&
+                           removeFile(s.path()) && link("drop/data/real.txt", s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(PlantedLinkInChain)
             << askedFirst(refused(
                    linkRefused, Thesis, QStringLiteral("0600 0:0"),
                    with(chain + QStringList{name + QStringLiteral(" -> drop/data/real.txt")})))
             << saved(second, ownFile, with(chain + QStringList{name}));
+
+        static const FaultCase PlantedLinkAsNobody =
+            FaultCase("another user's link in a sticky folder, as nobody")
+                .needsRoot(SessionOfNobody)
+                .savedBy(Saver::NobodyInEffect)
+                .preparedBy([](const Scene &s) {
+                    return stickyFolder(s) && writeBytes(s.file("thesis.txt"), Thesis) &&
+                           ::chown(encoded(s.file("thesis.txt")).constData(), Nobody, Nobody) == 0;
+                })
+                .arising([](const Scene &s) {
+                    const AsRoot root;
+                    return plant("thesis.txt", s.path());
+                })
+                .liftedBy([](const Scene &s) {
+                    const AsRoot root;
+                    return removeFile(s.path());
+                });
         row(PlantedLinkAsNobody) << askedFirst(refused(linkRefused, Thesis, keptAs("0644", Nobody),
                                                        planted))
                                  << saved(second, keptAs("0644", Nobody), thesisBeside);
@@ -916,62 +689,225 @@ void TestFaults::faultWhileSaving_data()
             QStringLiteral("0660 %1:%2 acl u::rw-,u:65534:rw-,g::r--,m::rw-,o::---")
                 .arg(::geteuid())
                 .arg(::getegid());
+        static const FaultCase AclFile =
+            FaultCase("file with an ACL").preparedBy([](const Scene &s) {
+                return setMode(s.path(), 0640) && setAcl(s.path(), {{0x01, 6, ~0u},
+                                                                    {0x02, 6, Nobody},
+                                                                    {0x04, 4, ~0u},
+                                                                    {0x10, 6, ~0u},
+                                                                    {0x20, 0, ~0u}});
+            });
         row(AclFile) << saved(first, withAcl, usual) << saved(second, withAcl, usual);
         const QString grant =
             QStringLiteral("0660 0:0 acl u::rw-,u:65534:rw-,g::---,m::rw-,o::---");
+
+        static const FaultCase AclGrantAsNobody =
+            FaultCase("root's file with an ACL for nobody, as nobody")
+                .needsRoot(SessionOfNobody)
+                .savedBy(Saver::NobodyInEffect)
+                // Root's file that nobody may read and write by an ACL, in nobody's folder.
+                .preparedBy([](const Scene &s) {
+                    return ::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 &&
+                           setMode(s.path(), 0600) &&
+                           setAcl(s.path(), {{0x01, 6, ~0u},
+                                             {0x02, 6, Nobody},
+                                             {0x04, 0, ~0u},
+                                             {0x10, 6, ~0u},
+                                             {0x20, 0, ~0u}});
+                });
         row(AclGrantAsNobody) << saved(first, grant, usual) << saved(second, grant, usual);
         const QString attributes =
             QStringLiteral("0644 0:0 attrs trusted.origin=device;user.origin=device");
+
+        static const FaultCase Attributes =
+            FaultCase("file with extended attributes")
+                .needsRoot("trusted attributes need root")
+                .preparedBy([](const Scene &s) {
+                    return setAttribute(s.path(), "user.origin", "device") &&
+                           setAttribute(s.path(), "trusted.origin", "device");
+                });
         row(Attributes) << saved(first, attributes, usual) << saved(second, attributes, usual);
+
         const QString colleagues = QStringLiteral("0664 %1:%2").arg(Colleague).arg(Nobody);
+        static const FaultCase ColleaguesFileAsNobody =
+            FaultCase("a colleague's group-writable file in a shared folder, as nobody")
+                .needsRoot(SessionOfNobody)
+                .savedBy(Saver::NobodyInEffect)
+                // A shared project folder of the group nogroup, and a colleague's file the group
+                // may write.
+                .preparedBy([](const Scene &s) {
+                    return ::chown(encoded(s.home).constData(), Colleague, Nobody) == 0 &&
+                           setMode(s.home, 02775) &&
+                           ::chown(encoded(s.path()).constData(), Colleague, Nobody) == 0 &&
+                           setMode(s.path(), 0664);
+                });
         row(ColleaguesFileAsNobody)
             << saved(first, colleagues, usual) << saved(second, colleagues, usual);
-        const QStringList secondName = with({name, QStringLiteral("other.txt")});
-        row(HardLink) << saved(first, ownFile + QStringLiteral(" links 2"), secondName)
-                      << saved(second, ownFile + QStringLiteral(" links 2"), secondName);
+
+        static const FaultCase HardLink =
+            FaultCase("file with a second name").arising([](const Scene &s) {
+                return secondName(s.path(), s.home);
+            });
+        const QStringList otherNameBeside = with({name, QStringLiteral("other.txt")});
+        row(HardLink) << saved(first, ownFile + QStringLiteral(" links 2"), otherNameBeside)
+                      << saved(second, ownFile + QStringLiteral(" links 2"), otherNameBeside);
 
         // A folder nobody may write but not read is flushed through its file system: a save
         // that could not flush it says so.
+        // A folder nobody may write but not read is flushed through its file system.
+        static const FaultCase UnreadableFolderFailingFlush =
+            FaultCase("folder nobody may not read, failing to flush, as nobody")
+                .needsRoot(SessionOfNobody)
+                .savedBy(Saver::NobodyInEffect)
+                .preparedBy([](const Scene &s) {
+                    return ::chown(encoded(s.path()).constData(), Nobody, Nobody) == 0 &&
+                           ::chown(encoded(s.home).constData(), Nobody, Nobody) == 0 &&
+                           setMode(s.home, 0333);
+                })
+                .arising([](const Scene &) {
+                    failFlush = FailFlush::OfFolders;
+                    return true;
+                })
+                .liftedBy(flushesAgain);
         row(UnreadableFolderFailingFlush)
             << refused(failedDisk, first, keptAs("0644", Nobody), usual)
             << saved(second, keptAs("0644", Nobody), usual);
+
+        static const FaultCase Interrupted = FaultCase("signals breaking off calls")
+                                                 .arising([](const Scene &) {
+                                                     interruptCalls = true;
+                                                     return true;
+                                                 })
+                                                 .liftedBy([](const Scene &) {
+                                                     interruptCalls = false;
+                                                     return true;
+                                                 });
         row(Interrupted) << saved(first, ownFile, usual) << saved(second, ownFile, usual);
 
         // A folder whose ACL hands a grant down to new files: the file keeps having none.
+        static const FaultCase InheritedAcl =
+            FaultCase("folder handing down an ACL").preparedBy([](const Scene &s) {
+                const QByteArray value = aclValue({{0x01, 7, ~0u},
+                                                   {0x02, 6, Nobody},
+                                                   {0x04, 5, ~0u},
+                                                   {0x10, 7, ~0u},
+                                                   {0x20, 5, ~0u}});
+                return setAttribute(s.home, "system.posix_acl_default", value);
+            });
         row(InheritedAcl) << saved(first, ownFile, usual) << saved(second, ownFile, usual);
 
         // A save removes the files that saves cut short left behind, but not one that a
         // save still running holds.
+        static const FaultCase LeftBehind =
+            FaultCase("files left behind by saves cut short")
+                .arising([](const Scene &s) { return leaveBehind(s.home, s.target); })
+                .liftedBy(otherSaveEnded);
         row(LeftBehind) << saved(first, ownFile,
                                  with({name, name + QStringLiteral(".zarimbo-new-Held01")}))
                         << saved(second, ownFile, usual);
 
+        static const FaultCase NoUnnamedFiles =
+            FaultCase("files left behind, on a file system without unnamed files")
+                .arising([](const Scene &s) {
+                    refuseUnnamedFiles = true;
+                    return leaveBehind(s.home, s.target);
+                })
+                .liftedBy(otherSaveEnded);
         row(NoUnnamedFiles) << saved(first, ownFile,
                                      with({name, name + QStringLiteral(".zarimbo-new-Held01")}))
                             << saved(second, ownFile, usual);
 
         // A recovery copy that no save of this run made is the only whole earlier text
         // there may be: a save leaves it, and the file, as they are until the user acts.
+        // The earlier text of a save in place that was cut short, which the window did not find at
+        // start: another window's, or one that could not be put back. The user removes it.
+        static const FaultCase RecoveryCopyLeft =
+            FaultCase("a recovery copy of a save cut short beside the file")
+                .arising([](const Scene &s) {
+                    return writeBytes(s.path() + QStringLiteral(".zarimbo-earlier"),
+                                      "earlier copy");
+                })
+                .liftedBy([](const Scene &s) {
+                    return removeFile(s.path() + QStringLiteral(".zarimbo-earlier"));
+                });
         row(RecoveryCopyLeft) << refused(refusedFor(CauseCopyLeft), earlier, ownFile,
                                          with({name, name + QStringLiteral(".zarimbo-earlier")}))
                               << saved(second, ownFile, usual);
         // What is no copy of a save under the copy's name stays, and the save goes round it.
         const QStringList plantedCopy = with({name, name + QStringLiteral(".zarimbo-earlier")});
+        // Another user's file under the recovery copy's name there: no copy of a save, which the
+        // save in place goes round.
+        static const FaultCase CopyPlantedInStickyFolder =
+            FaultCase("a copy another user planted in a sticky folder")
+                .needsRoot("dropping to nobody needs root")
+                .savedBy(Saver::Nobody)
+                .preparedBy([](const Scene &s) {
+                    const QString copy = s.path() + QStringLiteral(".zarimbo-earlier");
+                    return stickyFolder(s) && setMode(s.path(), 0666) &&
+                           writeBytes(copy, "planted\r\n") &&
+                           ::chown(encoded(copy).constData(), Colleague, Colleague) == 0;
+                });
         row(CopyPlantedInStickyFolder) << saved(first, QStringLiteral("0666 0:0"), plantedCopy)
                                        << saved(second, QStringLiteral("0666 0:0"), plantedCopy);
         const QStringList linkBeside =
             with({name, name + QStringLiteral(".zarimbo-earlier -> elsewhere")});
+
+        // A link under the recovery copy's name: no copy of a save either.
+        static const FaultCase CopyNameIsLink =
+            FaultCase("a link under the recovery copy's name").preparedBy([](const Scene &s) {
+                return ::symlink(
+                           "elsewhere",
+                           encoded(s.path() + QStringLiteral(".zarimbo-earlier")).constData()) == 0;
+            });
         row(CopyNameIsLink) << saved(first, ownFile, linkBeside)
                             << saved(second, ownFile, linkBeside);
+
         // Root does not follow an ordinary user's link to what another user owns.
+        static const FaultCase UsersLinkAsRoot =
+            FaultCase("an ordinary user's link to root's file, as root")
+                .needsRoot(PlantingLinks)
+                .preparedBy(colleaguesFolder)
+                .arising([](const Scene &s) {
+                    return writeBytes(s.file("thesis.txt"), Thesis) &&
+                           setMode(s.file("thesis.txt"), 0600) && plant("thesis.txt", s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(UsersLinkAsRoot) << askedFirst(refused(refusedFor(CauseUnsafeLinkAsRoot), Thesis,
                                                    QStringLiteral("0600 0:0"), planted))
                              << saved(second, ownFile, thesisBeside);
+
+        static const FaultCase UsersDanglingLinkAsRoot =
+            FaultCase("an ordinary user's dangling link into root's folder, as root")
+                .needsRoot(PlantingLinks)
+                .preparedBy(colleaguesFolder)
+                .arising([](const Scene &s) {
+                    return QDir(s.home).mkdir(QStringLiteral("private")) &&
+                           setMode(s.file("private"), 0700) && plant("private/made.txt", s.path());
+                })
+                .liftedBy([](const Scene &s) { return removeFile(s.path()); });
         row(UsersDanglingLinkAsRoot)
             << refused(refusedFor(CauseUnsafeLinkAsRoot), Missing, QString(),
                        with({name + QStringLiteral(" -> private/made.txt"),
                              QStringLiteral("private/")}))
             << saved(second, ownFile, with({name, QStringLiteral("private/")}));
+
+        // Another user puts a file that all may write under the name, in root's folder that all may
+        // write, as /tmp: nobody's text must not go into it.
+        static const FaultCase PlantedFileAsNobody =
+            FaultCase("another user's file planted in a sticky folder, as nobody")
+                .needsRoot(SessionOfNobody)
+                .savedBy(Saver::NobodyInEffect)
+                .preparedBy(stickyFolder)
+                .arising([](const Scene &s) {
+                    const AsRoot root;
+                    return removeFile(s.path()) && writeBytes(s.path(), Thesis) &&
+                           ::chown(encoded(s.path()).constData(), Colleague, Colleague) == 0 &&
+                           setMode(s.path(), 0666);
+                })
+                .liftedBy([](const Scene &s) {
+                    const AsRoot root;
+                    return removeFile(s.path());
+                });
         row(PlantedFileAsNobody) << askedFirst(refused(refusedFor(CauseOthersFileShared), Thesis,
                                                        keptAs("0666", Colleague), usual))
                                  << saved(second, keptAs("0644", Nobody), usual);
@@ -980,17 +916,44 @@ void TestFaults::faultWhileSaving_data()
             // A menu file that could not be opened at start-up is not replaced unasked: its
             // text was never read.
             const QStringList neverRead{notReadAtStart(name), CauseDiskFailed};
+            static const FaultCase TreeUnopenedReplaced =
+                FaultCase("not opened at start-up, replaced")
+                    .startingWith(Start::TreeUnopened)
+                    .preparedBy(treeUnopenedAtStart);
             row(TreeUnopenedReplaced)
                 << asked(neverRead, saved(first, ownFile, usual)) << saved(second, ownFile, usual);
+
+            static const FaultCase TreeUnopenedEsc = FaultCase("not opened at start-up, Esc")
+                                                         .startingWith(Start::TreeUnopened)
+                                                         .preparedBy(treeUnopenedAtStart)
+                                                         .answeredBy(Qt::Key_Escape);
             row(TreeUnopenedEsc) << cancelled(neverRead, EarlierTree, ownFile, usual)
                                  << cancelled(neverRead, EarlierTree, ownFile, usual);
 
             // Written in place: a failure puts the earlier text back from the copy, or, when
             // even that cannot be flushed, leaves the copy and says so.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});
+
             const QString inPlace = ownFile + QStringLiteral(" links 2");
+            static const FaultCase FullDiskInPlace =
+                FaultCase("full disk, written in place")
+                    .inChild(FileSizeLimit)
+                    .startingWith(Start::LargeTop)
+                    // Room for the copy of the earlier text, not for the new one.
+                    .arising([](const Scene &s) {
+                        return secondName(s.path(), s.home) && limitFileSize(InPlaceRoom);
+                    })
+                    .liftedBy(noLimit);
             row(FullDiskInPlace) << refused(fullDisk, earlier, inPlace, twoNames)
                                  << saved(tree(LargeTop, {2, 4}), inPlace, twoNames);
+
+            static const FaultCase FailingFlushInPlace =
+                FaultCase("failing flush, written in place")
+                    .arising([](const Scene &s) {
+                        failFlush = FailFlush::OfFilesOfTwoNames;
+                        return secondName(s.path(), s.home);
+                    })
+                    .liftedBy(flushesAgain);
             row(FailingFlushInPlace)
                 << refused(withCause(
                                QStringLiteral("Stream write error; the earlier text is kept in ") +
@@ -1000,8 +963,20 @@ void TestFaults::faultWhileSaving_data()
                            with({name, QStringLiteral("other.txt"),
                                  name + QStringLiteral(".zarimbo-earlier")}))
                 << saved(second, inPlace, twoNames);
+
             // The new text is saved and the copy stays: the box says where; the next save
             // takes the copy over and removes it.
+            // The save in place works, but its recovery copy cannot be removed afterwards.
+            static const FaultCase CopyNotRemoved =
+                FaultCase("the recovery copy cannot be removed, written in place")
+                    .arising([](const Scene &s) {
+                        failCopyRemoval = true;
+                        return secondName(s.path(), s.home);
+                    })
+                    .liftedBy([](const Scene &) {
+                        failCopyRemoval = false;
+                        return true;
+                    });
             row(CopyNotRemoved) << refused(withCause(QStringLiteral(
                                                          "The file is saved, but the copy of its "
                                                          "earlier text could not be removed: ") +
@@ -1017,12 +992,33 @@ void TestFaults::faultWhileSaving_data()
         // window asks before it replaces it. "Заменить" writes; "Отмена", the default, and
         // Esc change nothing, and the next press asks again.
         const QStringList changed{changedSince(name)};
+        // After the window's first save, another program edits the file, or a second window saves.
+        static const FaultCase EditedElsewhere =
+            FaultCase("edited elsewhere after the first save, replaced")
+                .inChild(PaintingThreads)
+                .liftedBy([](const Scene &s) {
+                    return clockPastChangeOf(s.path()) &&
+                           writeBytes(s.path(), editedElsewhere(readBytes(s.path())));
+                });
         row(EditedElsewhere) << saved(first, ownFile, usual)
                              << asked(changed, saved(second, ownFile, usual));
+
+        static const FaultCase EditedElsewhereEnter =
+            FaultCase("edited elsewhere after the first save, Enter")
+                .liftedBy(EditedElsewhere.lift)
+                .answeredBy(Qt::Key_Return);
+        static const FaultCase EditedElsewhereEsc =
+            FaultCase("edited elsewhere after the first save, Esc")
+                .liftedBy(EditedElsewhere.lift)
+                .answeredBy(Qt::Key_Escape);
         for (const FaultCase *fault : {&EditedElsewhereEnter, &EditedElsewhereEsc})
             row(*fault) << saved(first, ownFile, usual)
                         << cancelled(changed, editedElsewhere(first), ownFile, usual);
+
         // The modification time set back hides nothing: the change time shows the rewrite.
+        static const FaultCase RewrittenTimeSetBack =
+            FaultCase("rewritten after the first save, the same size, the time set back")
+                .liftedBy(rewriteTimeSetBack);
         row(RewrittenTimeSetBack) << saved(first, ownFile, usual)
                                   << asked(changed, saved(second, ownFile, usual));
 
@@ -1031,35 +1027,84 @@ void TestFaults::faultWhileSaving_data()
             // another program changed the file, the window asks, and says that they are not
             // kept: nothing tells what they are now.
             const QByteArray kept = poolOf(2, OverCapacity);
+            static const FaultCase PoolOverCapacity = FaultCase("230 records, 200 loaded")
+                                                          .inChild(PaintingThreads)
+                                                          .startingWith(Start::OverCapacity);
             row(PoolOverCapacity) << saved(kept, ownFile, usual) << saved(kept, ownFile, usual);
+
             const QByteArray poolAlone = poolOf(2, MaxPoolApps);
+            // Another program adds a record after the window loaded the file; the file stays
+            // another than the one loaded.
+            static const FaultCase PoolOverCapacityChanged =
+                FaultCase("230 records, 200 loaded, file changed since")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::OverCapacity)
+                    .arising([](const Scene &s) {
+                        return writeBytes(s.path(), poolOf(1, OverCapacity + 1));
+                    });
             row(PoolOverCapacityChanged)
                 << asked({changedSince(name), RestNotKept}, saved(poolAlone, ownFile, usual))
                 << saved(poolAlone, ownFile, usual);
+
             // A rewrite that leaves the bytes the save wrote as they were changed only the
             // records past them: those are the file's own, and are kept as they now stand.
+            static const FaultCase RewrittenTimeSetBackOverCapacity =
+                FaultCase(
+                    "230 records, rewritten after the first save, the same size, the time set back")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::OverCapacity)
+                    .liftedBy(rewriteTimeSetBack);
             row(RewrittenTimeSetBackOverCapacity)
                 << saved(kept, ownFile, usual) << saved(rewrittenSameSize(kept), ownFile, usual);
 
             // A read that failed part-way loaded the first ten records: a save asks before it
             // cuts the file to them.
             const QByteArray readPart = poolOf(2, 10);
+
             const QStringList unread{notReadWhole(name)};
+            static const FaultCase ReadErrorReplaced =
+                FaultCase("read error part-way at start-up, replaced")
+                    .startingWith(Start::ReadError)
+                    .preparedBy([](const Scene &s) {
+                        return FailingReads::failFile(s.file("KApps.txt"), partCut());
+                    });
             row(ReadErrorReplaced) << asked(unread, saved(readPart, ownFile, usual))
                                    << saved(readPart, ownFile, usual);
+
+            static const FaultCase ReadErrorEnter =
+                FaultCase("read error part-way at start-up, Enter")
+                    .startingWith(Start::ReadError)
+                    .preparedBy(ReadErrorReplaced.prepare)
+                    .answeredBy(Qt::Key_Return);
             row(ReadErrorEnter) << cancelled(unread, poolOf(1, PartRecords), ownFile, usual)
                                 << cancelled(unread, poolOf(1, PartRecords), ownFile, usual);
             // A zeroed block ends the text inside record 11: what stands of that record
             // before it is a row, and what follows, from the NUL on, is kept as it stands.
             const QByteArray withBlock = poolOf(2, 10) + nulPool().mid(partCut() - 5, 5) + ";\r\n" +
                                          nulPool().mid(partCut());
+
+            static const FaultCase NulBlock =
+                FaultCase("zeroed block").startingWith(Start::NulBlock);
             row(NulBlock) << saved(withBlock, ownFile, usual) << saved(withBlock, ownFile, usual);
 
             // Only the change time moved, and the bytes the load read are the same: the
             // records past them are the file's own, and nothing is asked.
+            static const FaultCase LongModeChanged =
+                FaultCase("250 records past 64 KiB, mode changed")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::LongOverCapacity)
+                    .arising(modeChanged);
             row(LongModeChanged) << saved(longPoolSaved(), ownFile, usual)
                                  << saved(longPoolSaved(), ownFile, usual);
+
             const QStringList linked = with({name, QStringLiteral("other.txt")});
+            static const FaultCase LongSecondName =
+                FaultCase("250 records past 64 KiB, a second name")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::LongOverCapacity)
+                    .arising([](const Scene &s) {
+                        return clockPastChangeOf(s.path()) && secondName(s.path(), s.home);
+                    });
             row(LongSecondName) << saved(longPoolSaved(), ownFile + QStringLiteral(" links 2"),
                                          linked)
                                 << saved(longPoolSaved(), ownFile + QStringLiteral(" links 2"),
@@ -1067,12 +1112,36 @@ void TestFaults::faultWhileSaving_data()
             // A check that cannot look cannot tell: it asks, naming the cause, and the save
             // never writes fewer records than the file held.
             const QStringList cannotCheck{notChecked(name), CauseDiskFailed};
+            // The check before the save cannot read the head after a chmod (EIO mid-file): it
+            // cannot tell, and asks; the save cannot read the records past the pool either, and
+            // fails.
+            static const FaultCase LongModeChangedReadFails =
+                FaultCase("250 records past 64 KiB, mode changed, a read mid-file fails")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::LongOverCapacity)
+                    .arising([](const Scene &s) {
+                        return modeChanged(s) && FailingReads::failFile(s.path(), 1000);
+                    });
             row(LongModeChangedReadFails)
                 << asked(cannotCheck,
                          refused(failedDisk, longPoolOf(1, LongOverCapacity), ownFile, usual))
                 << saved(longPoolSaved(), ownFile, usual);
+
+            // The open of the check before the save fails once (EIO): it cannot tell, and asks.
+            static const FaultCase RecheckOpenFails =
+                FaultCase("230 records, the open of the check before the save fails")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::OverCapacity)
+                    .arising([](const Scene &s) { return FailingReads::failOpens(s.path(), 1); });
             row(RecheckOpenFails) << asked(cannotCheck, saved(kept, ownFile, usual))
                                   << saved(kept, ownFile, usual);
+
+            static const FaultCase RecheckOpenFailsEsc =
+                FaultCase("230 records, the open of the check before the save fails, Esc")
+                    .inChild(PaintingThreads)
+                    .startingWith(Start::OverCapacity)
+                    .arising(RecheckOpenFails.arise)
+                    .answeredBy(Qt::Key_Escape);
             row(RecheckOpenFailsEsc)
                 << cancelled(cannotCheck, poolOf(1, OverCapacity), ownFile, usual)
                 << saved(kept, ownFile, usual);
@@ -1083,15 +1152,41 @@ void TestFaults::faultWhileSaving_data()
             QByteArray imported;
             for (int n = 302; n <= 304; ++n)
                 imported += record(n, appName(n, false));
+
+            static const FaultCase UnopenedReplaced =
+                FaultCase("not opened at start-up, imported, replaced")
+                    .startingWith(Start::Unopened)
+                    .preparedBy(unopenedAtStart);
             row(UnopenedReplaced) << asked(neverRead, saved(imported, ownFile, withRegistry))
                                   << saved(imported, ownFile, withRegistry);
+
+            static const FaultCase UnopenedEsc = FaultCase("not opened at start-up, imported, Esc")
+                                                     .startingWith(Start::Unopened)
+                                                     .preparedBy(unopenedAtStart)
+                                                     .answeredBy(Qt::Key_Escape);
             row(UnopenedEsc) << cancelled(neverRead, poolOf(1, Unopened), ownFile, withRegistry)
                              << cancelled(neverRead, poolOf(1, Unopened), ownFile, withRegistry);
 
             // A failed save in place put the earlier text back: the next one, once the disk
             // is well, still writes the records past the pool after its rows.
             const QStringList twoNames = with({name, QStringLiteral("other.txt")});
+
             const QString inPlace = ownFile + QStringLiteral(" links 2");
+            // A save in place that put the earlier text back is no change of another program's: the
+            // next save, once the disk is well, keeps the records past the pool as before.
+            static const FaultCase FullDiskInPlaceOverCapacity =
+                FaultCase("230 records, full disk, written in place")
+                    .inChild(FileSizeLimit)
+                    .startingWith(Start::OverCapacity)
+                    .preparedBy([](const Scene &s) {
+                        return writeBytes(s.path(), poolWithLF(1, OverCapacity));
+                    })
+                    // Room for the copy of the earlier text, not for the new one.
+                    .arising([](const Scene &s) {
+                        return secondName(s.path(), s.home) &&
+                               limitFileSize(rlim_t(poolWithLF(1, OverCapacity).size() + 50));
+                    })
+                    .liftedBy(noLimit);
             row(FullDiskInPlaceOverCapacity)
                 << refused(fullDisk, poolWithLF(1, OverCapacity), inPlace, twoNames)
                 << saved(poolOf(2, MaxPoolApps) + poolWithLF(MaxPoolApps + 1, OverCapacity),

@@ -230,6 +230,7 @@ private slots:
     void frameOnTheScreen_data();
     void frameOnTheScreen();
     void oneWindowAFolder();
+    void farCornerWithinReach();
 
 private:
     // Starts the program in folder; it is ended when the test ends.
@@ -294,9 +295,10 @@ void TestWindowManager::frameOnTheScreen_data()
     QTest::newRow("scale 1: at its place") << QStringLiteral("1") << true << 0;
     // 806x722 pixels: with its frame, the window just fits the screen's height.
     QTest::newRow("scale 1.5: just fits") << QStringLiteral("1.5") << true << 1;
-    // 1074x962 pixels on a 1024x768 screen: the title bar at the top, the rest below.
-    // A border of one pixel is half a pixel of the window's own: its place may round to one.
-    QTest::newRow("scale 2: larger than the screen") << QStringLiteral("2") << false << 1;
+    // 1074x962 pixels would not fit a 1024x768 screen: the window takes the size that does,
+    // and scrolls. A border of one pixel is half a pixel of the window's own: its place and
+    // size may round to one.
+    QTest::newRow("scale 2: made to fit") << QStringLiteral("2") << true << 1;
 }
 
 // The title bar, and the whole frame when it fits, on the screen's available area, once the
@@ -382,6 +384,54 @@ void TestWindowManager::oneWindowAFolder()
                                     QStringLiteral("Zarimbo by Orvath — Меню")}));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(elsewhere->state(), QProcess::Running);
+}
+
+// At twice the scale, on the 1024x768 screen, the mouse reaches the far corner of the
+// window's layout: the wheel over its scroll bars takes the view down and to the right, and
+// a click near the lower right corner presses Собрать, whose box comes up.
+void TestWindowManager::farCornerWithinReach()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed (Debian package xdotool)");
+    const auto folder = catalogFolder(QStringLiteral("Меню"));
+    QVERIFY(folder);
+    QProcess *program = start(folder->path() + QStringLiteral("/Меню"), QStringLiteral("2"));
+    const QString window = windowOf(program);
+    QVERIFY2(!window.isEmpty(), "the program showed no window, or more than one");
+    const QList<int> area = m_x->numbers(m_x->root(QStringLiteral("_NET_WORKAREA")));
+    QVERIFY(area.size() >= 4);
+    const QRect available(area[0], area[1], area[2], area[3]);
+    QRect client;
+    QVERIFY2(waitFor([&] {
+                 client = m_x->clientArea(window);
+                 return m_x->numbers(m_x->property(window, QStringLiteral("_NET_FRAME_EXTENTS")))
+                                .size() == 4 &&
+                        available.adjusted(-1, -1, 1, 1).contains(client);
+             }),
+             qPrintable(QDebug::toString(client)));
+
+    const auto xdotool = [this](const QStringList &arguments) {
+        m_x->tool(QStringLiteral("xdotool"), arguments);
+    };
+    const auto wheelDown = [&](const QPoint &at) {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"),
+                 QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("5")});
+    };
+    // The bars lie along the right and bottom edges of the client area.
+    wheelDown({client.right() - 3, client.center().y()});
+    wheelDown({client.center().x(), client.bottom() - 3});
+    // Собрать ends 8 pixels (16 at this scale) short of the layout's right and bottom edges,
+    // 25 pixels high: 30 pixels in from the client area's corner is on it, with a bar of any
+    // width up to 22 along each edge.
+    const QPoint onBuild = client.bottomRight() - QPoint(60, 60);
+    xdotool(
+        {QStringLiteral("mousemove"), QString::number(onBuild.x()), QString::number(onBuild.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY2(waitFor([&] { return m_x->windowsOf(program->processId()).size() == 2; }),
+             "no box came up: the click did not reach Собрать");
+    QVERIFY(QFileInfo::exists(folder->path() + QStringLiteral("/Меню/UserMenuTree.txt")));
+    QCOMPARE(program->state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestWindowManager)

@@ -1,13 +1,12 @@
 // The window's controls as one table: name, kind, place, caption, tab order and what a screen
 // reader says for each; createControls builds them from it.
 
-#include "ui/ControlTable.h"
+#include "ui/MainUnit.h"
 
 #include "text/Text.h"
 #include "ui/Controls.h"
 #include "ui/ListDragDrop.h"
 #include "ui/Look.h"
-#include "ui/MainUnit.h"
 #include "ui/ShownText.h"
 
 #include <QAbstractItemView>
@@ -21,13 +20,6 @@
 #include <functional>
 #include <type_traits>
 #include <vector>
-
-QFont sansSerif(int pointSize)
-{
-    QFont font(QStringLiteral("Liberation Sans"), pointSize);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
 
 namespace {
 

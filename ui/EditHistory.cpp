@@ -61,12 +61,13 @@ bool isOneOf(const QKeyEvent *event, const QList<QKeySequence> &keys)
     return keys.contains(pressed);
 }
 
-// The one-line field that has the focus in window: an edit box, or the field of an
-// editable drop-down, which gives its focus to the drop-down.
+// The one-line field that has the focus in window or in a dialog of it (the type-in
+// dialog): an edit box, or the field of an editable drop-down, which gives its focus to the
+// drop-down.
 QLineEdit *focusedField(const QObject *window)
 {
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus->window() != window)
+    if (!focus || (focus->window() != window && focus->window()->parent() != window))
         return nullptr;
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         return combo->lineEdit();

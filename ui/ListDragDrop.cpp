@@ -1,10 +1,5 @@
 #include "ui/ListDragDrop.h"
 
-#include "catalog/Edits.h"
-#include "ui/EditHistory.h"
-#include "ui/MainUnit.h"
-#include "ui/RunGuarded.h"
-
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -183,42 +178,11 @@ void DragListBox::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
 }
 
-void TMainForm::connectDragAndDrop()
+// A row moved within its own list is moved by the view itself (its model's moveRows), as
+// the platform marks the drag's source, and dropMimeData never hears of it: the list would
+// show an order the catalog does not have. As a copy, every drop goes to dropMimeData.
+void DragListBox::dropEvent(QDropEvent *event)
 {
-    auto *pool = static_cast<DragListBox *>(AppList);
-    auto *groups = static_cast<DragListBox *>(CatList);
-    auto *entries = static_cast<DragListBox *>(Apps);
-    pool->allowDrags();
-    entries->allowDrags();
-    const auto guarded = [this](auto step) {
-        runGuarded(step);
-        updateModified();
-    };
-    // A pool row dropped among the entries is added there; an entry dropped among them
-    // moves there.
-    entries->takeDrops(
-        {pool, entries}, false, [this, pool, guarded](DragListBox *source, int sourceRow, int row) {
-            guarded([&] {
-                if (source == pool) {
-                    if (Edit add = InsertEntryEdit(m_catalog, sourceRow, m_catalog.SelGrp, row)) {
-                        m_history->push(std::move(add));
-                        m_labelled = Apps;
-                    }
-                } else {
-                    m_history->push(MoveEntryEdit(m_catalog, m_catalog.SelGrp, sourceRow, row));
-                }
-                ShowGrpApps(m_catalog.SelGrp);
-            });
-        });
-    // A pool row dropped on a group is added at its end, and the group is shown.
-    groups->takeDrops({pool}, true, [this, guarded](DragListBox *, int sourceRow, int row) {
-        guarded([&] {
-            if (Edit add = InsertEntryEdit(m_catalog, sourceRow, row, -1)) {
-                m_history->push(std::move(add));
-                m_labelled = Apps;
-            }
-            ShowGroups();
-            ShowGrpApps(m_catalog.SelGrp);
-        });
-    });
+    event->setDropAction(Qt::CopyAction);
+    ListBox::dropEvent(event);
 }

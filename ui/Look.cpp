@@ -108,3 +108,10 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
     painter->fillRect(thumb.adjusted(2, 1, -2, -1), fill);
     painter->restore();
 }
+
+QFont sansSerif(int pointSize)
+{
+    QFont font(QStringLiteral("Liberation Sans"), pointSize);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QWidget>
@@ -50,3 +51,7 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                             QPainter *painter, const QWidget *widget = nullptr) const override;
 };
+
+// MS Sans Serif, which the layout was drawn for, is not on Linux; Liberation Sans has the
+// closest widths, and any sans-serif stands in where it is missing.
+QFont sansSerif(int pointSize);

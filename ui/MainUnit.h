@@ -4,6 +4,7 @@
 #include "catalog/Edits.h"
 #include "files/LineList.h"
 #include "files/MenuTree.h"
+#include "ui/WindowControls.h"
 
 #include <QWidget>
 
@@ -12,16 +13,20 @@
 
 class EditHistory;
 enum class Losing;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
+class ScrolledForm;
 
 // The one window: the pool on the left, the groups and the chosen group's entries on the
 // right, the commands between them. It keeps nothing of its own: everything lasting is in
 // the catalog it is handed, and what it knows of the files it read in its file session.
-class TMainForm : public QWidget
+// Its members are defined by concern: MainUnit.cpp builds and wires it, ControlTable.cpp
+// makes its controls, WindowStart.cpp loads what it shows at start, WindowLists.cpp refills
+// the lists and labels and takes the choices, WindowButtons.cpp holds the buttons' handlers
+// and what a save leaves saved, WindowEditing.cpp the undo stack, drag and drop, the reload
+// and the close. Its controls are WindowControls, which a WindowKeys of its own is given to
+// add the keys and context menus.
+class TMainForm : public QWidget, public WindowControls
 {
     Q_OBJECT
 
@@ -29,27 +34,6 @@ public:
     // Builds the window and loads both catalogs of the working directory (FormCreate);
     // a failure to load is shown in the error box before the window appears.
     TMainForm(Catalog &catalog, LineList &workList, QWidget *parent = nullptr);
-
-    QListWidget *AppList;
-    QListWidget *CatList;
-    QListWidget *Apps;
-    QLabel *InfoLabel1;
-    QLabel *Tag;
-    QLabel *Name;
-    QPushButton *Add;
-    QPushButton *Remove;
-    QLineEdit *UberSection;
-    QLabel *InfoLabel3;
-    QPushButton *MakeButton;
-    QPushButton *Up;
-    QPushButton *Down;
-    QPushButton *CardButton;
-    QPushButton *SaveList;
-    QPushButton *LoadList;
-    QComboBox *LootBox;
-    QPushButton *Delete2Btn;
-    QPushButton *Custom;
-    QPushButton *ClearButton;
 
     // Refill a list from its table and highlight the remembered row, if it is in use; when
     // the labels show the choice made in that list, they then show what that row holds.
@@ -71,7 +55,7 @@ protected:
 
 private:
     void createControls();
-    // Moves the window so that it lies inside the screen's available area.
+    // Sizes and moves the window so that it lies inside the screen's available area.
     void fitOnScreen();
     void connectHandlers();
     // Fills the groups from the menu file an earlier run built, and UberSection with its top
@@ -79,7 +63,7 @@ private:
     void readMenuTreeBack();
     // Says once at start which catalog files look like UTF-8.
     void showUtf8Notice();
-    // The undo stack, the reload and drag and drop (WindowEditing.cpp, ListDragDrop.cpp).
+    // The undo stack, the reload and drag and drop.
     void connectEditing();
     void connectDragAndDrop();
     // After an undo or a redo: the lists of what changed refilled.
@@ -108,6 +92,8 @@ private:
     // Whether the entry Remove, Up and Down act on is the one Apps shows highlighted: no
     // command acts on an entry the user does not see.
     bool entryInView() const;
+    // Up and Down: the entry in view moved by the edit that move makes, when it moves.
+    void moveChosenEntry(Edit (*move)(const Catalog &catalog));
 
     void FormCreate();
     void CatListClick();
@@ -133,4 +119,5 @@ private:
     const QListWidget *m_labelled = nullptr;
     MenuTreeReadBack m_readBack;
     EditHistory *m_history = nullptr;
+    ScrolledForm *m_scrolled = nullptr;
 };

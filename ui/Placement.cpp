@@ -147,8 +147,8 @@ bool PlaceWhenFramed::astray() const
     const QScreen *screen = m_window->screen();
     if (!framed() || !screen)
         return false;
-    const QRect frame = frameOf(m_window);
-    return placeInside(frame, screen->availableGeometry()) != frame.topLeft();
+    // Inside the area, also where the window had to be made smaller to get there.
+    return !screen->availableGeometry().contains(frameOf(m_window));
 }
 
 void PlaceWhenFramed::place()

@@ -46,7 +46,8 @@ protected:
 private:
     // Whether the manager has told the frame, while the window is still watched.
     bool framed() const;
-    // Whether the frame is known and stands where the window would not place it.
+    // Whether the frame is known and does not lie inside the screen's available area, where
+    // the window places itself, at a smaller size if it must.
     bool astray() const;
     void place();
     // Stops watching: the user has the window now, or the manager had its time.

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The reader takes the first 36 characters of a line as the Id and skips the 37th.
-constexpr qsizetype IdLength = 36;
-
 const QString IdExample = QStringLiteral("2a58c0d6-05c6-45aa-8938-63059d41a4e9");
 
 } // namespace
@@ -71,6 +68,8 @@ AppItem TypeInDialog::record() const
 QString TypeInDialog::problem() const
 {
     const QString id = m_id->text();
+    // The reader takes the first IdLength characters of a line as the Id and skips the next.
+    static_assert(IdLength == 36, "the messages below name the length");
     if (id.isEmpty())
         return QStringLiteral("Введите Ид: 36 знаков, например %1.").arg(IdExample);
     if (id.size() != IdLength)

@@ -1,5 +1,6 @@
-// The window as an editor: every edit a step of the undo stack, the pool read again from
-// KApps.txt, and a close or a reload that asks before work is lost and saves it when told.
+// The window as an editor: every edit a step of the undo stack, rows dragged between the
+// lists, the pool read again from KApps.txt, and a close or a reload that asks before work
+// is lost and saves it when told.
 
 #include "ui/MainUnit.h"
 
@@ -28,6 +29,47 @@ void TMainForm::connectEditing()
     connectDragAndDrop();
 }
 
+// The lists take rows from each other by drag and drop: each drop is one step.
+void TMainForm::connectDragAndDrop()
+{
+    auto *pool = static_cast<DragListBox *>(AppList);
+    auto *groups = static_cast<DragListBox *>(CatList);
+    auto *entries = static_cast<DragListBox *>(Apps);
+    pool->allowDrags();
+    entries->allowDrags();
+    const auto guarded = [this](auto step) {
+        runGuarded(step);
+        updateModified();
+    };
+    // A pool row dropped among the entries is added there; an entry dropped among them
+    // moves there.
+    entries->takeDrops(
+        {pool, entries}, false, [this, pool, guarded](DragListBox *source, int sourceRow, int row) {
+            guarded([&] {
+                if (source == pool) {
+                    if (Edit add = InsertEntryEdit(m_catalog, sourceRow, m_catalog.SelGrp, row)) {
+                        m_history->push(std::move(add));
+                        m_labelled = Apps;
+                    }
+                } else {
+                    m_history->push(MoveEntryEdit(m_catalog, m_catalog.SelGrp, sourceRow, row));
+                }
+                ShowGrpApps(m_catalog.SelGrp);
+            });
+        });
+    // A pool row dropped on a group is added at its end, and the group is shown.
+    groups->takeDrops({pool}, true, [this, guarded](DragListBox *, int sourceRow, int row) {
+        guarded([&] {
+            if (Edit add = InsertEntryEdit(m_catalog, sourceRow, row, -1)) {
+                m_history->push(std::move(add));
+                m_labelled = Apps;
+            }
+            ShowGroups();
+            ShowGrpApps(m_catalog.SelGrp);
+        });
+    });
+}
+
 void TMainForm::stepped(EditScope scope)
 {
     // The step is shown where it happened: an edit of a group shows that group again.
@@ -38,39 +80,6 @@ void TMainForm::stepped(EditScope scope)
         ShowGrpApps(m_catalog.SelGrp);
     }
     updateModified();
-}
-
-void TMainForm::keepImported(int32_t poolBefore, const Text &source)
-{
-    std::vector<AppItem> read = PoolRows(m_catalog, poolBefore);
-    m_catalog.PoolCount = poolBefore;
-    const auto added = static_cast<int>(read.size());
-    // The records fitted once, and the pool is as it was: applying them again cannot fail.
-    // The first new row is the chosen one.
-    m_history->push(ImportEdit(m_catalog, std::move(read), source));
-    ShowPool();
-    // The new rows in view, from the first on, as many as the list shows.
-    if (added > 0) {
-        AppList->scrollToItem(AppList->item(poolBefore + added - 1));
-        AppList->scrollToItem(AppList->item(poolBefore));
-    }
-}
-
-void TMainForm::groupsWritten()
-{
-    m_history->unsaved().groupsBuilt(m_catalog, typedTopId());
-    m_history->saved(typedTopId());
-}
-
-void TMainForm::poolSaved()
-{
-    m_history->unsaved().poolSaved(m_catalog, AppList->count());
-    m_history->saved(typedTopId());
-}
-
-Text TMainForm::typedTopId() const
-{
-    return typedText(UberSection->text());
 }
 
 void TMainForm::updateModified()

@@ -2,7 +2,7 @@
 
 #include "catalog/Catalog.h"
 #include "ui/Controls.h"
-#include "ui/MainUnit.h"
+#include "ui/WindowControls.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -44,33 +44,34 @@ constexpr QKeyCombination Reload(Qt::Key_F5);
 
 } // namespace
 
-WindowKeys::WindowKeys(TMainForm &form, const Catalog &catalog)
-    : QObject(&form), m_form(form), m_catalog(catalog)
+WindowKeys::WindowKeys(QWidget &window, const WindowControls &controls, const Catalog &catalog)
+    : QObject(&window), m_window(window), m_controls(controls), m_catalog(catalog)
 {
     // In the pool: Enter adds the chosen application to the chosen group, Delete deletes it.
     // In a text field neither key is ours: there they type and delete characters.
     for (const QKeyCombination enter : {Enter, QKeyCombination(Qt::Key_Enter)})
-        bind(form.AppList, enter, form.Add);
+        bind(controls.AppList, enter, controls.Add);
     // Enter in the registry box imports from the name typed; in its open drop-down, Enter
     // only chooses the name. The field says when Enter was pressed in it.
-    connect(form.LootBox->lineEdit(), &QLineEdit::returnPressed, form.CardButton, [this] {
-        if (m_form.CardButton->isEnabled())
-            m_form.CardButton->click();
+    connect(controls.LootBox->lineEdit(), &QLineEdit::returnPressed, controls.CardButton, [this] {
+        if (m_controls.CardButton->isEnabled())
+            m_controls.CardButton->click();
     });
-    bind(form.AppList, Delete, form.Delete2Btn);
-    bind(form.Apps, Delete, form.Remove);
-    bind(form.Apps, AltUp, form.Up);
-    bind(form.Apps, AltDown, form.Down);
-    for (QListWidget *list : {form.AppList, form.CatList, form.Apps})
-        bind(list, Insert, form.Custom);
-    bind(&form, Save, form.SaveList);
-    bind(&form, Build, form.MakeButton);
-    bind(&form, Reload, form.LoadList);
+    bind(controls.AppList, Delete, controls.Delete2Btn);
+    bind(controls.Apps, Delete, controls.Remove);
+    bind(controls.Apps, AltUp, controls.Up);
+    bind(controls.Apps, AltDown, controls.Down);
+    for (QListWidget *list : {controls.AppList, controls.CatList, controls.Apps})
+        bind(list, Insert, controls.Custom);
+    bind(&window, Save, controls.SaveList);
+    bind(&window, Build, controls.MakeButton);
+    bind(&window, Reload, controls.LoadList);
 
     // A double-click on a pool row adds it, once: its first click chose the row.
-    connect(form.AppList, &QListWidget::itemDoubleClicked, form.Add, &QAbstractButton::click);
+    connect(controls.AppList, &QListWidget::itemDoubleClicked, controls.Add,
+            &QAbstractButton::click);
 
-    for (QListWidget *list : {form.AppList, form.CatList, form.Apps}) {
+    for (QListWidget *list : {controls.AppList, controls.CatList, controls.Apps}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
             QMenu *menu = menuFor(list);
@@ -83,16 +84,16 @@ WindowKeys::WindowKeys(TMainForm &form, const Catalog &catalog)
     // registry box, and the window's being blocked by a box.
     qApp->installEventFilter(this);
 
-    for (QAbstractButton *button : form.findChildren<QAbstractButton *>())
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>())
         if (auto *withHint = qobject_cast<PushButton *>(button))
-            withHint->setKeysHint(keysOf(button, form));
+            withHint->setKeysHint(keysOf(button, controls));
 }
 
 void WindowKeys::bind(QWidget *where, const QKeySequence &key, QAbstractButton *button)
 {
     auto *shortcut = new QShortcut(key, where);
     m_shortcuts.append(shortcut);
-    shortcut->setContext(where == &m_form ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
+    shortcut->setContext(where == &m_window ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
     // The keyboard's repeats of a held key are no new presses.
     shortcut->setAutoRepeat(false);
     connect(shortcut, &QShortcut::activated, button, [button] {
@@ -111,7 +112,7 @@ bool WindowKeys::isOurs(const QKeyEvent &key) const
             return true;
     const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
     const QWidget *focus = QApplication::focusWidget();
-    return enter && (focus == m_form.LootBox || focus == m_form.LootBox->lineEdit());
+    return enter && (focus == m_controls.LootBox || focus == m_controls.LootBox->lineEdit());
 }
 
 bool WindowKeys::heldKey(QObject *watched, QEvent *event)
@@ -124,7 +125,7 @@ bool WindowKeys::heldKey(QObject *watched, QEvent *event)
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
          type != QEvent::KeyRelease) ||
         watched != QApplication::focusWidget() ||
-        static_cast<QWidget *>(watched)->window() != &m_form)
+        static_cast<QWidget *>(watched)->window() != &m_window)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const std::pair<int, quint64> press{int(key->keyCombination().toCombined()), key->timestamp()};
@@ -159,7 +160,7 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched->isWidgetType() && heldKey(watched, event))
         return true;
-    const QComboBox *box = m_form.LootBox;
+    const QComboBox *box = m_controls.LootBox;
     const auto isEnter = [event] {
         const int key = static_cast<QKeyEvent *>(event)->key();
         return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -182,7 +183,7 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
     // While a box or dialog of the window is open, its keys are the box's: Enter there
     // answers the box, and must not press the button that opened it again behind it.
     // A key let go there is no longer down here.
-    if (watched == &m_form &&
+    if (watched == &m_window &&
         (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked ||
          event->type() == QEvent::WindowDeactivate)) {
         m_held = 0;
@@ -217,43 +218,43 @@ QMenu *WindowKeys::menuFor(QListWidget *list)
     }
     const Catalog &c = m_catalog;
     const GrpItem *group = c.selectedGroup();
-    const bool entry = c.selectedEntry() && c.SelGrpApp < m_form.Apps->count() &&
-                       m_form.Apps->item(c.SelGrpApp)->isSelected();
-    if (list == m_form.AppList) {
-        addCommand(menu, m_form.Add, named(Enter), c.selectedApp() && group);
-        addCommand(menu, m_form.Delete2Btn, named(Delete), c.selectedApp());
-        addCommand(menu, m_form.Custom, named(Insert), true);
+    const bool entry = c.selectedEntry() && c.SelGrpApp < m_controls.Apps->count() &&
+                       m_controls.Apps->item(c.SelGrpApp)->isSelected();
+    if (list == m_controls.AppList) {
+        addCommand(menu, m_controls.Add, named(Enter), c.selectedApp() && group);
+        addCommand(menu, m_controls.Delete2Btn, named(Delete), c.selectedApp());
+        addCommand(menu, m_controls.Custom, named(Insert), true);
         menu->addSeparator();
-        addCommand(menu, m_form.SaveList, named(Save), true);
-        addCommand(menu, m_form.LoadList, named(Reload), true);
-        addCommand(menu, m_form.ClearButton, QString(), c.PoolCount > 0);
-    } else if (list == m_form.CatList) {
-        addCommand(menu, m_form.Add, QString(), c.selectedApp() && group);
-        addCommand(menu, m_form.MakeButton, named(Build), true);
+        addCommand(menu, m_controls.SaveList, named(Save), true);
+        addCommand(menu, m_controls.LoadList, named(Reload), true);
+        addCommand(menu, m_controls.ClearButton, QString(), c.PoolCount > 0);
+    } else if (list == m_controls.CatList) {
+        addCommand(menu, m_controls.Add, QString(), c.selectedApp() && group);
+        addCommand(menu, m_controls.MakeButton, named(Build), true);
     } else {
-        addCommand(menu, m_form.Remove, named(Delete), entry);
-        addCommand(menu, m_form.Up, named(AltUp), entry && c.SelGrpApp > 0);
-        addCommand(menu, m_form.Down, named(AltDown),
+        addCommand(menu, m_controls.Remove, named(Delete), entry);
+        addCommand(menu, m_controls.Up, named(AltUp), entry && c.SelGrpApp > 0);
+        addCommand(menu, m_controls.Down, named(AltDown),
                    entry && group && c.SelGrpApp + 1 < group->AppCount);
         menu->addSeparator();
-        addCommand(menu, m_form.MakeButton, named(Build), true);
+        addCommand(menu, m_controls.MakeButton, named(Build), true);
     }
     return menu;
 }
 
-QString keysOf(const QAbstractButton *button, const TMainForm &form)
+QString keysOf(const QAbstractButton *button, const WindowControls &controls)
 {
     const std::pair<const QAbstractButton *, QString> hints[] = {
-        {form.Add, QStringLiteral("Alt+Д; в пуле — %1 или двойной щелчок").arg(named(Enter))},
-        {form.Remove, QStringLiteral("Alt+У; в списке группы — %1").arg(named(Delete))},
-        {form.Up, QStringLiteral("Alt+В; в списке группы — %1").arg(named(AltUp))},
-        {form.Down, QStringLiteral("Alt+Н; в списке группы — %1").arg(named(AltDown))},
-        {form.Delete2Btn, QStringLiteral("В пуле — %1").arg(named(Delete))},
-        {form.Custom, named(Insert)},
-        {form.CardButton, QStringLiteral("%1 в поле имени файла").arg(named(Enter))},
-        {form.SaveList, named(Save)},
-        {form.LoadList, named(Reload)},
-        {form.MakeButton, named(Build)},
+        {controls.Add, QStringLiteral("Alt+Д; в пуле — %1 или двойной щелчок").arg(named(Enter))},
+        {controls.Remove, QStringLiteral("Alt+У; в списке группы — %1").arg(named(Delete))},
+        {controls.Up, QStringLiteral("Alt+В; в списке группы — %1").arg(named(AltUp))},
+        {controls.Down, QStringLiteral("Alt+Н; в списке группы — %1").arg(named(AltDown))},
+        {controls.Delete2Btn, QStringLiteral("В пуле — %1").arg(named(Delete))},
+        {controls.Custom, named(Insert)},
+        {controls.CardButton, QStringLiteral("%1 в поле имени файла").arg(named(Enter))},
+        {controls.SaveList, named(Save)},
+        {controls.LoadList, named(Reload)},
+        {controls.MakeButton, named(Build)},
     };
     for (const auto &[which, keys] : hints)
         if (which == button)

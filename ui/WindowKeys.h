@@ -15,7 +15,7 @@ class QMenu;
 class QPoint;
 class QShortcut;
 class QWidget;
-class TMainForm;
+struct WindowControls;
 struct Catalog;
 
 // The keys, double-clicks and context menus that users of list editors expect, beside the
@@ -26,7 +26,8 @@ class WindowKeys : public QObject
     Q_OBJECT
 
 public:
-    WindowKeys(TMainForm &form, const Catalog &catalog);
+    // The keys of window, whose controls are controls.
+    WindowKeys(QWidget &window, const WindowControls &controls, const Catalog &catalog);
 
     // Undo and Redo for the lists' context menus; without them the menus offer the commands
     // alone.
@@ -48,7 +49,8 @@ private:
     bool heldKey(QObject *watched, QEvent *event);
     void addCommand(QMenu *menu, QAbstractButton *button, const QString &keys, bool enabled);
 
-    TMainForm &m_form;
+    QWidget &m_window;
+    const WindowControls &m_controls;
     const Catalog &m_catalog;
     QList<QShortcut *> m_shortcuts;
     // The Enter now on its way chose a name in the registry box's drop-down.
@@ -63,4 +65,4 @@ private:
 };
 
 // What each button's tooltip says of its keys.
-QString keysOf(const QAbstractButton *button, const TMainForm &form);
+QString keysOf(const QAbstractButton *button, const WindowControls &controls);
