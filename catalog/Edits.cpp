@@ -357,7 +357,7 @@ Edit ImportEdit(const Catalog &catalog, std::vector<AppItem> records, const Text
     if (records.empty())
         return nullptr;
     return std::make_unique<AppendToPool>(catalog, std::move(records),
-                                          words(u"Добавление из ") + quoted(source), false);
+                                          words(u"Добавление из ") + quoted(source), true);
 }
 
 Edit TypeInEdit(const Catalog &catalog, AppItem record)

@@ -118,14 +118,6 @@ AskToReplace Answer(IfChanged ifChanged)
     };
 }
 
-std::string ReadCauseText(int error)
-{
-    if (error == EACCES || error == EPERM)
-        return toCp1251(u"Нет прав на чтение этого файла.");
-    const std::string cause = CauseText(CauseOfErrno(error));
-    return cause.empty() ? toCp1251(u"Причина неизвестна.") : cause;
-}
-
 bool InodeNumbersStable(int fd)
 {
     struct statfs info

@@ -129,9 +129,5 @@ SeenFile SeenByReader(const LineReader &reader, bool readWhole = true);
 // save replaces only once the user agrees.
 SeenFile SeenUnopened(const std::string &fileName, int error);
 
-// Why a file could not be read or looked at, from the errno of the call that failed: a line
-// in Windows-1251 for the question before a save, as the second line of the save's errors.
-std::string ReadCauseText(int error);
-
 // Whether the file system of the open file fd keeps a file's inode number for good.
 bool InodeNumbersStable(int fd);

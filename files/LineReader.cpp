@@ -1,7 +1,9 @@
 #include "files/LineReader.h"
 
 #include "files/Descriptors.h"
+#include "files/SaveCauses.h"
 #include "files/SavePath.h"
+#include "text/Cp1251.h"
 #include "text/Errors.h"
 
 #include <fcntl.h>
@@ -31,6 +33,15 @@ const char *firstStop(const char *begin, const char *end)
     return firstOf(begin, end, '\n');
 }
 
+// A read of fileName that failed with errno `error`: the message says why, and errno stays
+// the call's, for a caller that records what it could not open.
+[[noreturn]] void throwUnread(const std::string &fileName, int error, const std::string &cause)
+{
+    EFOpenError failure(fileName, cause);
+    errno = error;
+    throw failure;
+}
+
 } // namespace
 
 LineReader::LineReader(const std::string &fileName, size_t pieceSize)
@@ -43,10 +54,16 @@ LineReader::LineReader(const std::string &fileName, size_t pieceSize)
     m_fd = OpenToRead(fileName, O_NONBLOCK).release();
     struct stat info
     {};
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+        const int error = errno;
         if (m_fd >= 0)
             CloseFd(m_fd);
-        throw EFOpenError(fileName);
+        throwUnread(fileName, error, ReadCauseText(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const int error = errno;
+        CloseFd(m_fd);
+        throwUnread(fileName, error, CauseText(SaveCause::NotRegularFile));
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_byteCount = static_cast<uint64_t>(info.st_size);
@@ -130,6 +147,17 @@ bool LineReader::SkipToLineStartingWith(char first)
 
 int64_t LineReader::CountLines()
 {
+    return countLinesBefore(UINT64_MAX);
+}
+
+int64_t LineReader::LineNumberAt(uint64_t offset)
+{
+    return countLinesBefore(offset) + 1;
+}
+
+// Reads the text again from its start, counting the lines that begin before offset.
+int64_t LineReader::countLinesBefore(uint64_t offset)
+{
     if (m_fd >= 0) {
         if (::lseek(m_fd, 0, SEEK_SET) != 0)
             failed();
@@ -143,7 +171,7 @@ int64_t LineReader::CountLines()
     m_nextCR = m_nextLF = nullptr;
     int64_t lines = 0;
     Text none;
-    while (ReadLine(none, 0))
+    while (startLine() && NextLineOffset() < offset && ReadLine(none, 0))
         ++lines;
     return lines;
 }
@@ -261,5 +289,6 @@ void LineReader::takeLineBytes(Text &out, size_t count)
 
 void LineReader::failed() const
 {
-    throw EFOpenError(m_fileName);
+    const int error = errno;
+    throwUnread(m_fileName, error, toCp1251(u"Файл прочитан не целиком. ") + ReadCauseText(error));
 }

@@ -73,6 +73,11 @@ public:
     // Counts the lines of the whole text, those already read included, and leaves the
     // reader at its end.
     int64_t CountLines();
+    // Where the line that ReadLine last read begins in the text.
+    uint64_t LineOffset() const { return m_lineOffset; }
+    // The 1-based number of the line that begins at offset (a LineOffset), counted from the
+    // text's start; the reader is left there. Meant for a message, not for a loop.
+    int64_t LineNumberAt(uint64_t offset);
 
 private:
     struct InMemory
@@ -81,6 +86,7 @@ private:
     };
     explicit LineReader(InMemory text);
 
+    int64_t countLinesBefore(uint64_t offset);
     bool startLine();
     void findLineEnd();
     const char *nextBreak();

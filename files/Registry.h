@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Catalog.h"
+#include "text/Errors.h"
 
 #include <string>
 
@@ -10,7 +11,12 @@
 //
 // Gives false, and does nothing, when fileName names no existing file or a directory.
 // A malformed file throws ERangeError (an empty line inside a section) or EStringListError
-// (a section without a name line); a full pool throws CapacityError. Entries read before
-// the failure stay in the pool. The file is read a piece at a time: a registry of any size
+// (a section without a name line); a full pool throws CapacityError. The second line of each
+// names the file and the line to look at (the empty line; the section's header). Entries read
+// before the failure stay in the pool. The file is read a piece at a time: a registry of any size
 // costs only the entries it adds.
 bool ImportRegistry(Catalog &catalog, const std::string &fileName);
+
+// The error for a name that ImportRegistry found no file under: the first line names it, the
+// second says why (none typed, no such file, a folder).
+EFOpenError NothingToImport(const std::string &fileName);

@@ -2,6 +2,8 @@
 
 #include "text/Cp1251.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace {
@@ -79,4 +81,25 @@ std::string CauseText(SaveCause cause)
         if (row.cause == cause)
             return toCp1251(row.text);
     return {};
+}
+
+std::string ReadCauseText(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return toCp1251(u"Нет прав на чтение этого файла.");
+    if (error == ENOENT)
+        return toCp1251(u"Файла с таким именем нет.");
+    const std::string cause = CauseText(CauseOfErrno(error));
+    return cause.empty() ? toCp1251(u"Причина неизвестна.") : cause;
+}
+
+std::string NoFileCauseText(const std::string &fileName)
+{
+    if (fileName.empty())
+        return toCp1251(u"Имя файла не введено.");
+    struct stat info
+    {};
+    if (::stat(fileName.c_str(), &info) != 0)
+        return ReadCauseText(errno);
+    return CauseText(SaveCause::NotRegularFile);
 }

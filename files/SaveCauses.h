@@ -36,3 +36,10 @@ SaveCause CauseOfErrno(int error);
 
 // The cause's line, in Windows-1251; empty for Unknown.
 std::string CauseText(SaveCause cause);
+
+// Why a file could not be read or looked at, from the errno of the call that failed: the
+// second line of a read's error, and a line of the question before a save.
+std::string ReadCauseText(int error);
+// The same for a name that names nothing to read: none typed, no such file, or no regular
+// file (a folder, a FIFO, a device).
+std::string NoFileCauseText(const std::string &fileName);

@@ -171,23 +171,25 @@ struct CatalogModel
         return "no error";
     }
 
-    // The sections of a registry file's lines, appended until the end or the first failure.
-    std::string import(const std::vector<Bytes> &lines)
+    // The sections of a registry file's lines, appended until the end or the first failure,
+    // which names the file and its line.
+    std::string import(const std::vector<Bytes> &lines, const QString &fileName)
     {
         const size_t count = lines.size();
+        const auto line = [](size_t i) { return int(i) + 1; };
         for (size_t i = 0; i < count; ++i) {
             const Bytes &header = lines[i];
             if (header.empty() || header[0] != '[' || header == "[AutoRun]")
                 continue;
             if (pool.size() == PoolCapacity)
-                return capacityError(PoolFull);
+                return "CapacityError: " + cp1251Of(poolFullAt(fileName, line(i)));
             size_t j = i + 1;
             for (;; ++j) {
                 if (j == count)
-                    return "EStringListError: List index out of bounds (" + std::to_string(count) +
-                           ")";
+                    return "EStringListError: " +
+                           cp1251Of(listIndexError(int(count), fileName, line(i)));
                 if (lines[j].empty())
-                    return "ERangeError: Range check error";
+                    return "ERangeError: " + cp1251Of(rangeError(fileName, line(j), line(i)));
                 if (lines[j][0] == 'N')
                     break;
             }

@@ -84,6 +84,63 @@ inline QString withCause(const QString &firstLine, const QString &cause)
     return firstLine + QStringLiteral(".\n") + cause;
 }
 
+// The second line of an error that a read of a file or an import gives: why the file could
+// not be read, or where in it the import stopped, and what was wrong there.
+inline const QString CauseNoFile = QStringLiteral("Файла с таким именем нет.");
+inline const QString CauseNoReadPermission = QStringLiteral("Нет прав на чтение этого файла.");
+inline const QString CauseNoName = QStringLiteral("Имя файла не введено.");
+// A read that failed part-way, before its cause.
+inline QString readCut(const QString &cause)
+{
+    return QStringLiteral("Файл прочитан не целиком. ") + cause;
+}
+// "Cannot open file NAME" and its cause; the first line ends in "." as the box alone would
+// end it: not after a sign at or below ".".
+inline QString cannotOpen(const QString &name, const QString &cause)
+{
+    const QString first = QStringLiteral("Cannot open file ") + name;
+    const bool dot = !first.isEmpty() && first.back().unicode() > u'.';
+    return first + (dot ? QStringLiteral(".\n") : QStringLiteral("\n")) + cause;
+}
+// Where an import stopped: the line of an empty line inside the section that begins at
+// sectionLine; the line of a section that has no name line before the end of the file; the
+// line of the first section that a full pool did not take.
+inline QString emptyLineAt(const QString &file, int line, int sectionLine)
+{
+    return QStringLiteral("Файл «%1», строка %2: пустая строка внутри раздела из строки %3, "
+                          "раньше строки с его именем (Name = …).")
+        .arg(file)
+        .arg(line)
+        .arg(sectionLine);
+}
+inline QString noNameLineAt(const QString &file, int sectionLine)
+{
+    return QStringLiteral("Файл «%1», строка %2: у раздела этой строки до конца файла нет "
+                          "строки с его именем (Name = …).")
+        .arg(file)
+        .arg(sectionLine);
+}
+inline QString notImportedFrom(const QString &file, int line)
+{
+    return QStringLiteral("Файл «%1», строка %2: раздел этой строки и следующие не импортированы.")
+        .arg(file)
+        .arg(line);
+}
+inline QString rangeError(const QString &file, int line, int sectionLine)
+{
+    return QStringLiteral("Range check error.\n") + emptyLineAt(file, line, sectionLine);
+}
+inline QString listIndexError(int lines, const QString &file, int sectionLine)
+{
+    // ")" ends the first line: the box adds no "." after it.
+    return QStringLiteral("List index out of bounds (%1)\n").arg(lines) +
+           noNameLineAt(file, sectionLine);
+}
+inline QString poolFullAt(const QString &file, int line)
+{
+    return PoolFull + u'\n' + notImportedFrom(file, line);
+}
+
 // The boxes a start shows after a save of the file was cut short.
 inline QString recoveredBox(const QString &file)
 {
@@ -132,8 +189,8 @@ inline const QString ReplaceButton = QStringLiteral("Заменить");
 inline const char DefaultTopId[] = "2a58c0d6-05c6-45aa-8938-63059d41a4e9";
 
 // The Windows-1251 byte of a character, '?' where the code page has none. Written apart
-// from the program's own table: it knows the Russian letters, Ё, ё and №, which is all the
-// texts above and the tests' typing need.
+// from the program's own table: it knows the Russian letters, Ё, ё, №, « » and …, which is
+// all the texts above and the tests' typing need.
 inline char cp1251Of(QChar c)
 {
     const char16_t u = c.unicode();
@@ -147,6 +204,12 @@ inline char cp1251Of(QChar c)
         return '\xB8';
     if (u == 0x2116)
         return '\xB9';
+    if (u == 0xAB)
+        return '\xAB';
+    if (u == 0xBB)
+        return '\xBB';
+    if (u == 0x2026)
+        return '\x85';
     return '?';
 }
 
@@ -162,4 +225,10 @@ inline std::string cp1251Of(const QString &text)
 inline QByteArray messageBytes(const QString &firstLine, const QString &cause)
 {
     return QByteArray::fromStdString(cp1251Of(withCause(firstLine, cause)));
+}
+
+// The outcome of a read of the file name that failed for cause, as outcomeOf() gives it.
+inline QByteArray openFailure(const QString &name, const QString &cause)
+{
+    return "EFOpenError: " + QByteArray::fromStdString(cp1251Of(cannotOpen(name, cause)));
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -195,9 +197,19 @@ inline void press(QPushButton *button)
 }
 
 // Keys go to the window, which hands them to the focused control or to a button's access key.
+// A finger presses a key again a while after it let it go: a press at the very millisecond of
+// the release is what the window takes for the keyboard's repeat (X11 sends those unmarked), so
+// each click waits until the clock has moved on from the last one.
 inline void key(TMainForm &form, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    static QElapsedTimer clock;
+    static qint64 lastClick = 0;
+    if (!clock.isValid())
+        clock.start();
+    while (lastClick != 0 && clock.nsecsElapsed() - lastClick < 1'100'000)
+        QThread::yieldCurrentThread();
     QTest::keyClick(form.windowHandle(), k, modifiers);
+    lastClick = clock.nsecsElapsed();
 }
 
 // One typed character, Cyrillic included, sent to the window like a key.

@@ -1,6 +1,7 @@
 // Unusual but possible files: lines of megabytes, files of nothing but NUL or CR bytes, a
 // registry of nothing but headers. Each is read by the same rules as any other file.
 #include "ChildProcess.h"
+#include "Messages.h"
 #include "TestSupport.h"
 
 #include "catalog/Catalog.h"
@@ -114,8 +115,11 @@ void TestBadInput::registry_data()
     QByteArray headers;
     for (int i = 0; i < 5000; ++i)
         headers += "[" + QByteArray::number(i) + "]\r\n";
+    // The first header has no name line: every other line is a header passed over.
     QTest::newRow("only headers") << headers
-                                  << QByteArray("EStringListError: List index out of bounds (5000)")
+                                  << "EStringListError: " +
+                                         QByteArray::fromStdString(cp1251Of(listIndexError(
+                                             5000, QStringLiteral("CardRegistry"), 1)))
                                   << QByteArrayList{};
 }
 

@@ -957,13 +957,13 @@ void BehaviourTest::clearEmptiesThePoolListOnly()
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))), QByteArray());
 
-    // An import fills the pool again from its first row; the remembered row 1 is highlighted,
-    // and the labels show what it now holds.
+    // An import fills the pool again from its first row, which is the chosen one, and the
+    // labels show it.
     press(w.CardButton);
     QCOMPARE(rowsOf(w.AppList), (QStringList{Weather, Radio}));
-    QCOMPARE(highlighted(w.AppList), QList<int>{1});
+    QCOMPARE(highlighted(w.AppList), QList<int>{0});
     QCOMPARE(shown(w),
-             (QStringList{QStringLiteral("8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e"), Radio}));
+             (QStringList{QStringLiteral("7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d"), Weather}));
     QCOMPARE(boxesInWords(closer.boxes), QString());
 }
 
@@ -996,11 +996,13 @@ void BehaviourTest::importOfNoFileSaysSo()
 
     press(w.CardButton);
 
-    // The error box names the file, as typed; nothing else changes.
+    // The error box names the file, as typed, and why it is none to read; nothing else
+    // changes.
     const QString name = typed.isNull() ? QStringLiteral("CardRegistry") : typed;
     QCOMPARE(closer.boxes.size(), 1);
-    QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot open file ") + name +
-                                       (name.isEmpty() ? QString() : QStringLiteral(".")));
+    QCOMPARE(closer.boxes[0].text, cannotOpen(name, name.isEmpty() ? CauseNoName
+                                                    : directory    ? CauseNotRegularFile
+                                                                   : CauseNoFile));
     QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
     QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(rowsOf(w.AppList), pool());
@@ -1045,9 +1047,12 @@ void BehaviourTest::importAppendsToThePoolList()
     press(w.CardButton);
 
     QCOMPARE(boxesInWords(closer.boxes), QString());
+    // The first new row is the chosen one, and the labels, which showed the pool's choice,
+    // show it.
     QCOMPARE(rowsOf(w.AppList), (pool() + QStringList{Weather, Radio}));
-    QCOMPARE(highlighted(w.AppList), QList<int>{3});
-    QCOMPARE(shown(w), (QStringList{AppIds[3], AppNames[3]}));
+    QCOMPARE(highlighted(w.AppList), QList<int>{5});
+    QCOMPARE(shown(w),
+             (QStringList{QStringLiteral("7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d"), Weather}));
 
     clickRow(w.AppList, 6);
     QCOMPARE(shown(w),
@@ -1096,12 +1101,12 @@ void BehaviourTest::failedImportStillShowsThePool_data()
                       "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n"
                       "\r\n"
                       "Name = \xD0\xE0\xE4\xE8\xEE\r\n")
-        << QStringLiteral("Range check error.");
+        << rangeError(QStringLiteral("CardRegistry"), 4, 3);
     QTest::newRow("a header on the last line")
         << QByteArray("[7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d]\r\n"
                       "Name = \xCF\xEE\xE3\xEE\xE4\xE0\r\n"
                       "[8b9c0d1e-2f3a-4b4c-9d5e-6f7a8b9c0d1e]\r\n")
-        << QStringLiteral("List index out of bounds (3)");
+        << listIndexError(3, QStringLiteral("CardRegistry"), 3);
 }
 
 void BehaviourTest::failedImportStillShowsThePool()
@@ -1121,10 +1126,11 @@ void BehaviourTest::failedImportStillShowsThePool()
     QCOMPARE(closer.boxes[0].text, message);
     QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
     QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
-    // The section read before the failure is in the pool, and the list shows it.
+    // The section read before the failure is in the pool, and the list shows it, chosen.
     QCOMPARE(rowsOf(w.AppList), pool() + QStringList{Weather});
-    QCOMPARE(highlighted(w.AppList), QList<int>{1});
-    QCOMPARE(shown(w), (QStringList{AppIds[1], AppNames[1]}));
+    QCOMPARE(highlighted(w.AppList), QList<int>{5});
+    QCOMPARE(shown(w),
+             (QStringList{QStringLiteral("7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d"), Weather}));
 
     press(w.SaveList);
     QCOMPARE(readBytes(s.dir.file(QStringLiteral("KApps.txt"))),
@@ -1357,9 +1363,8 @@ void BehaviourTest::registryNameIsUsedAsTyped()
     QStringList texts;
     for (const SeenBox &seen : closer.boxes)
         texts << seen.text;
-    QCOMPARE(texts, imported.isEmpty() ? QStringList{QStringLiteral("Cannot open file ") + typed +
-                                                     QLatin1Char('.')}
-                                       : QStringList());
+    QCOMPARE(texts,
+             imported.isEmpty() ? QStringList{cannotOpen(typed, CauseNoFile)} : QStringList());
     // The drop-down still offers the three names, and only those.
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->itemText(0), QStringLiteral("CardRegistry"));

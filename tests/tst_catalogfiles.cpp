@@ -208,6 +208,8 @@ private slots:
     void catalogNotReadAtStart_data();
     void catalogNotReadAtStart();
     void menuTreeNotReadAtStart();
+    void groupsNotReadSayWhy_data();
+    void groupsNotReadSayWhy();
     void saveApps_data();
     void saveApps();
     void saveAndReload_data();
@@ -528,15 +530,19 @@ void TestCatalogFiles::missingFiles_data()
     const QString file = QStringLiteral("file");
     const QString nothing = QStringLiteral("nothing");
     const QString directory = QStringLiteral("directory");
-    const QByteArray noGroups("EFOpenError: Cannot open file KGroups.txt");
-    const QByteArray noApps("EFOpenError: Cannot open file KApps.txt");
+    const QString groupsName = QStringLiteral("KGroups.txt");
+    const QString appsName = QStringLiteral("KApps.txt");
+    const QByteArray noGroups = openFailure(groupsName, CauseNoFile);
+    const QByteArray noApps = openFailure(appsName, CauseNoFile);
     const QByteArray fine("no error");
 
     QTest::newRow("neither file") << nothing << nothing << noGroups << 0 << noApps << 0;
     QTest::newRow("no KGroups.txt") << nothing << file << noGroups << 0 << fine << 2;
-    QTest::newRow("KGroups.txt is a directory") << directory << file << noGroups << 0 << fine << 2;
+    QTest::newRow("KGroups.txt is a directory")
+        << directory << file << openFailure(groupsName, CauseNotRegularFile) << 0 << fine << 2;
     QTest::newRow("no KApps.txt") << file << nothing << fine << 2 << noApps << 0;
-    QTest::newRow("KApps.txt is a directory") << file << directory << fine << 2 << noApps << 0;
+    QTest::newRow("KApps.txt is a directory")
+        << file << directory << fine << 2 << openFailure(appsName, CauseNotRegularFile) << 0;
 }
 
 void TestCatalogFiles::missingFiles()
@@ -836,10 +842,10 @@ void TestCatalogFiles::saveAfterOutsideChange()
     auto catalog = emptyCatalog();
     FileSession session;
     const QByteArray loaded = outcomeOf([&] { LoadApps(*catalog, session); });
-    QCOMPARE(loaded, outside == Outside::MadeWhereNone ? QByteArray("EFOpenError: Cannot open "
-                                                                    "file KApps.txt")
-                     : records > MaxPoolApps           ? AppsDoNotFit
-                                                       : QByteArray("no error"));
+    QCOMPARE(loaded, outside == Outside::MadeWhereNone
+                         ? openFailure(QStringLiteral("KApps.txt"), CauseNoFile)
+                     : records > MaxPoolApps ? AppsDoNotFit
+                                             : QByteArray("no error"));
     // The system stamps files by a coarse clock: a change right after the load must show.
     QVERIFY(clockPast(loadedInfo.st_ctim));
 
@@ -990,7 +996,7 @@ void TestCatalogFiles::fileNotReadWhole()
         QCOMPARE(readBytes(path), pool + file.mid(cut));
         break;
     case NotWhole::ReadError: {
-        QCOMPARE(loaded, QByteArray("EFOpenError: Cannot open file KApps.txt"));
+        QCOMPARE(loaded, openFailure(QStringLiteral("KApps.txt"), readCut(CauseDiskFailed)));
         QCOMPARE(catalog->PoolCount, 45);
         const SaveCheck check = CheckAppsSave(session);
         QVERIFY(check.ask());
@@ -1188,7 +1194,10 @@ void TestCatalogFiles::catalogNotReadAtStart()
                     });
         return outcomes;
     });
-    const QByteArray opened = "EFOpenError: Cannot open file KApps.txt | no error";
+    const QByteArray opened =
+        openFailure(QStringLiteral("KApps.txt"),
+                    how == NotRead::NoReadPermission ? CauseNoReadPermission : CauseDiskFailed) +
+        " | no error";
     if (how == NotRead::GoneSince)
         QCOMPARE(report,
                  opened + " | asks nothing | no error | " + imported.left(16) + " | no error");
@@ -1198,6 +1207,49 @@ void TestCatalogFiles::catalogNotReadAtStart()
                                           CauseChangedSinceRead) +
                              " | " + file.left(16) + " | no error");
     QCOMPARE(readBytes(path), imported);
+}
+
+// KGroups.txt that cannot be read says why on the second line: a file the user may not read
+// (a child of nobody's, where root would read it all the same), a read that fails part-way.
+void TestCatalogFiles::groupsNotReadSayWhy_data()
+{
+    QTest::addColumn<bool>("noPermission");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("grpCount");
+
+    QTest::newRow("mode 0200 (EACCES)") << true << CauseNoReadPermission << 0;
+    QTest::newRow("a read error part-way (EIO)") << false << readCut(CauseDiskFailed) << 0;
+}
+
+void TestCatalogFiles::groupsNotReadSayWhy()
+{
+    QFETCH(bool, noPermission);
+    QFETCH(QString, cause);
+    QFETCH(int, grpCount);
+
+    const WorkingDirectory dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.file(QStringLiteral("KGroups.txt"));
+    QVERIFY(writeBytes(path, numberedRecords(1, 3)));
+    const auto heal = qScopeGuard([] { FailingReads::heal(); });
+    if (noPermission) {
+        QCOMPARE(::chmod(".", 0777), 0);
+        QCOMPARE(::chmod("KGroups.txt", 0200), 0);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown("KGroups.txt", Nobody, Nobody), 0);
+    } else {
+        // The first piece already fails: nothing of the file is read.
+        QVERIFY(FailingReads::failFile(path, 0));
+    }
+    const QByteArray report = reportFromChild([&] {
+        if (noPermission && ::geteuid() == 0 && !dropToNobody())
+            return QByteArray("cannot become nobody");
+        auto catalog = emptyCatalog();
+        const QByteArray outcome = outcomeOf([&] { LoadGroups(*catalog); });
+        return outcome + " | " + QByteArray::number(catalog->GrpCount);
+    });
+    QCOMPARE(report, openFailure(QStringLiteral("KGroups.txt"), cause) + " | " +
+                         QByteArray::number(grpCount));
 }
 
 // UserMenuTree.txt that stood there but could not be opened at start was never read: a build
@@ -1218,7 +1270,7 @@ void TestCatalogFiles::menuTreeNotReadAtStart()
     catalog->GrpTable[0].Id = "g1";
     MenuTreeReadBack readBack;
     QCOMPARE(outcomeOf([&] { ReadMenuTree(*catalog, session, readBack); }),
-             QByteArray("EFOpenError: Cannot open file UserMenuTree.txt"));
+             openFailure(QStringLiteral("UserMenuTree.txt"), CauseDiskFailed));
     QVERIFY(CheckMenuTreeSave(session).ask());
     LineList workList;
     QCOMPARE(outcomeOf([&] { WriteMenuTree(*catalog, session, workList, "top"); }),

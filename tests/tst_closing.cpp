@@ -295,7 +295,7 @@ void ClosingTest::reloadOfAFileThatIsGoneChangesNothing()
     TMainForm &w = scene.w();
     QVERIFY(QFile::remove(AppsFile));
     press(w.LoadList);
-    QCOMPARE(scene.texts(), QStringList{QStringLiteral("Cannot open file KApps.txt.")});
+    QCOMPARE(scene.texts(), QStringList{cannotOpen(QStringLiteral("KApps.txt"), CauseNoFile)});
     QCOMPARE(w.AppList->count(), 5);
     QCOMPARE(w.editHistory().stack().count(), 0);
 }

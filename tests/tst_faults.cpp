@@ -1459,7 +1459,7 @@ void TestFaults::rootStartsThroughAUsersLink()
 
     Window w;
     QCOMPARE(described(w.startBoxes),
-             QStringList{errorBox(QStringLiteral("Cannot open file KApps.txt."))});
+             QStringList{errorBox(cannotOpen(QStringLiteral("KApps.txt"), CauseNoReadPermission))});
     QCOMPARE(w->AppList->count(), 0);
 }
 

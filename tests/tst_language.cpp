@@ -125,7 +125,7 @@ void LanguageTest::boxesKeepTheirTexts()
     QTest::mouseClick(w->MakeButton, Qt::LeftButton);
 
     QCOMPARE(closer.boxes.size(), 2);
-    QCOMPARE(closer.boxes[0].text, QStringLiteral("Cannot open file KGroups.txt."));
+    QCOMPARE(closer.boxes[0].text, cannotOpen(QStringLiteral("KGroups.txt"), CauseNoFile));
     QCOMPARE(closer.boxes[0].caption, QStringLiteral("Zarimbo"));
     QCOMPARE(closer.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(closer.boxes[0].buttonTexts, QStringList{QStringLiteral("OK")});

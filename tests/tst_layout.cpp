@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -387,8 +388,9 @@ void TestLayout::lootBox()
     QCOMPARE(items(), offered);
     // Each Enter imported from the name typed, which names no file here.
     QCOMPARE(boxesInWords(m_window->closer.boxes),
-             QStringLiteral("\"Cannot open file Реестр-2.\" (Zarimbo)\n"
-                            "\"Cannot open file SysRegistry.\" (Zarimbo)"));
+             QStringLiteral("\"%1\" (Zarimbo)\n\"%2\" (Zarimbo)")
+                 .arg(cannotOpen(QStringLiteral("Реестр-2"), CauseNoFile),
+                      cannotOpen(QStringLiteral("SysRegistry"), CauseNoFile)));
 }
 
 void TestLayout::listRowsAre13PixelsHigh()
@@ -439,27 +441,37 @@ void TestLayout::longRowsAreCutAtTheListEdge()
     QVERIFY2(w.start(), qPrintable(w.problem));
     QListWidget *list = w->findChild<QListWidget *>(QStringLiteral("AppList"));
     QVERIFY(list);
-    const int chosen = 27, reference = 28;
+    const int chosen = 27, reference = 28, imported = reference + 1;
     QCOMPARE(list->count(), reference + 1);
     clickRow(list, chosen);
     const QImage chosenLook = list->viewport()->grab().toImage();
+    std::vector<QRect> rectsBefore;
+    for (int row = 0; row <= reference; ++row)
+        rectsBefore.push_back(list->visualItemRect(list->item(row)));
 
-    // A refill highlights the long row again and scrolls to it.
+    // A refill by an import highlights the new row and scrolls it into view.
     QTest::mouseClick(w->CardButton, Qt::LeftButton);
-    QCOMPARE(list->count(), reference + 2);
-    QCOMPARE(highlighted(list), QList<int>{chosen});
+    QCOMPARE(list->count(), imported + 1);
+    QCOMPARE(highlighted(list), QList<int>{imported});
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(imported))));
 
     // No horizontal scroll bar: the rows keep all the room, and show their beginnings.
     QVERIFY(!list->horizontalScrollBar()->isVisible());
     QCOMPARE(list->horizontalScrollBar()->value(), 0);
     const QImage look = list->viewport()->grab().toImage();
     const QRect referenceRect = list->visualItemRect(list->item(reference));
-    // The rows look as they did before the refill; only the highlighted one, which had the
-    // focus then, may differ.
-    const QRect chosenRect = list->visualItemRect(list->item(chosen));
-    QCOMPARE(look.copy(0, 0, look.width(), chosenRect.top()),
-             chosenLook.copy(0, 0, look.width(), chosenRect.top()));
-    QCOMPARE(look.copy(referenceRect), chosenLook.copy(referenceRect));
+    // The rows seen both before and after the refill look as they did, where the scroll put
+    // them; only the one highlighted before, which had the focus then, may differ.
+    int compared = 0;
+    for (int row = 0; row <= reference; ++row) {
+        const QRect now = list->visualItemRect(list->item(row));
+        const QRect before = rectsBefore[size_t(row)];
+        if (row == chosen || !look.rect().contains(now) || !chosenLook.rect().contains(before))
+            continue;
+        QVERIFY2(look.copy(now) == chosenLook.copy(before), qPrintable(QString::number(row)));
+        ++compared;
+    }
+    QVERIFY2(compared >= 10, qPrintable(QString::number(compared)));
 
     // A longer name shows all that a shorter one of the same beginning shows: the text is
     // cut at the list's edge, with no "..." in place of its end.

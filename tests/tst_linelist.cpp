@@ -569,21 +569,28 @@ void TestLineList::loadRefuses_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("asNobody");
+    // The second line of the message: why the file could not be read.
+    QTest::addColumn<QString>("cause");
 
-    QTest::newRow("missing file") << QByteArray("KApps.txt") << false;
-    QTest::newRow("missing, name kept as passed") << QByteArray("./no/../KApps.txt") << false;
-    QTest::newRow("missing directory") << QByteArray("no/such/dir/KApps.txt") << false;
-    QTest::newRow("directory") << QByteArray("folder") << false;
-    QTest::newRow("FIFO without writer") << QByteArray("fifo") << false;
-    QTest::newRow("FIFO with an idle writer") << QByteArray("busy fifo") << false;
-    QTest::newRow("endless device") << QByteArray("/dev/zero") << false;
-    QTest::newRow("file the user may not read") << QByteArray("secret.txt") << true;
+    QTest::newRow("missing file") << QByteArray("KApps.txt") << false << CauseNoFile;
+    QTest::newRow("missing, name kept as passed")
+        << QByteArray("./no/../KApps.txt") << false << CauseNoFile;
+    QTest::newRow("missing directory")
+        << QByteArray("no/such/dir/KApps.txt") << false << CauseNoFile;
+    QTest::newRow("directory") << QByteArray("folder") << false << CauseNotRegularFile;
+    QTest::newRow("FIFO without writer") << QByteArray("fifo") << false << CauseNotRegularFile;
+    QTest::newRow("FIFO with an idle writer")
+        << QByteArray("busy fifo") << false << CauseNotRegularFile;
+    QTest::newRow("endless device") << QByteArray("/dev/zero") << false << CauseNotRegularFile;
+    QTest::newRow("file the user may not read")
+        << QByteArray("secret.txt") << true << CauseNoReadPermission;
 }
 
 void TestLineList::loadRefuses()
 {
     QFETCH(QByteArray, name);
     QFETCH(bool, asNobody);
+    QFETCH(QString, cause);
 
     const WorkingDirectory dir;
     QVERIFY(dir.isValid());
@@ -632,7 +639,7 @@ void TestLineList::loadRefuses()
         20000);
     ::close(writer);
 
-    QCOMPARE(report, "EFOpenError: Cannot open file " + name + " | kept//lines");
+    QCOMPARE(report, openFailure(QString::fromLatin1(name), cause) + " | kept//lines");
 }
 
 void TestLineList::saveWritesCrLf_data()
@@ -843,13 +850,15 @@ void TestLineList::errorKinds_data()
     // "Dir" and nothing else.
     QTest::newRow("open: missing file")
         << Operation([] { LineList().LoadFromFile("KGroups.txt"); }) << QByteArray("EFOpenError")
-        << QByteArray("Cannot open file KGroups.txt");
+        << messageBytes(QStringLiteral("Cannot open file KGroups.txt"), CauseNoFile);
     QTest::newRow("open: name as passed")
         << Operation([] { LineList().LoadFromFile("./Dir/../none.txt"); })
-        << QByteArray("EFOpenError") << QByteArray("Cannot open file ./Dir/../none.txt");
+        << QByteArray("EFOpenError")
+        << messageBytes(QStringLiteral("Cannot open file ./Dir/../none.txt"), CauseNoFile);
     QTest::newRow("open: absolute name")
         << Operation([] { LineList().LoadFromFile("/nonexistent/KApps.txt"); })
-        << QByteArray("EFOpenError") << QByteArray("Cannot open file /nonexistent/KApps.txt");
+        << QByteArray("EFOpenError")
+        << messageBytes(QStringLiteral("Cannot open file /nonexistent/KApps.txt"), CauseNoFile);
     QTest::newRow("create: directory in the way")
         << Operation([] { listOf({"A"}).SaveToFile("Dir"); }) << QByteArray("EFCreateError")
         << messageBytes(QStringLiteral("Cannot create file Dir"), CauseNotRegularFile);

@@ -465,7 +465,8 @@ void TestMenuTree::anUnreadableFileLeavesTheGroupsEmpty()
         return outcome + ' ' + QByteArray::number(catalog->GrpTable[0].AppCount) +
                (found.Placed ? " placed" : " not placed");
     });
-    QCOMPARE(report, QByteArray("EFOpenError: Cannot open file UserMenuTree.txt 0 not placed"));
+    QCOMPARE(report, openFailure(QStringLiteral("UserMenuTree.txt"), CauseNoReadPermission) +
+                         " 0 not placed");
 }
 
 void TestMenuTree::failedSaveKeepsBuiltLines()

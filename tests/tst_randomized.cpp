@@ -131,7 +131,7 @@ const std::vector<Action> &actions()
              return std::to_string(linesOf(r.registry).size()) + " lines " +
                     printable(r.registry.substr(0, 200));
          },
-         [](Run &r) { return r.model.import(linesOf(r.registry)); },
+         [](Run &r) { return r.model.import(linesOf(r.registry), QStringLiteral("CardRegistry")); },
          [](Run &r) { return real([&] { return ImportRegistry(*r.catalog, "CardRegistry"); }); }},
         {"ImportRegistry of a missing file", 2, nullptr, [](Run &) { return "false"; },
          [](Run &r) { return real([&] { return ImportRegistry(*r.catalog, "SysRegistry"); }); }},

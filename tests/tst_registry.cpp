@@ -22,8 +22,16 @@
 
 namespace {
 
-const QByteArray PoolFullOutcome =
-    "CapacityError: " + QByteArray::fromStdString(cp1251Of(PoolFull));
+QByteArray bytesOf(const QString &text)
+{
+    return QByteArray::fromStdString(cp1251Of(text));
+}
+
+// A full pool stopped the import of CardRegistry at the section that begins at line.
+QByteArray poolFullOutcome(int line)
+{
+    return "CapacityError: " + bytesOf(poolFullAt(QStringLiteral("CardRegistry"), line));
+}
 
 const QByteArray Id1 = "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f";
 const QByteArray Id2 = "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e";
@@ -95,17 +103,28 @@ QByteArray fillerBefore(int shift)
     return QByteArray(size - 2, 'X') + "\r\n";
 }
 
-// The outcome of the file read behind the filler line: one line more before the end.
-QByteArray outcomeAfterFiller(const QByteArray &outcome)
+// How an import of InstalledDB stopped: at an empty line (line) inside the section of line
+// sectionLine, or at the end of the file of `lines` lines, where the section of sectionLine
+// had no name line; after `filler` lines put before the file.
+struct Malformed
 {
-    const QByteArray outOfBounds = "EStringListError: List index out of bounds (";
-    if (!outcome.startsWith(outOfBounds))
-        return outcome;
-    const QByteArray lines = outcome.mid(outOfBounds.size()).chopped(1);
-    return outOfBounds + QByteArray::number(lines.toInt() + 1) + ")";
-}
+    enum Kind { EmptyLine, NoNameLine } kind;
+    int line = 0; // the empty line; the number of lines of the file for NoNameLine
+    int sectionLine = 0;
+
+    QByteArray outcome(int filler = 0) const
+    {
+        const QString file = QStringLiteral("InstalledDB");
+        if (kind == EmptyLine)
+            return "ERangeError: " + bytesOf(rangeError(file, line + filler, sectionLine + filler));
+        return "EStringListError: " +
+               bytesOf(listIndexError(line + filler, file, sectionLine + filler));
+    }
+};
 
 } // namespace
+
+Q_DECLARE_METATYPE(Malformed)
 
 class TestRegistry : public QObject
 {
@@ -278,8 +297,10 @@ void TestRegistry::lineEndsGiveTheSameEntries()
     QVERIFY(writeBytes(dir.file(QStringLiteral("SysRegistry")),
                        file + (finalLineEnd ? "" : lineEnd) + "[open]"));
     auto again = catalogWithTwoApps();
-    QCOMPARE(importOutcome(*again, "SysRegistry"), "EStringListError: List index out of bounds (" +
-                                                       QByteArray::number(lines.size() + 1) + ")");
+    const int last = int(lines.size()) + 1;
+    QCOMPARE(importOutcome(*again, "SysRegistry"),
+             "EStringListError: " +
+                 bytesOf(listIndexError(last, QStringLiteral("SysRegistry"), last)));
     QCOMPARE(poolRows(*again), poolRows(*catalog));
 }
 
@@ -287,40 +308,42 @@ void TestRegistry::lineEndsGiveTheSameEntries()
 void TestRegistry::malformedFileStopsTheImport_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QByteArray>("outcome");
+    QTest::addColumn<Malformed>("stop");
     QTest::addColumn<QByteArrayList>("entries");
 
-    const QByteArray range = "ERangeError: Range check error";
+    using M = Malformed;
     QTest::newRow("empty line right after the header")
-        << QByteArray("[abc]\r\n\r\nName = A\r\n") << range << QByteArrayList{};
+        << QByteArray("[abc]\r\n\r\nName = A\r\n") << M{M::EmptyLine, 2, 1} << QByteArrayList{};
     QTest::newRow("empty line after a passed-over line")
-        << QByteArray("[abc]\r\nX = 1\r\n\r\nName = A\r\n") << range << QByteArrayList{};
+        << QByteArray("[abc]\r\nX = 1\r\n\r\nName = A\r\n") << M{M::EmptyLine, 3, 1}
+        << QByteArrayList{};
     QTest::newRow("empty line in the second section")
         << QByteArray("[abc]\r\nName = A\r\n[def]\r\n\r\nName = B\r\n[ghi]\r\nName = C\r\n")
-        << range << QByteArrayList{"abc]|A"};
+        << M{M::EmptyLine, 4, 3} << QByteArrayList{"abc]|A"};
     QTest::newRow("empty line after the header in the worked example")
-        << QByteArray(WorkedExample).replace("Y = 2\r\n", "\r\n") << range << QByteArrayList{};
-    QTest::newRow("header on the only line")
-        << QByteArray("[abc]") << QByteArray("EStringListError: List index out of bounds (1)")
+        << QByteArray(WorkedExample).replace("Y = 2\r\n", "\r\n") << M{M::EmptyLine, 4, 3}
         << QByteArrayList{};
-    QTest::newRow("header on the last line")
-        << QByteArray("[abc]\r\nName = A\r\n[def]\r\n")
-        << QByteArray("EStringListError: List index out of bounds (3)") << QByteArrayList{"abc]|A"};
+    QTest::newRow("empty line at line 7, LF ends")
+        << QByteArray("X = 1\n\n[abc]\nName = A\n[def]\nY = 2\n\nName = B\n")
+        << M{M::EmptyLine, 7, 5} << QByteArrayList{"abc]|A"};
+    QTest::newRow("header on the only line")
+        << QByteArray("[abc]") << M{M::NoNameLine, 1, 1} << QByteArrayList{};
+    QTest::newRow("header on the last line") << QByteArray("[abc]\r\nName = A\r\n[def]\r\n")
+                                             << M{M::NoNameLine, 3, 3} << QByteArrayList{"abc]|A"};
     QTest::newRow("header on the last line without line break")
-        << QByteArray("[abc]\r\nName = A\r\n\r\n[def]")
-        << QByteArray("EStringListError: List index out of bounds (4)") << QByteArrayList{"abc]|A"};
+        << QByteArray("[abc]\r\nName = A\r\n\r\n[def]") << M{M::NoNameLine, 4, 4}
+        << QByteArrayList{"abc]|A"};
     QTest::newRow("no name line up to the end")
         << QByteArray("[abc]\r\nName = A\r\n[def]\r\nX = 1\r\n[ghi]\r\nname = small\r\n")
-        << QByteArray("EStringListError: List index out of bounds (6)") << QByteArrayList{"abc]|A"};
+        << M{M::NoNameLine, 6, 3} << QByteArrayList{"abc]|A"};
     QTest::newRow("NUL cuts the name line off")
-        << QByteArray("[abc]\r\n\0Name = A\r\n", 18)
-        << QByteArray("EStringListError: List index out of bounds (1)") << QByteArrayList{};
+        << QByteArray("[abc]\r\n\0Name = A\r\n", 18) << M{M::NoNameLine, 1, 1} << QByteArrayList{};
 }
 
 void TestRegistry::malformedFileStopsTheImport()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QByteArray, outcome);
+    QFETCH(Malformed, stop);
     QFETCH(QByteArrayList, entries);
 
     WorkingDirectory dir;
@@ -328,7 +351,7 @@ void TestRegistry::malformedFileStopsTheImport()
     QVERIFY(writeBytes(dir.file(QStringLiteral("InstalledDB")), file));
     auto catalog = catalogWithTwoApps();
 
-    QCOMPARE(importOutcome(*catalog, "InstalledDB"), outcome);
+    QCOMPARE(importOutcome(*catalog, "InstalledDB"), stop.outcome());
     QCOMPARE(poolRows(*catalog), entries);
     QCOMPARE(catalog->PoolCount, int32_t(2 + entries.size()));
     QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
@@ -367,7 +390,7 @@ void TestRegistry::malformedFileAcrossPieces_data()
 void TestRegistry::malformedFileAcrossPieces()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QByteArray, outcome);
+    QFETCH(Malformed, stop);
     QFETCH(QByteArrayList, entries);
 
     WorkingDirectory dir;
@@ -377,7 +400,8 @@ void TestRegistry::malformedFileAcrossPieces()
         auto catalog = catalogWithTwoApps();
         const QByteArray where = "boundary before byte " + QByteArray::number(shift);
         const QByteArray got = importOutcome(*catalog, "InstalledDB");
-        QVERIFY2(got == outcomeAfterFiller(outcome), where + ": " + got);
+        // The filler is one line more before every line of the file.
+        QVERIFY2(got == stop.outcome(1), where + ": " + got);
         QVERIFY2(poolRows(*catalog) == entries, where + ": " + poolRows(*catalog).join(", "));
         QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
     }
@@ -486,7 +510,8 @@ void TestRegistry::fifoIsRefusedAtOnce()
     ::alarm(20);
     const QByteArray outcome = importOutcome(*catalog, "pipe registry");
     ::alarm(0);
-    QCOMPARE(outcome, QByteArray("EFOpenError: Cannot open file pipe registry"));
+    QCOMPARE(outcome, "EFOpenError: " + bytesOf(cannotOpen(QStringLiteral("pipe registry"),
+                                                           CauseNotRegularFile)));
     QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
     QCOMPARE(catalog->PoolCount, 2);
     QVERIFY_NO_DIFFERENCE(startChanges(*catalog));
@@ -513,7 +538,8 @@ void TestRegistry::unreadableFileIsRefused()
             outcome += " (" + QByteArray::fromStdString(diff) + ")";
         return outcome;
     });
-    QCOMPARE(report, QByteArray("EFOpenError: Cannot open file SysRegistry"));
+    QCOMPARE(report, "EFOpenError: " +
+                         bytesOf(cannotOpen(QStringLiteral("SysRegistry"), CauseNoReadPermission)));
 }
 
 void TestRegistry::importingTwiceAppendsTwice()
@@ -570,7 +596,8 @@ void TestRegistry::fullPoolStopsTheImport()
     catalog->SelApp = 199;
 
     const QByteArray outcome = importOutcome(*catalog, "CardRegistry");
-    QCOMPARE(outcome, refused ? PoolFullOutcome : QByteArray("true"));
+    // The sections begin at line 3, four lines apart: the first one left out is named.
+    QCOMPARE(outcome, refused ? poolFullOutcome(3 + 4 * stored) : QByteArray("true"));
     QCOMPARE(catalog->PoolCount, filled + stored);
     for (int i = 0; i < filled; ++i) {
         QCOMPARE(catalog->AppPool[i].Id, "old-" + std::to_string(i));
@@ -584,7 +611,7 @@ void TestRegistry::fullPoolStopsTheImport()
 
     // A full pool stays full: the next import is stopped at its first section.
     if (catalog->PoolCount == MaxPoolApps && sections > 0) {
-        QCOMPARE(importOutcome(*catalog, "CardRegistry"), PoolFullOutcome);
+        QCOMPARE(importOutcome(*catalog, "CardRegistry"), poolFullOutcome(3));
         QCOMPARE(catalog->PoolCount, MaxPoolApps);
     }
 }

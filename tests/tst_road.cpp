@@ -117,7 +117,8 @@ void RoadTest::fromStartToTheMenuTree()
     press(w.CardButton);
     QCOMPARE(boxesInWords(closer.boxes), QString());
     QCOMPARE(rowsOf(w.AppList), (QStringList{calc, notes, mail, chess, cards, weather, radio}));
-    QCOMPARE(highlighted(w.AppList), QList<int>{4});
+    // The first imported row is the chosen one.
+    QCOMPARE(highlighted(w.AppList), QList<int>{5});
 
     clickRow(w.AppList, 6);
     QCOMPARE(shown(w),

@@ -876,7 +876,8 @@ void TestSafeSave::rootLoadsThroughALink_data()
 
     const QByteArray secret = poolOf({31, 32});
     const QByteArray loads = "no error";
-    const QByteArray refused = "EFOpenError: Cannot open file KApps.txt";
+    // Refused as the file of no permission to read.
+    const QByteArray refused = openFailure(QStringLiteral("KApps.txt"), CauseNoReadPermission);
     QTest::newRow("an ordinary user's link to root's file")
         << Colleague << Colleague << uid_t(0) << refused << QByteArray();
     QTest::newRow("an ordinary user's link to the user's own file")

@@ -84,8 +84,10 @@ struct ExpectedBox
 {
     QString text;
     QMessageBox::Icon icon;
-    // A message has OK alone; a question its answers.
+    // A message has OK alone; a question its answers: standard buttons, or buttons of their
+    // own captions (then no standard one).
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QStringList buttonTexts = {};
 };
 
 enum ListKind { PoolList, GroupList, EntryList };
@@ -141,12 +143,12 @@ struct Model : CatalogModel
     void load()
     {
         if (groupsFile.kind != FileState::Holds) {
-            error(QStringLiteral("Cannot open file KGroups.txt."));
+            error(cannotOpen(GroupsFile, causeOfUnread(groupsFile)));
         } else {
             errorOf(loadGroups(linesOf(groupsFile.bytes)), QMessageBox::Information);
         }
         if (appsFile.kind != FileState::Holds)
-            error(QStringLiteral("Cannot open file KApps.txt."));
+            error(cannotOpen(AppsFile, causeOfUnread(appsFile)));
         else
             readPool();
         highlight[PoolList] = inUse(selApp, pool.size()) ? int(selApp) : -1;
@@ -180,13 +182,19 @@ struct Model : CatalogModel
             return;
         }
         if (appsFile.kind != FileState::Holds) {
-            error(QStringLiteral("Cannot open file KApps.txt."));
+            error(cannotOpen(AppsFile, causeOfUnread(appsFile)));
             return;
         }
         readPool();
         appsReplaced = false;
         poolAsSaved = pool;
         showPool();
+    }
+
+    // Why a file that holds no bytes could not be read: there is none, or a folder is there.
+    static QString causeOfUnread(const FileState &file)
+    {
+        return file.kind == FileState::Missing ? CauseNoFile : CauseNotRegularFile;
     }
 
     std::vector<std::vector<Bytes>> entryIds() const
@@ -332,9 +340,14 @@ struct Model : CatalogModel
             return;
         }
         if (appsTail && appsReplaced) {
-            // The records it did not load are no longer there to keep.
-            error(withCause(QStringLiteral("Cannot create file KApps.txt"), CauseChangedSinceRead));
-            count("save refused: the file was replaced");
+            // The file went while the window held records of it that it never loaded: a save
+            // would make the file anew without them, so it asks first, and Enter answers with
+            // "Отмена", which writes nothing.
+            boxes.push_back({changedSince(AppsFile) + u'\n' + RestNotKept + u'\n' + ReplaceFile,
+                             QMessageBox::Warning,
+                             QMessageBox::NoButton,
+                             {ReplaceButton, CancelButton}});
+            count("save asked: the file was replaced");
             return;
         }
         appsFile = {FileState::Holds, savedPool() + appsTail.value_or(Bytes())};
@@ -363,24 +376,27 @@ struct Model : CatalogModel
     {
         const QFileInfo info(name);
         if (name.isEmpty() || !info.exists() || info.isDir()) {
-            // A name that names no file says so, and changes nothing.
-            error(errorText("Cannot open file " + cp1251Of(name)));
+            // A name that names no file says so, and why, and changes nothing.
+            error(cannotOpen(name, name.isEmpty() ? CauseNoName
+                                   : info.isDir() ? CauseNotRegularFile
+                                                  : CauseNoFile));
             count("import of nothing");
             return;
         }
         if (info.isFile()) {
-            appendSections(linesOf(readBytes(name).toStdString()));
+            appendSections(linesOf(readBytes(name).toStdString()), name);
         } else {
-            error(errorText("Cannot open file " + cp1251Of(name)));
+            error(cannotOpen(name, CauseNotRegularFile));
             count("import unreadable");
         }
         showPool();
     }
 
-    void appendSections(const std::vector<Bytes> &lines)
+    void appendSections(const std::vector<Bytes> &lines, const QString &fileName)
     {
         const size_t before = pool.size();
-        const std::string outcome = CatalogModel::import(lines);
+        const std::string outcome = CatalogModel::import(lines, fileName);
+        chooseImported(before);
         if (errorOf(outcome)) {
             count(outcome.rfind("CapacityError", 0) == 0 ? "pool full"
                   : outcome.rfind("ERangeError", 0) == 0 ? "import with empty line"
@@ -388,6 +404,13 @@ struct Model : CatalogModel
             return;
         }
         count(pool.size() > before ? "imported" : "import of no section");
+    }
+
+    // The sections read, also before a failure, are one step, which chooses the first of them.
+    void chooseImported(size_t before)
+    {
+        if (pool.size() > before)
+            selApp = int64_t(before);
     }
 
     size_t rowsInUse() const
@@ -1028,8 +1051,11 @@ private:
             QCOMPARE(box.caption, QStringLiteral("Zarimbo"));
             QCOMPARE(box.icon, m.boxes[i].icon);
             QCOMPARE(box.buttons, m.boxes[i].buttons);
-            QCOMPARE(box.buttonCount,
-                     qsizetype(qPopulationCount(quint32(m.boxes[i].buttons.toInt()))));
+            if (!m.boxes[i].buttonTexts.isEmpty())
+                QCOMPARE(box.buttonTexts, m.boxes[i].buttonTexts);
+            else
+                QCOMPARE(box.buttonCount,
+                         qsizetype(qPopulationCount(quint32(m.boxes[i].buttons.toInt()))));
         }
         m_boxesSeen = boxes.size();
         m.boxes.clear();
@@ -1157,9 +1183,10 @@ void SessionTest::randomSession()
         counts.append(QStringLiteral("%1 %2").arg(QLatin1String(event.c_str())).arg(count));
     qInfo("%s", qPrintable(counts.join(QStringLiteral(", "))));
 
-    // A run of the usual length meets every kind of event; fewer would mean the session
-    // has stopped reaching some of them.
-    if (steps >= DefaultSteps) {
+    // A run of the usual seed and length meets every kind of event; fewer would mean the
+    // session has stopped reaching some of them. Another seed may miss a rare one (a save
+    // while a folder stands in place of KApps.txt) without any fault.
+    if (steps >= DefaultSteps && seed == DefaultSeed) {
         for (const char *event : {"added",
                                   "removed",
                                   "moved up",

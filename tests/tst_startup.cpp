@@ -137,8 +137,8 @@ void TestStartup::startup_data()
     const QStringList twoGroupRows = names(2, QStringLiteral("Group"));
     const QByteArray threeApps = records(3, "App");
     const QStringList threeAppRows = names(3, QStringLiteral("App"));
-    const QString groupsMissing = QStringLiteral("Cannot open file KGroups.txt.");
-    const QString appsMissing = QStringLiteral("Cannot open file KApps.txt.");
+    const QString groupsMissing = cannotOpen(QStringLiteral("KGroups.txt"), CauseNoFile);
+    const QString appsMissing = cannotOpen(QStringLiteral("KApps.txt"), CauseNoFile);
 
     QTest::newRow("both present") << twoGroups << threeApps << QStringList() << twoGroupRows
                                   << threeAppRows;
@@ -152,9 +152,13 @@ void TestStartup::startup_data()
     QTest::newRow("groups missing")
         << Missing << threeApps << QStringList{groupsMissing} << QStringList() << threeAppRows;
     QTest::newRow("groups a directory")
-        << Directory << threeApps << QStringList{groupsMissing} << QStringList() << threeAppRows;
+        << Directory << threeApps
+        << QStringList{cannotOpen(QStringLiteral("KGroups.txt"), CauseNotRegularFile)}
+        << QStringList() << threeAppRows;
     QTest::newRow("apps a directory")
-        << twoGroups << Directory << QStringList{appsMissing} << twoGroupRows << QStringList();
+        << twoGroups << Directory
+        << QStringList{cannotOpen(QStringLiteral("KApps.txt"), CauseNotRegularFile)} << twoGroupRows
+        << QStringList();
     QTest::newRow("10 groups, 200 applications")
         << records(10, "G") << records(200, "A") << QStringList() << names(10, QStringLiteral("G"))
         << names(200, QStringLiteral("A"));
@@ -211,10 +215,11 @@ void TestStartup::usableAfterFailedStart_data()
     QTest::addColumn<QStringList>("boxes");
 
     QTest::newRow("applications missing")
-        << records(2, "Group") << QStringList{QStringLiteral("Cannot open file KApps.txt.")};
+        << records(2, "Group") << QStringList{cannotOpen(QStringLiteral("KApps.txt"), CauseNoFile)};
     QTest::newRow("both missing") << Missing
-                                  << QStringList{QStringLiteral("Cannot open file KGroups.txt."),
-                                                 QStringLiteral("Cannot open file KApps.txt.")};
+                                  << QStringList{
+                                         cannotOpen(QStringLiteral("KGroups.txt"), CauseNoFile),
+                                         cannotOpen(QStringLiteral("KApps.txt"), CauseNoFile)};
 }
 
 void TestStartup::usableAfterFailedStart()
@@ -271,7 +276,7 @@ void TestStartup::poolSurvivesFailedGroups()
     QVERIFY(writeBytes(QStringLiteral("KApps.txt"), records(3, "App")));
     Window w;
     const BoxCloser &closer = w.closer;
-    QCOMPARE(textsOf(closer.boxes), QStringLiteral("Cannot open file KGroups.txt."));
+    QCOMPARE(textsOf(closer.boxes), cannotOpen(QStringLiteral("KGroups.txt"), CauseNoFile));
     QVERIFY(showActive(w.form.get()));
     QCOMPARE(rowsOf(w->AppList), names(3, QStringLiteral("App")));
 
@@ -293,43 +298,61 @@ void TestStartup::errorBox_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("poolAfter");
 
-    // A "." is added only after a last byte above "." (46), compared without sign.
+    // A "." is added only after a last byte above "." (46), compared without sign: at the end
+    // of the first line, before the second that says why or where.
     QTest::newRow("range check error")
         << 1 << QStringLiteral("Broken") << QByteArray("[" + idOf(21) + "]\r\nVersion = 1\r\n\r\n")
-        << QStringLiteral("Range check error.") << 1;
+        << rangeError(QStringLiteral("Broken"), 3, 1) << 1;
     QTest::newRow("ends with )") << 1 << QStringLiteral("Broken")
                                  << QByteArray(
                                         "[" + idOf(21) + "]\r\nName = Radio\r\n[" + idOf(22) +
                                         "]\r\nVersion = 1\r\nPath = a\r\nIcon = b\r\nSize = 3\r\n")
-                                 << QStringLiteral("List index out of bounds (7)") << 2;
-    QTest::newRow("ends with .") << 200 << QStringLiteral("Big") << section(21, "Radio") << PoolFull
-                                 << 200;
+                                 << listIndexError(7, QStringLiteral("Broken"), 3) << 2;
+    // The second line names the file as typed and the line to look at.
+    QTest::newRow("registry broken at line 7, named in Chinese")
+        << 1 << QStringLiteral("注册表")
+        << QByteArray("X = 1\r\n\r\n[" + idOf(21) + "]\r\nName = Radio\r\n[" + idOf(22) +
+                      "]\r\nVersion = 1\r\n\r\nName = TV\r\n")
+        << rangeError(QStringLiteral("注册表"), 7, 5) << 2;
+    QTest::newRow("ends with .") << 200 << QStringLiteral("Big") << section(21, "Radio")
+                                 << poolFullAt(QStringLiteral("Big"), 1) << 200;
     QTest::newRow("name ends with -")
-        << 1 << QStringLiteral("reg-") << Fifo << QStringLiteral("Cannot open file reg-") << 1;
+        << 1 << QStringLiteral("reg-") << Fifo
+        << QStringLiteral("Cannot open file reg-\n") + CauseNotRegularFile << 1;
     QTest::newRow("name ends with .")
-        << 1 << QStringLiteral("reg.") << Fifo << QStringLiteral("Cannot open file reg.") << 1;
+        << 1 << QStringLiteral("reg.") << Fifo
+        << QStringLiteral("Cannot open file reg.\n") + CauseNotRegularFile << 1;
     QTest::newRow("name ends with )")
-        << 1 << QStringLiteral("reg(1)") << Fifo << QStringLiteral("Cannot open file reg(1)") << 1;
+        << 1 << QStringLiteral("reg(1)") << Fifo
+        << QStringLiteral("Cannot open file reg(1)\n") + CauseNotRegularFile << 1;
     QTest::newRow("name ends with !")
-        << 1 << QStringLiteral("reg!") << Fifo << QStringLiteral("Cannot open file reg!") << 1;
+        << 1 << QStringLiteral("reg!") << Fifo
+        << QStringLiteral("Cannot open file reg!\n") + CauseNotRegularFile << 1;
     QTest::newRow("name ends with a blank")
-        << 1 << QStringLiteral("reg ") << Fifo << QStringLiteral("Cannot open file reg ") << 1;
+        << 1 << QStringLiteral("reg ") << Fifo
+        << QStringLiteral("Cannot open file reg \n") + CauseNotRegularFile << 1;
     QTest::newRow("name ends with 0")
-        << 1 << QStringLiteral("reg0") << Fifo << QStringLiteral("Cannot open file reg0.") << 1;
+        << 1 << QStringLiteral("reg0") << Fifo
+        << QStringLiteral("Cannot open file reg0.\n") + CauseNotRegularFile << 1;
     QTest::newRow("name ends with a Cyrillic letter")
-        << 1 << QStringLiteral("Реестр") << Fifo << QStringLiteral("Cannot open file Реестр.") << 1;
+        << 1 << QStringLiteral("Реестр") << Fifo
+        << QStringLiteral("Cannot open file Реестр.\n") + CauseNotRegularFile << 1;
     // A name is shown as typed, also with characters that Windows-1251 lacks.
     QTest::newRow("name in Chinese")
-        << 1 << QStringLiteral("文") << Fifo << QStringLiteral("Cannot open file 文.") << 1;
+        << 1 << QStringLiteral("文") << Fifo
+        << QStringLiteral("Cannot open file 文.\n") + CauseNotRegularFile << 1;
     QTest::newRow("name in Cyrillic and Chinese")
         << 1 << QStringLiteral("Реестр 文件") << Fifo
-        << QStringLiteral("Cannot open file Реестр 文件.") << 1;
+        << QStringLiteral("Cannot open file Реестр 文件.\n") + CauseNotRegularFile << 1;
     QTest::newRow("name in Chinese ends with -")
-        << 1 << QStringLiteral("文-") << Fifo << QStringLiteral("Cannot open file 文-") << 1;
+        << 1 << QStringLiteral("文-") << Fifo
+        << QStringLiteral("Cannot open file 文-\n") + CauseNotRegularFile << 1;
     QTest::newRow("name with an emoji")
-        << 1 << QStringLiteral("reg😀") << Fifo << QStringLiteral("Cannot open file reg😀.") << 1;
+        << 1 << QStringLiteral("reg😀") << Fifo
+        << QStringLiteral("Cannot open file reg😀.\n") + CauseNotRegularFile << 1;
     QTest::newRow("name with a question mark")
-        << 1 << QStringLiteral("reg?") << Fifo << QStringLiteral("Cannot open file reg?.") << 1;
+        << 1 << QStringLiteral("reg?") << Fifo
+        << QStringLiteral("Cannot open file reg?.\n") + CauseNotRegularFile << 1;
 }
 
 void TestStartup::errorBox()

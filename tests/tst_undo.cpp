@@ -226,7 +226,7 @@ void UndoTest::eachEditUndoneAndApplied_data()
     QTest::newRow("an import") << MakeEdit([](const Catalog &c) {
         return ImportEdit(c, {item("X", "X"), item("Y", "Y")}, "CardRegistry");
     }) << QStringLiteral("Добавление из «CardRegistry»")
-                               << QStringLiteral("G0:ABC G1: G2:D pool:PQRSXY sel 2/0/1")
+                               << QStringLiteral("G0:ABC G1: G2:D pool:PQRSXY sel 4/0/1")
                                << QString();
     QTest::newRow("a record typed in")
         << MakeEdit([](const Catalog &c) { return TypeInEdit(c, item("T", "T")); })

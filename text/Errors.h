@@ -9,12 +9,23 @@
 // Every failure of the program is one of these. The message is Windows-1251 text, shown
 // to the user as it stands (the window adds a final "." where one is missing). A failure of
 // a save adds a second line: the cause, in words the user can act on.
+// Where in a file a failure lies, as the second line of its message says it: the text
+// before the file's name, the name as given to the system, and the text after it.
+struct InFile
+{
+    std::string before;
+    std::string fileName;
+    std::string after;
+};
+
 class Error : public std::exception
 {
 public:
     explicit Error(std::string message)
         : m_message(std::move(message)), m_nameAt(m_message.size()), m_nameEnd(m_message.size())
     {}
+    // firstLine, then a line that says where in which file it failed.
+    Error(const std::string &firstLine, const InFile &where);
     const char *what() const noexcept override { return m_message.c_str(); }
     const std::string &message() const { return m_message; }
 
@@ -33,7 +44,8 @@ public:
     }
 
 protected:
-    // lead, then the name (none when empty), then where given ".", a line break and cause.
+    // lead, then the name (none when empty), then where given a line break and cause; a "."
+    // ends the first line unless it ends in one or in a sign below it, as the window's rule.
     Error(const std::string &lead, const std::string &fileName, const std::string &cause = {});
 
 private:
@@ -43,10 +55,11 @@ private:
     size_t m_nameEnd;
 };
 
+// The file could not be read; cause (Windows-1251) says why, where known.
 class EFOpenError : public Error
 {
 public:
-    explicit EFOpenError(const std::string &fileName);
+    explicit EFOpenError(const std::string &fileName, const std::string &cause = {});
 };
 
 // The file may not be saved; cause (Windows-1251) says why, where known.
@@ -95,12 +108,16 @@ public:
     explicit EStringListError(int64_t index)
         : Error("List index out of bounds (" + std::to_string(index) + ")")
     {}
+    EStringListError(int64_t index, const InFile &where)
+        : Error("List index out of bounds (" + std::to_string(index) + ")", where)
+    {}
 };
 
 class ERangeError : public Error
 {
 public:
     ERangeError() : Error("Range check error") {}
+    explicit ERangeError(const InFile &where) : Error("Range check error", where) {}
 };
 
 // A table is full: a file or an import held more than it can take, or a group more

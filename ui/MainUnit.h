@@ -70,7 +70,8 @@ private:
     void connectDragAndDrop();
     // After an undo or a redo: the lists of what changed refilled.
     void stepped(EditScope scope);
-    // An import that read anything is one step, also when it failed part-way.
+    // An import that read anything is one step, also when it failed part-way. The pool is
+    // shown with the first new row chosen and the new rows in view.
     void keepImported(int32_t poolBefore, const Text &source);
     // Takes the groups and the top section as built, or the pool as saved, as what a close
     // would not lose.

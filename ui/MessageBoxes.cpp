@@ -1,5 +1,6 @@
 #include "ui/MessageBoxes.h"
 
+#include "files/SaveCauses.h"
 #include "ui/ShownText.h"
 
 #include <QApplication>

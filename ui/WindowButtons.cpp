@@ -105,13 +105,11 @@ void TMainForm::CardButtonClick()
     // The entries read before a failure are in the pool: they are shown, so that the list
     // and a later save agree with the pool. A name that names no file says so.
     const int32_t before = m_catalog.PoolCount;
-    auto showPool = qScopeGuard([this, before] {
-        keepImported(before, typedText(LootBox->currentText()));
-        ShowPool();
-    });
+    auto showPool =
+        qScopeGuard([this, before] { keepImported(before, typedText(LootBox->currentText())); });
     if (!ImportRegistry(m_catalog, fileName)) {
         showPool.dismiss();
-        throw EFOpenError(fileName);
+        throw NothingToImport(fileName);
     }
 }
 
@@ -146,8 +144,16 @@ void TMainForm::keepImported(int32_t poolBefore, const Text &source)
 {
     std::vector<AppItem> read = PoolRows(m_catalog, poolBefore);
     m_catalog.PoolCount = poolBefore;
+    const auto added = static_cast<int>(read.size());
     // The records fitted once, and the pool is as it was: applying them again cannot fail.
+    // The first new row is the chosen one.
     m_history->push(ImportEdit(m_catalog, std::move(read), source));
+    ShowPool();
+    // The new rows in view, from the first on, as many as the list shows.
+    if (added > 0) {
+        AppList->scrollToItem(AppList->item(poolBefore + added - 1));
+        AppList->scrollToItem(AppList->item(poolBefore));
+    }
 }
 
 void TMainForm::groupsWritten()

@@ -74,11 +74,13 @@ QString startBoxOf(Start start)
     case Start::OverCapacity:
     case Start::LongOverCapacity:
         return QStringLiteral("Zarimbo | Information | OK | ") + TooManyApps;
+    // The reads fail with EIO, as on a failing medium.
     case Start::ReadError:
+        return errorBox(cannotOpen(QStringLiteral("KApps.txt"), readCut(CauseDiskFailed)));
     case Start::Unopened:
-        return errorBox(QStringLiteral("Cannot open file KApps.txt."));
+        return errorBox(cannotOpen(QStringLiteral("KApps.txt"), CauseDiskFailed));
     case Start::TreeUnopened:
-        return errorBox(QStringLiteral("Cannot open file UserMenuTree.txt."));
+        return errorBox(cannotOpen(QStringLiteral("UserMenuTree.txt"), CauseDiskFailed));
     case Start::Typical:
     case Start::LargeFiles:
     case Start::LargeTop:
