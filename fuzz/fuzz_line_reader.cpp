@@ -133,7 +133,18 @@ void checkImport(std::string_view file, int32_t filled)
     } catch (const CapacityError &) {
         outcome = "CapacityError";
     } catch (const Error &error) {
-        outcome = error.message();
+        // The first line is the reference's, with the "." the window would have added where a
+        // second line follows; that line says in which file to look (its words are
+        // tst_registry's to check).
+        const std::string &message = error.message();
+        const size_t lineEnd = message.find('\n');
+        outcome = message.substr(0, lineEnd);
+        if (lineEnd != std::string::npos) {
+            FUZZ_CHECK(message.find("CardRegistry", lineEnd) != std::string::npos);
+            if (outcome.size() > 1 && outcome.back() == '.' &&
+                static_cast<unsigned char>(outcome[outcome.size() - 2]) > '.')
+                outcome.pop_back();
+        }
     }
 
     std::vector<std::pair<Text, Text>> expected;
