@@ -119,6 +119,16 @@ QStringList names(std::initializer_list<int> apps)
     return rows;
 }
 
+// Adds the pool's first count applications to group, in order, with the buttons.
+void addFirstApps(TMainForm &w, int group, int count)
+{
+    clickRow(w.CatList, group);
+    for (int i = 0; i < count; ++i) {
+        clickRow(w.AppList, i);
+        press(w.Add);
+    }
+}
+
 } // namespace
 
 class DragDropTest : public QObject
@@ -157,11 +167,7 @@ void DragDropTest::poolRowDroppedAmongTheEntries()
     Scene scene;
     QVERIFY(scene.ok);
     TMainForm &w = scene.w();
-    clickRow(w.CatList, 0);
-    for (int i = 0; i < 3; ++i) {
-        clickRow(w.AppList, i);
-        press(w.Add);
-    }
+    addFirstApps(w, 0, 3);
     QCOMPARE(rowsOf(w.Apps), names({0, 1, 2}));
 
     dragRow(w, w.AppList, app, w.Apps, before < 0 ? belowRows(w.Apps) : aboveRow(w.Apps, before));
@@ -204,11 +210,7 @@ void DragDropTest::entryDraggedWithinItsGroup()
     Scene scene;
     QVERIFY(scene.ok);
     TMainForm &w = scene.w();
-    clickRow(w.CatList, 1);
-    for (int i = 0; i < 4; ++i) {
-        clickRow(w.AppList, i);
-        press(w.Add);
-    }
+    addFirstApps(w, 1, 4);
     press(w.MakeButton);
     const QByteArray built = readBytes(QStringLiteral("UserMenuTree.txt"));
     QVERIFY(!w.isWindowModified());
