@@ -5,6 +5,7 @@
 
 #include "Messages.h"
 #include "SampleCatalog.h"
+#include "WindowScene.h"
 #include "WindowSupport.h"
 #include "ui/EditHistory.h"
 #include "ui/ListDragDrop.h"
@@ -93,22 +94,13 @@ void dragRow(TMainForm &w, QListWidget *from, int row, QListWidget *to, QPoint a
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(to, at));
 }
 
-struct Scene
+// The window over the sample catalogs, started.
+struct Scene : WindowScene
 {
-    Scene()
-    {
-        ok = dir.isValid() && writeBytes(QStringLiteral("KGroups.txt"), SampleGroups) &&
-             writeBytes(QStringLiteral("KApps.txt"), SampleApps);
-        if (ok) {
-            window.emplace();
-            ok = (*window).start();
-        }
-    }
-    TMainForm &w() { return *window->form; }
+    Scene() : ok(start()) {}
+    TMainForm &w() { return *form; }
 
-    WorkingDirectory dir;
-    bool ok = false;
-    std::optional<Window> window;
+    bool ok;
 };
 
 QStringList names(std::initializer_list<int> apps)
@@ -117,16 +109,6 @@ QStringList names(std::initializer_list<int> apps)
     for (int i : apps)
         rows << AppNames[i];
     return rows;
-}
-
-// Adds the pool's first count applications to group, in order, with the buttons.
-void addFirstApps(TMainForm &w, int group, int count)
-{
-    clickRow(w.CatList, group);
-    for (int i = 0; i < count; ++i) {
-        clickRow(w.AppList, i);
-        press(w.Add);
-    }
 }
 
 } // namespace
@@ -167,7 +149,7 @@ void DragDropTest::poolRowDroppedAmongTheEntries()
     Scene scene;
     QVERIFY(scene.ok);
     TMainForm &w = scene.w();
-    addFirstApps(w, 0, 3);
+    scene.fillGroup(0, {0, 1, 2});
     QCOMPARE(rowsOf(w.Apps), names({0, 1, 2}));
 
     dragRow(w, w.AppList, app, w.Apps, before < 0 ? belowRows(w.Apps) : aboveRow(w.Apps, before));
@@ -210,7 +192,7 @@ void DragDropTest::entryDraggedWithinItsGroup()
     Scene scene;
     QVERIFY(scene.ok);
     TMainForm &w = scene.w();
-    addFirstApps(w, 1, 4);
+    scene.fillGroup(1, {0, 1, 2, 3});
     press(w.MakeButton);
     const QByteArray built = readBytes(QStringLiteral("UserMenuTree.txt"));
     QVERIFY(!w.isWindowModified());
