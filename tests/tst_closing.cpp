@@ -87,6 +87,20 @@ void allKindsOfWork(TMainForm &w)
 
 enum Answer { SaveAnswer, DiscardAnswer, CancelAnswer };
 
+// The rows of a question's answers: each button, named by its caption (the one that drops
+// the work is discard), then Esc.
+void answerRows(const QString &discard)
+{
+    QTest::addColumn<int>("closeKey");  // what answers: a key, or
+    QTest::addColumn<QString>("click"); // a click on this button
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("Сохранить") << 0 << SaveButton << int(SaveAnswer);
+    QTest::newRow(discard.toUtf8().constData()) << 0 << discard << int(DiscardAnswer);
+    QTest::newRow("Отмена") << 0 << CancelButton << int(CancelAnswer);
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << int(CancelAnswer);
+}
+
 } // namespace
 
 class ClosingTest : public QObject
@@ -106,14 +120,7 @@ private slots:
 
 void ClosingTest::closeAsksAndSaves_data()
 {
-    QTest::addColumn<int>("closeKey");  // what answers: a key, or
-    QTest::addColumn<QString>("click"); // a click on this button
-    QTest::addColumn<int>("answer");
-
-    QTest::newRow("Сохранить") << 0 << SaveButton << int(SaveAnswer);
-    QTest::newRow("Не сохранять") << 0 << CloseButton << int(DiscardAnswer);
-    QTest::newRow("Отмена") << 0 << CancelButton << int(CancelAnswer);
-    QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << int(CancelAnswer);
+    answerRows(CloseButton);
     QTest::newRow("Enter, the default") << int(Qt::Key_Return) << QString() << int(CancelAnswer);
 }
 
@@ -235,14 +242,7 @@ void ClosingTest::reloadWithNothingUnsaved()
 
 void ClosingTest::reloadAsksFirst_data()
 {
-    QTest::addColumn<int>("closeKey");
-    QTest::addColumn<QString>("click");
-    QTest::addColumn<int>("answer");
-
-    QTest::newRow("Сохранить") << 0 << SaveButton << int(SaveAnswer);
-    QTest::newRow("Заменить") << 0 << ReplaceButtonOnReload << int(DiscardAnswer);
-    QTest::newRow("Отмена") << 0 << CancelButton << int(CancelAnswer);
-    QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << int(CancelAnswer);
+    answerRows(ReplaceButtonOnReload);
 }
 
 void ClosingTest::reloadAsksFirst()

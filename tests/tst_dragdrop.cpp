@@ -5,6 +5,7 @@
 
 #include "Messages.h"
 #include "SampleCatalog.h"
+#include "WindowScene.h"
 #include "WindowSupport.h"
 #include "ui/EditHistory.h"
 #include "ui/ListDragDrop.h"
@@ -93,22 +94,13 @@ void dragRow(TMainForm &w, QListWidget *from, int row, QListWidget *to, QPoint a
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(to, at));
 }
 
-struct Scene
+// The window over the sample catalogs, started.
+struct Scene : WindowScene
 {
-    Scene()
-    {
-        ok = dir.isValid() && writeBytes(QStringLiteral("KGroups.txt"), SampleGroups) &&
-             writeBytes(QStringLiteral("KApps.txt"), SampleApps);
-        if (ok) {
-            window.emplace();
-            ok = (*window).start();
-        }
-    }
-    TMainForm &w() { return *window->form; }
+    Scene() : ok(start()) {}
+    TMainForm &w() { return *form; }
 
-    WorkingDirectory dir;
-    bool ok = false;
-    std::optional<Window> window;
+    bool ok;
 };
 
 QStringList names(std::initializer_list<int> apps)
@@ -157,11 +149,7 @@ void DragDropTest::poolRowDroppedAmongTheEntries()
     Scene scene;
     QVERIFY(scene.ok);
     TMainForm &w = scene.w();
-    clickRow(w.CatList, 0);
-    for (int i = 0; i < 3; ++i) {
-        clickRow(w.AppList, i);
-        press(w.Add);
-    }
+    scene.fillGroup(0, {0, 1, 2});
     QCOMPARE(rowsOf(w.Apps), names({0, 1, 2}));
 
     dragRow(w, w.AppList, app, w.Apps, before < 0 ? belowRows(w.Apps) : aboveRow(w.Apps, before));
@@ -204,11 +192,7 @@ void DragDropTest::entryDraggedWithinItsGroup()
     Scene scene;
     QVERIFY(scene.ok);
     TMainForm &w = scene.w();
-    clickRow(w.CatList, 1);
-    for (int i = 0; i < 4; ++i) {
-        clickRow(w.AppList, i);
-        press(w.Add);
-    }
+    scene.fillGroup(1, {0, 1, 2, 3});
     press(w.MakeButton);
     const QByteArray built = readBytes(QStringLiteral("UserMenuTree.txt"));
     QVERIFY(!w.isWindowModified());

@@ -1255,6 +1255,28 @@ void TestFaults::faultWhileSaving()
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
 }
 
+namespace {
+
+// The start-up scenes after a save was cut short: the target's earlier text, which its
+// recovery copy keeps, and the newer one the save was writing.
+QByteArray earlierTextOf(Save save)
+{
+    return save == Save::Pool ? earlierPool(false) : EarlierTree;
+}
+QByteArray newerTextOf(Save save)
+{
+    return save == Save::Pool ? savedPool(false) : tree(DefaultTopId, {2});
+}
+// Both catalogs and the menu as they were before that save.
+bool writeEarlierFiles(const Scene &scene)
+{
+    return writeBytes(scene.file("KGroups.txt"), Groups) &&
+           writeBytes(scene.file("KApps.txt"), earlierPool(false)) &&
+           writeBytes(scene.file("UserMenuTree.txt"), EarlierTree);
+}
+
+} // namespace
+
 void TestFaults::startAfterCutShortSave_data()
 {
     QTest::addColumn<Save>("save");
@@ -1281,16 +1303,14 @@ void TestFaults::startAfterCutShortSave()
     QVERIFY(dir.isValid());
     const Scene scene{dir.path(), targetOf(save)};
     const bool pool = save == Save::Pool;
-    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
-    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    const QByteArray earlier = earlierTextOf(save);
+    const QByteArray newer = newerTextOf(save);
     // What the save was writing, cut short after its first piece: a longer text where the
     // new one would cover the earlier one whole.
     const QByteArray writing =
         newer.size() < earlier.size() ? newer : newer + QByteArray(qsizetype(TextPiece), '\n');
     const QByteArray mixed = writing.left(qsizetype(TextPiece)) + earlier.mid(writing.size());
-    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
-    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
-    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY(writeEarlierFiles(scene));
     QVERIFY(secondName(scene.path(), scene.home));
     QVERIFY(writeBytes(scene.path(), mixed));
     const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
@@ -1376,14 +1396,12 @@ void TestFaults::startWithAStaleCopy()
     QVERIFY(dir.isValid());
     const Scene scene{dir.path(), targetOf(save)};
     const bool pool = save == Save::Pool;
-    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
-    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
+    const QByteArray earlier = earlierTextOf(save);
+    const QByteArray newer = newerTextOf(save);
     // Worked on by hand since: neither text the cut-short save knew.
     const QByteArray handwork =
         pool ? savedPool(false) + record(9, appName(9, false)) : tree(DefaultTopId, {2, 4});
-    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
-    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
-    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    QVERIFY(writeEarlierFiles(scene));
     const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
     QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
     QVERIFY(writeBytes(scene.path(), handwork));
@@ -1480,11 +1498,9 @@ void TestFaults::startAfterACopyNotRemoved()
     QVERIFY(dir.isValid());
     const Scene scene{dir.path(), targetOf(save)};
     const bool pool = save == Save::Pool;
-    const QByteArray earlier = pool ? earlierPool(false) : EarlierTree;
-    const QByteArray newer = pool ? savedPool(false) : tree(DefaultTopId, {2});
-    QVERIFY(writeBytes(scene.file("KGroups.txt"), Groups));
-    QVERIFY(writeBytes(scene.file("KApps.txt"), earlierPool(false)));
-    QVERIFY(writeBytes(scene.file("UserMenuTree.txt"), EarlierTree));
+    const QByteArray earlier = earlierTextOf(save);
+    const QByteArray newer = newerTextOf(save);
+    QVERIFY(writeEarlierFiles(scene));
     const QString copy = scene.path() + QStringLiteral(".zarimbo-earlier");
     QVERIFY(writeMarkedCopy(copy, earlier, scene.path(), newer));
     QVERIFY(writeBytes(scene.path(), newer));

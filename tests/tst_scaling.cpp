@@ -100,6 +100,13 @@ void turnWheel(TMainForm &form, const QPoint &turn)
     QApplication::sendEvent(&form, &wheel);
 }
 
+// The sample catalogs in the working directory; false where it has none.
+bool withSampleCatalogs(const WorkingDirectory &dir)
+{
+    return dir.isValid() && writeBytes(dir.file(QStringLiteral("KGroups.txt")), SampleGroups) &&
+           writeBytes(dir.file(QStringLiteral("KApps.txt")), SampleApps);
+}
+
 } // namespace
 
 void ScalingTest::placeInside_data()
@@ -139,9 +146,7 @@ void ScalingTest::placeInside()
 void ScalingTest::windowLiesInsideTheScreenAtTwiceTheScale()
 {
     WorkingDirectory dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), SampleGroups));
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), SampleApps));
+    QVERIFY(withSampleCatalogs(dir));
     QScreen *screen = QGuiApplication::primaryScreen();
     QCOMPARE(screen->devicePixelRatio(), 2.0);
     const QRect area = screen->availableGeometry();
@@ -174,9 +179,7 @@ void ScalingTest::windowLiesInsideTheScreenAtTwiceTheScale()
 void ScalingTest::wholeOnAScreenTooSmall()
 {
     WorkingDirectory dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), SampleGroups));
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), SampleApps));
+    QVERIFY(withSampleCatalogs(dir));
     QScreen *small = smallScreen();
     QVERIFY(small);
     const QRect area = small->availableGeometry();
@@ -249,9 +252,7 @@ void ScalingTest::everyControlComesIntoView()
     QFETCH(QString, control);
 
     WorkingDirectory dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KGroups.txt")), SampleGroups));
-    QVERIFY(writeBytes(dir.file(QStringLiteral("KApps.txt")), SampleApps));
+    QVERIFY(withSampleCatalogs(dir));
     QScreen *small = smallScreen();
     QVERIFY(small);
     Window w;

@@ -5,11 +5,10 @@
 
 #include "SampleCatalog.h"
 #include "TestSupport.h"
+#include "XSession.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,117 +18,19 @@
 namespace {
 
 const QString Program = QStringLiteral(ZARIMBO_PROGRAM);
-// How long the X server, the window manager and the program may take on a busy machine;
-// every wait ends as soon as what it waits for has happened.
-constexpr int WaitMs = 60000;
+using XTest::waitFor;
+using XTest::WaitMs;
+using XTest::XSession;
 
-// Waits until what is asked for holds, for WaitMs at most.
-template <typename Condition> bool waitFor(Condition holds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!holds()) {
-        if (timer.elapsed() > WaitMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
-// One X server with openbox on it, for the test's life.
-class XSession
+// A process that is ended when the test is, passed or failed.
+class EndedWithTheTest : public QProcess
 {
 public:
-    ~XSession()
+    ~EndedWithTheTest() override
     {
-        for (QProcess *process : {&m_manager, &m_server}) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(5000);
-        }
+        kill();
+        waitForFinished(WaitMs);
     }
-
-    bool start()
-    {
-        // The server picks a free display and writes its number where it is told to.
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        waitFor([&] {
-            return m_server.canReadLine() || m_server.state() == QProcess::NotRunning ||
-                   (m_server.waitForReadyRead(50), m_server.canReadLine());
-        });
-        const QByteArray number = m_server.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
-        display = QLatin1Char(':') + QString::fromLatin1(number);
-        m_manager.setProcessEnvironment(environment());
-        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        // The manager is up once it has named itself on the root window.
-        return waitFor([&] {
-            return tool(QStringLiteral("xprop"),
-                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1Char('#'));
-        });
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        // Under AddressSanitizer, the strict check of C strings takes libxkbcommon's strndup
-        // of a counted keymap name for an overflow, and the program ends before its window.
-        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        if (!asan.isEmpty()) {
-            asan.replace(QStringLiteral("strict_string_checks=1"),
-                         QStringLiteral("strict_string_checks=0"));
-            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
-        }
-        return env;
-    }
-
-    QString tool(const QString &name, const QStringList &arguments) const
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(name, arguments);
-        process.waitForFinished(WaitMs);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-
-    // The visible windows whose caption matches pattern, as xdotool's decimal ids.
-    QStringList windows(const QString &pattern) const
-    {
-        return tool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--name"), pattern})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    // The client area's upper left corner on the screen.
-    QPoint corner(const QString &window) const
-    {
-        const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-        const auto field = [&info](const char *name) {
-            const QRegularExpression pattern(QLatin1String(name) + QStringLiteral(":\\s*(-?\\d+)"));
-            return pattern.match(info).captured(1).toInt();
-        };
-        return {field("Absolute upper-left X"), field("Absolute upper-left Y")};
-    }
-
-    QString display;
-
-private:
-    QTemporaryDir m_runtime;
-    QProcess m_server;
-    QProcess m_manager;
 };
 
 QString at(QPoint point)
@@ -188,17 +89,13 @@ void StrangerTest::entryDraggedWithinItsGroupIsBuilt()
     QVERIFY(writeBytes(folder.filePath(QStringLiteral("KApps.txt")), SampleApps));
     QVERIFY(writeBytes(menu, menuOfFirstGroup({0, 1, 2})));
 
-    QProcess program;
-    const auto end = qScopeGuard([&] {
-        program.kill();
-        program.waitForFinished(WaitMs);
-    });
+    EndedWithTheTest program;
     const QString window = startIn(program, folder);
     QVERIFY(!window.isEmpty());
 
     // The group's entries (Apps) lie at 384, 128 in the window, 145 × 281; rows are some
     // 13 pixels high. Pressed on the first row, let go well below the third.
-    const QPoint corner = m_x->corner(window);
+    const QPoint corner = m_x->clientArea(window).topLeft();
     const QPoint first = corner + QPoint(384 + 30, 128 + 7);
     const QPoint below = corner + QPoint(384 + 30, 128 + 240);
     // A drag let go before the list has answered the platform's question where it may drop
@@ -231,7 +128,9 @@ void StrangerTest::entryDraggedWithinItsGroupIsBuilt()
 
 QString StrangerTest::startIn(QProcess &program, const QTemporaryDir &folder)
 {
-    program.setProcessEnvironment(m_x->environment());
+    QProcessEnvironment env = m_x->environment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    program.setProcessEnvironment(env);
     program.setWorkingDirectory(folder.path());
     program.start(Program, {});
     QStringList found;
@@ -272,11 +171,7 @@ void StrangerTest::redoKeyInTheTypeInDialog()
     QTemporaryDir folder;
     QVERIFY(writeBytes(folder.filePath(QStringLiteral("KGroups.txt")), SampleGroups));
     QVERIFY(writeBytes(folder.filePath(QStringLiteral("KApps.txt")), SampleApps));
-    QProcess program;
-    const auto end = qScopeGuard([&] {
-        program.kill();
-        program.waitForFinished(WaitMs);
-    });
+    EndedWithTheTest program;
     const QString window = startIn(program, folder);
     QVERIFY(!window.isEmpty());
 

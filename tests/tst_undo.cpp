@@ -4,6 +4,7 @@
 
 #include "Messages.h"
 #include "SampleCatalog.h"
+#include "WindowScene.h"
 #include "WindowSupport.h"
 #include "catalog/Edits.h"
 #include "text/Cp1251.h"
@@ -78,24 +79,15 @@ namespace {
 const QString TreeFile = QStringLiteral("UserMenuTree.txt");
 const QString AppsFile = QStringLiteral("KApps.txt");
 
-struct Scene
+// The window over the sample catalogs, started.
+struct Scene : WindowScene
 {
-    Scene()
-    {
-        ok = dir.isValid() && writeBytes(QStringLiteral("KGroups.txt"), SampleGroups) &&
-             writeBytes(AppsFile, SampleApps);
-        if (ok) {
-            window.emplace();
-            ok = window->start();
-        }
-    }
-    TMainForm &w() { return *window->form; }
-    Catalog &catalog() { return *window->catalog; }
+    Scene() : ok(start()) {}
+    TMainForm &w() { return *form; }
+    Catalog &catalog() { return *WindowScene::catalog; }
     QString undoText() { return w().editHistory().undoAction()->text(); }
 
-    WorkingDirectory dir;
-    bool ok = false;
-    std::optional<Window> window;
+    bool ok;
 };
 
 enum Work { AddEntry, RemoveEntry, EntryUp, EntryDown, DeleteRecord, ClearPool, Import, Reload };
