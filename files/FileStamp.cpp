@@ -51,6 +51,27 @@ void TextDigest::add(const char *bytes, size_t count)
     m_heldCount = count;
 }
 
+uint64_t TextDigest::value() const
+{
+    uint64_t h = m_length * Prime1;
+    for (const uint64_t lane : m_lanes)
+        h = rotateLeft(h ^ rotateLeft(lane * Prime2, 31) * Prime1, 27) * Prime1 + Prime2;
+    for (size_t i = 0; i < m_heldCount; ++i)
+        h = rotateLeft(h ^ static_cast<unsigned char>(m_held[i]) * Prime1, 11) * Prime2;
+    h ^= h >> 33;
+    h *= Prime2;
+    h ^= h >> 29;
+    h *= Prime1;
+    return h ^ (h >> 32);
+}
+
+uint64_t TextDigest::of(const char *bytes, size_t count)
+{
+    TextDigest digest;
+    digest.add(bytes, count);
+    return digest.value();
+}
+
 bool TextDigest::operator==(const TextDigest &other) const
 {
     return m_length == other.m_length && std::equal(m_lanes, m_lanes + 4, other.m_lanes) &&

@@ -49,6 +49,9 @@ public:
     // Takes count more bytes; pieces of any size give the digest of their bytes in a row.
     void add(const char *bytes, size_t count);
     uint64_t length() const { return m_length; }
+    // The digest as one number, to be written down (a recovery copy's mark keeps it).
+    uint64_t value() const;
+    static uint64_t of(const char *bytes, size_t count);
     bool operator==(const TextDigest &other) const;
     bool operator!=(const TextDigest &other) const { return !(*this == other); }
 

@@ -1,6 +1,5 @@
 #include "files/RecoveryCopy.h"
 
-#include "files/Digest.h"
 #include "files/FileProperties.h"
 #include "text/Cp1251.h"
 
@@ -119,7 +118,7 @@ bool parseMark(std::string_view body, RecoveryMark &mark)
 // The digest of the first `length` bytes of fd; false when it has fewer.
 bool digestOf(int fd, uint64_t length, uint64_t &value)
 {
-    Digest digest;
+    TextDigest digest;
     const std::unique_ptr<char[]> buffer(new char[TextPiece]);
     for (uint64_t at = 0; at < length;) {
         const size_t size = static_cast<size_t>(std::min<uint64_t>(TextPiece, length - at));
@@ -132,9 +131,9 @@ bool digestOf(int fd, uint64_t length, uint64_t &value)
     return true;
 }
 
-void addPieces(RecoveryMark &mark, const char *bytes, size_t size, Digest &whole)
+void addPieces(RecoveryMark &mark, const char *bytes, size_t size, TextDigest &whole)
 {
-    mark.pieces.push_back(Digest::of(bytes, size));
+    mark.pieces.push_back(TextDigest::of(bytes, size));
     whole.add(bytes, size);
 }
 
@@ -144,9 +143,9 @@ RecoveryMark MarkFor(std::string_view earlier, const FileStamp &file, std::strin
 {
     RecoveryMark mark;
     mark.earlierLength = earlier.size();
-    mark.earlierDigest = Digest::of(earlier.data(), earlier.size());
+    mark.earlierDigest = TextDigest::of(earlier.data(), earlier.size());
     mark.file = file;
-    Digest whole;
+    TextDigest whole;
     ForEachPiece(NewText{newText}, [&](const char *bytes, size_t size, uint64_t) {
         addPieces(mark, bytes, size, whole);
         return true;
@@ -166,7 +165,7 @@ std::string MarkText(const RecoveryMark &mark)
     for (const uint64_t piece : mark.pieces)
         text += ' ' + hex(piece);
     text += '\n';
-    text += "check " + hex(Digest::of(text.data(), text.size())) + '\n';
+    text += "check " + hex(TextDigest::of(text.data(), text.size())) + '\n';
     return text + "end " + hex(mark.earlierLength) + '\n';
 }
 
@@ -196,7 +195,7 @@ bool ReadMark(int fd, RecoveryMark &mark)
     const size_t checkAt = text.size() - CheckSize;
     if (text.compare(checkAt, 6, "check ") != 0 || text.back() != '\n' ||
         !number(std::string_view(text).substr(checkAt + 6, 16), 16, check) ||
-        check != Digest::of(text.data(), checkAt))
+        check != TextDigest::of(text.data(), checkAt))
         return false;
     RecoveryMark read;
     uint64_t earlier = 0;
@@ -239,8 +238,8 @@ FileHolds WhatFileHolds(int file, int copy, const RecoveryMark &mark)
             earlierFrom(0);
         const size_t newSize =
             static_cast<size_t>(std::min<uint64_t>(TextPiece, newer - std::min(at, newer)));
-        const bool newHead =
-            newSize > 0 && newSize <= size && Digest::of(own.get(), newSize) == mark.pieces[index];
+        const bool newHead = newSize > 0 && newSize <= size &&
+                             TextDigest::of(own.get(), newSize) == mark.pieces[index];
         const bool wholeNew = newHead && size == newSize;
         // The new text's last piece, and the earlier text after it, not yet cut.
         const bool newThenEarlier = newHead && size > newSize && at + newSize == newer &&
@@ -324,7 +323,7 @@ bool RecoveryCopy::mark(int copy, int file, const NewText &text)
         return false;
     m_mark.file = stampOf(now);
     m_mark.pieces.clear();
-    Digest whole;
+    TextDigest whole;
     NewText fromCopy = text;
     if (fromCopy.tailFd >= 0) {
         fromCopy.tailFd = copy;
